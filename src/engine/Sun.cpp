@@ -1,0 +1,98 @@
+#include "engine/Sun.h"
+
+#include <cmath>
+
+namespace shado {
+
+TSunInputError::TSunInputError(std::string field, std::string text)
+    : std::runtime_error(field + ": '" + text + "' is not a valid number"),
+      field_(std::move(field)),
+      text_(std::move(text)) {}
+
+namespace {
+
+double ReadNumber(const char* field, const std::string& text) {
+  double v = 0;
+  if (!TextToNumber(text, v)) throw TSunInputError(field, text);
+  return v;
+}
+
+}  // namespace
+
+void SetSeason(TSunSettings& sun, std::int32_t kisetu) {
+  switch (kisetu) {
+    case 0: sun.Sekii = -kSolsticeSekii; break;
+    case 1: sun.Sekii = 0; break;
+    case 2: sun.Sekii = kSolsticeSekii; break;
+    default: break;
+  }
+}
+
+void SetSunConstants(TSunSettings& sun, const TSunTexts& texts) {
+  // Read everything first so that a bad text leaves the settings untouched.
+  TSunSettings s = sun;
+  s.GB_idodo = ReadNumber("Edit3", texts.Edit3);
+  s.GB_idohun = ReadNumber("Edit5", texts.Edit5);
+  s.GB_idobyou = ReadNumber("Edit23", texts.Edit23);
+  s.GB_kita = ReadNumber("Edit12", texts.Edit12);
+  s.GB_takasa = ReadNumber("Edit4", texts.Edit4) * 1000;
+  s.GB_kisetu = texts.RadioGroup1;
+  s.GB_kaisi = ReadNumber("Edit2", texts.Edit2);
+  s.GB_owari = ReadNumber("Edit7", texts.Edit7);
+  SetSeason(s, s.GB_kisetu);
+
+  const long double latDeg = static_cast<long double>(s.GB_idodo) + s.GB_idohun / 60.0L +
+                             s.GB_idobyou / 3600.0L;
+  const long double lat = latDeg * kPi / 180;
+  s.CosIdo = static_cast<double>(std::cos(lat));
+  s.SinIdo = static_cast<double>(std::sin(lat));
+  s.CosSekii = std::cos(s.Sekii);
+  s.SinSekii = std::sin(s.Sekii);
+
+  long double kita = 14.137166941154069574L - s.GB_kita * 0.017453292519943295769L;
+  while (kita >= 6.283185307179586477L) kita -= 6.283185307179586477L;
+  s.KitaKaku = static_cast<double>(kita);
+  sun = s;
+}
+
+TSunSettings MakeSunSettings(const TSunTexts& texts) {
+  TSunSettings s;
+  SetSunConstants(s, texts);
+  return s;
+}
+
+bool GetTaiyouIti(const TSunSettings& sun, double t, double& azimuth, double& ratio) {
+  azimuth = 0;
+  ratio = 1;
+  if (t < 8 || t > 16) return false;
+  const double H = (t - 12) * 0.26179938779914943653;
+  const double g = std::cos(H) * (sun.CosIdo * sun.CosSekii) + sun.SinIdo * sun.SinSekii;
+  const double q = std::pow(1 - g * g, 0.5);
+  const double p = std::sin(H) / q * sun.CosSekii;
+  const double r = (g * sun.SinIdo - sun.SinSekii) / (q * sun.CosIdo);
+  if (p == 0 && r == 0) return false;
+  const double ap = std::fabs(p);
+  const double ar = std::fabs(r);
+  double a = ap <= ar ? std::atan(ap / ar) : M_PI / 2 - std::atan(ar / ap);
+  if (r < 0) a = M_PI - a;
+  if (p < 0) a = -a;
+  azimuth = a;
+  ratio = 1 / (g / q);
+  return true;
+}
+
+long double ShadowAngle(const TSunSettings& sun, double azimuth) {
+  return 14.137166941154069574L - (static_cast<long double>(azimuth) + sun.KitaKaku);
+}
+
+TAcadPoint ShadowOfPoint(const TAcadPoint& p, long double shadowAngle, double ratio, double h) {
+  TAcadPoint s = p;
+  if (p.z > h) {
+    const double len = static_cast<double>((p.z - h) * ratio);
+    s = PolarPoint(p, shadowAngle, len);
+  }
+  s.z = 0;
+  return s;
+}
+
+}  // namespace shado
