@@ -1,0 +1,40 @@
+// Enabled states of the command buttons shared by several commands.
+#include <filesystem>
+
+#include "app/form/TForm1.h"
+
+namespace shado::form {
+
+void TForm1::EnableBuildingCommands() {
+  for (TControl* c : std::initializer_list<TControl*>{&Button3, &Button17, &Button8, &Button9, &Button11, &Button4,
+                                                      &Button5, &Button6, &Button21, &Button22, &Button12, &Button16,
+                                                      &Button20, &Button18, &Button24, &SpeedButton8, &SpeedButton1})
+    SetEnabled(*c, true);
+}
+
+void TForm1::Button2MouseDown() {
+  std::error_code ec;
+  PopupMenu2.Find("N8")->Enabled = std::filesystem::exists(paths_.DxfNow, ec);
+  PopupMenu2.Find("N6")->Enabled = std::filesystem::exists(paths_.DxfPre, ec);
+  ui_.ControlChanged(PopupMenu2);
+}
+
+void TForm1::N6Click() {
+  ProgressFlag = false;
+  SetCaption(Label22, "");
+  SetCaption(Label2, "");
+  GB_hyoukaidx = GB_toujiidx = -1;
+  for (TControl* c : std::initializer_list<TControl*>{&Button3, &Button17, &Button8, &Button9, &Button11, &Button4,
+                                                      &Button5, &Button6})
+    SetEnabled(*c, true);
+}
+
+void TForm1::RunEsc() {
+  for (TControl* c : std::initializer_list<TControl*>{&Button2, &Button3, &Button17, &Button4, &Button5, &Button8,
+                                                      &Button11, &Button9, &Button6})
+    SetEnabled(*c, true);
+  SetEnabled(Button7, false);
+  RunFlag = false;
+}
+
+}  // namespace shado::form

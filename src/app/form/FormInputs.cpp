@@ -1,0 +1,65 @@
+// City list, page changes, key filters and the sun inputs.
+#include "app/form/CityList.h"
+#include "app/form/Convert.h"
+#include "app/form/KeyFilters.h"
+#include "app/form/TForm1.h"
+
+namespace shado::form {
+
+void TForm1::ComboBox1Change() {
+  const int i = ComboBox1.ItemIndex;
+  const std::string item =
+      (i >= 0 && i < static_cast<int>(ComboBox1.Items.size())) ? ComboBox1.Items[static_cast<std::size_t>(i)] : ComboBox1.Text;
+  const TLatitudeText lat = LatitudeOfCity(item);
+  SetText(Edit3, lat.Degrees);
+  SetText(Edit5, lat.Minutes);
+  SetText(Edit23, lat.Seconds);
+}
+
+void TForm1::PageControl1Change() {
+  switch (PageControl1.ActivePageIndex) {
+    case 1:
+      ProgressFlag = false;
+      if (Button6.Enabled && Commands.CheckListBox1Click) Commands.CheckListBox1Click();
+      break;
+    case 5:
+      if (StringGrid1.Row < StringGrid1.FixedRows) {
+        StringGrid1.Row = StringGrid1.FixedRows;
+        ui_.ControlChanged(StringGrid1);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+char32_t TForm1::KeyPress(const TControl& control, char32_t key) {
+  const TKeyResult r = FilterKey(control.Name, key);
+  if (r.EnterAction && &control == &Edit26) {
+    // 高さ修正: the typed height goes into the selected row, then the next row is selected.
+    const int row = StringGrid1.Row;
+    if (!StringGrid1.Cell(1, row).empty() && !StringGrid1.Cell(2, row).empty()) {
+      if (!Trim(Edit26.Text).empty()) StringGrid1.SetCell(4, row, Edit26.Text);
+      StringGrid1.Row = row + 1 < StringGrid1.RowCount() ? row + 1 : StringGrid1.FixedRows;
+      ui_.ControlChanged(StringGrid1);
+    }
+  }
+  if (r.Focus)
+    if (auto* next = FindControl(r.Focus)) ui_.FocusControl(*next);
+  return r.Key;
+}
+
+char32_t TForm1::FormKeyPress(char32_t key) { return FilterKey(TKeyFilter::Form, "Form1", key).Key; }
+
+void TForm1::ReadSunFields() {
+  GB_idodo = StrToFloat(Edit3.Text);
+  GB_idohun = StrToFloat(Edit5.Text);
+  GB_idobyou = StrToFloat(Edit23.Text);
+  GB_kita = StrToFloat(Edit12.Text);
+  GB_takasa = StrToFloat(Edit4.Text) * 1000.0;
+  GB_kisetu = RadioGroup1.ItemIndex;
+  GB_kaisi = StrToFloat(Edit2.Text);
+  GB_owari = StrToFloat(Edit7.Text);
+}
+
+}  // namespace shado::form

@@ -1,0 +1,225 @@
+// The tool window of Shado, without a toolkit: every control by its designer name with its value, the
+// fields the commands share, and the handlers. A front end shows the controls (IFormUi), writes user
+// input into them and calls the handlers; the handlers live in files by subject.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/form/Controls.h"
+#include "app/form/FormPaths.h"
+#include "app/form/FormUi.h"
+
+namespace shado::form {
+
+// Which arrow of an up-down control was pressed.
+enum class TUDBtnType { btNext, btPrev };
+
+// Commands that other modules provide to the form (the preview drawing, the equal-time mesh preview).
+// An unset entry does nothing.
+struct TFormCommands {
+  std::function<bool()> HasBuilding;            // the building model holds at least one edge
+  std::function<void(bool makeDxf)> DrawWaku3D;  // redraw the wire preview (and place it in the drawing)
+  std::function<void()> CheckListBox1Click;     // the mesh-size preview of the equal-time tab
+};
+
+class TForm1 {
+ public:
+  static constexpr const char* kApplicationTitle = "Shado 2023";
+  static constexpr const char* kCaption = "Shado 2023.02.09 Beta";
+  static constexpr int kClientWidth = 336;
+  static constexpr int kClientHeight = 261;
+  static constexpr const char* kFontName = "ＭＳ Ｐゴシック";
+  static constexpr int kFontSize = 12;  // pixels
+  // Declination of the three seasons (winter solstice, equinox, summer solstice), radians.
+  static constexpr double kWinterDeclination = -0.4092797095926703;
+
+  explicit TForm1(IFormUi& ui, TFormPaths paths = TFormPaths::User());
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  IFormUi& Ui() { return ui_; }
+  const TFormPaths& Paths() const { return paths_; }
+
+  // ---- window ---------------------------------------------------------------------------------------
+  std::string Caption = kCaption;
+  int Left = 0;
+  int Top = 0;
+  int Width = kClientWidth;    // outer size; the front end sets it to the real frame size before FormCreate
+  int Height = kClientHeight;
+
+  TPageControl PageControl1;
+  TProgressBar ProgressBar1;
+
+  // ---- [0] 時刻 ---------------------------------------------------------------------------------------
+  TImage Panel1, Image2;
+  TUpDown UpDown3, UpDown4;
+  TCheckBox CheckBox1;
+  TButton SpeedButton2;
+  TRadioGroup RadioGroup1;
+  TGroupBox GroupBox3, GroupBox8, GroupBox2;
+  TEdit Edit2, Edit7, Edit11, Edit4;
+  TComboBox ComboBox1;
+  TEdit Edit3, Edit5, Edit23, Edit12;
+  TButton SpeedButton1;
+  TButton Button2, Button17, Button3, Button10;
+  TPopupMenu PopupMenu2;
+
+  // ---- [1] 等時間 --------------------------------------------------------------------------------------
+  TGroupBox GroupBox4, GroupBox9;
+  TCheckListBox CheckListBox1;
+  TRadioGroup RadioGroup5, RadioGroup6;
+  TLabel Label22, Label2, Label24, Label26;
+  TButton Button6, Button7, Button5;
+  TCheckBox CheckBox4, CheckBox12;
+
+  // ---- [2] 特定点 --------------------------------------------------------------------------------------
+  TButton Button21, Button22, Button4, Button15, Button23;
+  TStringGrid StringGrid2;
+  TEdit Edit41, Edit6;
+  TRadioGroup RadioGroup3;
+
+  // ---- [3] 天空１ --------------------------------------------------------------------------------------
+  TEdit Edit19, Edit17;
+  TButton SpeedButton8;
+  TRadioGroup RadioGroup2;
+  TGroupBox GroupBox6, GroupBox10;
+  TCheckBox CheckBox3, CheckBox5, CheckBox6, CheckBox7, CheckBox10;
+  TEdit Edit16, Edit15, Edit13, Edit20, Edit18, Edit8;
+  TEdit Edit14, Edit21, Edit24, Edit22, Edit25, Edit40;
+  TUpDown UpDown2, UpDown6;
+  TButton Button8, Button11;
+
+  // ---- [4] 天空２ --------------------------------------------------------------------------------------
+  TButton Button12, Button16;
+  TRadioGroup RadioGroup4;
+  TEdit Edit10, Edit26;
+  TStringGrid StringGrid1;
+  TButton Button13, Button14, Button9, Button18, Button24;
+  TCheckBox CheckBox9;
+  TPopupMenu PopupMenu1;
+
+  // ---- [5] 設定１ --------------------------------------------------------------------------------------
+  TGroupBox GroupBox5, GroupBox11, GroupBox7;
+  TEdit Edit27, Edit28, Edit29, Edit30, Edit31, Edit32, Edit33, Edit34, Edit35, Edit36, Edit37;
+  TEdit Edit38;
+  TCheckBox CheckBox8;
+  TEdit Edit9;
+  TUpDown UpDown5;
+
+  // ---- [6] 設定２ --------------------------------------------------------------------------------------
+  TGroupBox GroupBox12, GroupBox13, GroupBox1;
+  TCheckBox CheckBox2, CheckBox11;
+  TButton Button20, Button19, Button1;
+  TEdit Edit1;
+  TUpDown UpDown1;
+  TImage Image1;
+  TLabel LabelAbout1, LabelAbout2;
+
+  // ---- fields shared by the commands ------------------------------------------------------------------
+  // Sun settings read from the controls by every shadow command (ReadSunFields).
+  double GB_idodo = 0, GB_idohun = 0, GB_idobyou = 0;
+  double GB_kita = 0;
+  double GB_takasa = 0;  // millimetres
+  int GB_kisetu = 0;
+  double GB_kaisi = 0, GB_owari = 0;
+  // Equal-time mesh preview: what it was last computed for (-1: nothing yet, -2: nothing checked).
+  int GB_toujiidx = -1;
+  int GB_hyoukaidx = -1;
+  // Wire preview.
+  int GB_Draw3dHdeg = 315;
+  int GB_Draw3dVdeg = 60;
+  double GB_cvsc = 0;
+  double GB_xcen = 0, GB_ycen = 0;
+  // Sky maps: names of the last measurement points and the plane height text.
+  std::string GB_TenMeiA, GB_TenMeiB;
+  std::string MENTAKA;
+  // The grid the context menu acts on and that was loaded last.
+  TStringGrid* sg = nullptr;
+  // Declination of the chosen season, radians; set by RadioGroup1Click.
+  double Sekii = kWinterDeclination;
+  // A long command runs (cleared by the 中止 buttons); the outline routines drive the progress bar.
+  bool RunFlag = false;
+  bool ProgressFlag = false;
+
+  // Start-up tables, indexed by the evaluation-step choice (row 3: no item selected).
+  static constexpr std::array<int, 4> ToujiMeshSu = {2000, 1600, 1200, 640};
+  static constexpr std::array<int, 4> HyoukaByou = {10, 30, 60, 120};
+  // The DXF exchange file of the line tool.
+  std::string DxfFileName;
+
+  TFormCommands Commands;
+
+  // ---- control registry -------------------------------------------------------------------------------
+  // Every control in layout order (page by page, group by group).
+  const std::vector<TControl*>& Controls() const { return controls_; }
+  TControl* FindControl(std::string_view name) const;
+  template <class T>
+  T* Find(std::string_view name) const {
+    return dynamic_cast<T*>(FindControl(name));
+  }
+
+  // ---- changing controls from handlers (each tells the front end) ------------------------------------
+  void SetText(TEdit& edit, std::string text);
+  void SetCaption(TControl& control, std::string caption);
+  void SetEnabled(TControl& control, bool enabled);
+  void SetChecked(TCheckBox& box, bool checked);
+  void SetItemIndex(TRadioGroup& group, int index);
+  void SetPosition(TUpDown& updown, int position);
+  void SetProgress(int position);
+  void SetProgressMax(int max);
+  void NotifyAll();
+  // A message box owned by the window, captioned with the application title unless a caption is given.
+  TModalResult ShowMessage(const std::string& text, const std::string& caption = kApplicationTitle,
+                           TMsgButtons buttons = TMsgButtons::Ok, TMsgIcon icon = TMsgIcon::None);
+
+  // ---- start-up and shut-down (FormStartup.cpp) -------------------------------------------------------
+  void FormCreate();
+  // Writes every setting back to the settings file. False (after a message box) when it could not.
+  bool FormDestroy();
+
+  // ---- inputs (FormInputs.cpp) ------------------------------------------------------------------------
+  void ComboBox1Change();
+  void PageControl1Change();
+  // Filters a key typed into control and runs its Enter action; returns the key to insert (0: dropped).
+  char32_t KeyPress(const TControl& control, char32_t key);
+  // The form's own key handler (the form itself has the focus).
+  char32_t FormKeyPress(char32_t key);
+  // Reads the sun settings from the controls into the GB_ fields; EConvertError for a non-number.
+  void ReadSunFields();
+
+  // ---- season, sky choice, preview controls (FormChoices.cpp) -----------------------------------------
+  void RadioGroup1Click();
+  void RadioGroup2Click();
+  void RadioGroup4Click();
+  void RadioGroup5Click();
+  void UpDown3Click(TUDBtnType button);
+  void UpDown4Click(TUDBtnType button);
+  void CheckBox1Click();
+  // The drawing scale read from the drawing (DIMSCALE): written into Edit19 when above 0.01.
+  bool ApplyDimScale(double dimscale);
+
+  // ---- button states shared by the commands (FormButtons.cpp) -----------------------------------------
+  // The commands that need a building, enabled after an acquisition.
+  void EnableBuildingCommands();
+  // The right button on 取得: enables the pop-up items by the files of the previous acquisitions.
+  void Button2MouseDown();
+  // Pop-up items N8 and N6: take the building in memory again.
+  void N6Click();
+  // End of a long drawing: the starting buttons back, 中止 off, RunFlag cleared.
+  void RunEsc();
+
+ private:
+  IFormUi& ui_;
+  TFormPaths paths_;
+  std::vector<TControl*> controls_;
+
+  void BuildControls();
+  template <class T>
+  T& Add(T& control, const char* name, int page, const char* parent, std::string caption = {}, std::string hint = {});
+};
+
+}  // namespace shado::form
