@@ -175,7 +175,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (!s.HasHeader || !SameName(s.Name, section)) continue;
     for (auto& l : s.Lines) {
       if (l.IsKey && SameName(l.Key, key)) {
-        l.Raw = line;
+        l.Raw = l.Key + "=" + QuoteIfNeeded(value);  // the key keeps its spelling
         return;
       }
     }
@@ -183,9 +183,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   TSection* s = FindSection(section);
   if (!s) {
     // A new section is set apart from the text before it by a blank line.
-    auto& last = sections_.back();
-    if ((last.HasHeader || !last.Lines.empty()) && (last.Lines.empty() || !TrimBlanks(last.Lines.back().Raw).empty()))
-      last.Lines.push_back(TLine{});
+    if (!sections_.empty()) {
+      auto& last = sections_.back();
+      if ((last.HasHeader || !last.Lines.empty()) && (last.Lines.empty() || !TrimBlanks(last.Lines.back().Raw).empty()))
+        last.Lines.push_back(TLine{});
+    }
     TSection fresh;
     fresh.Name = std::string(section);
     fresh.HasHeader = true;
