@@ -29,6 +29,11 @@
 //      "AcDbText"           IGcadText
 //      "AcDbBlockReference" IGcadBlockReference
 //    Entities of any other class are plain IGcadEntity objects.
+//  - The interfaces derive virtually (IGcadLine : virtual IGcadEntity :
+//    virtual IGcadObject), so an implementation may share one entity base
+//    class among its entity classes:
+//      class Entity : public virtual IGcadEntity { ... };
+//      class Line : public Entity, public IGcadLine { ... };
 #pragma once
 
 #include <array>
@@ -108,7 +113,7 @@ class IGcadObject {
   virtual void Delete() = 0;
 };
 
-class IGcadEntity : public IGcadObject {
+class IGcadEntity : public virtual IGcadObject {
  public:
   virtual void SetLayer(const std::string& layer) = 0;        // the layer must exist
   virtual void SetLinetype(const std::string& linetype) = 0;  // the linetype must be loaded
@@ -117,7 +122,7 @@ class IGcadEntity : public IGcadObject {
   virtual void Update() = 0;                                  // redraw this entity
 };
 
-class IGcadLine : public IGcadEntity {  // "AcDbLine"
+class IGcadLine : public virtual IGcadEntity {  // "AcDbLine"
  public:
   virtual GcadPoint StartPoint() = 0;
   virtual GcadPoint EndPoint() = 0;
@@ -125,7 +130,7 @@ class IGcadLine : public IGcadEntity {  // "AcDbLine"
   virtual double Thickness() = 0;
 };
 
-class IGcadCircle : public IGcadEntity {  // "AcDbCircle"
+class IGcadCircle : public virtual IGcadEntity {  // "AcDbCircle"
  public:
   virtual GcadPoint Center() = 0;
   virtual double Radius() = 0;
@@ -133,7 +138,7 @@ class IGcadCircle : public IGcadEntity {  // "AcDbCircle"
   virtual double Thickness() = 0;
 };
 
-class IGcadArc : public IGcadEntity {  // "AcDbArc"
+class IGcadArc : public virtual IGcadEntity {  // "AcDbArc"
  public:
   virtual GcadPoint Center() = 0;
   virtual double Radius() = 0;
@@ -143,7 +148,7 @@ class IGcadArc : public IGcadEntity {  // "AcDbArc"
   virtual double Thickness() = 0;
 };
 
-class IGcadEllipse : public IGcadEntity {  // "AcDbEllipse"
+class IGcadEllipse : public virtual IGcadEntity {  // "AcDbEllipse"
  public:
   virtual GcadPoint Center() = 0;
   virtual GcadPoint MajorAxis() = 0;   // vector from the center to the end of the major axis
@@ -155,7 +160,7 @@ class IGcadEllipse : public IGcadEntity {  // "AcDbEllipse"
 
 // Lightweight polyline, "AcDbPolyline". Vertices are x, y pairs in the
 // polyline's plane at its elevation.
-class IGcadLWPolyline : public IGcadEntity {
+class IGcadLWPolyline : public virtual IGcadEntity {
  public:
   virtual GcadVertexList Coordinates() = 0;   // x0, y0, x1, y1, ...
   virtual GcadPoint2 Coordinate(int index) = 0;
@@ -171,7 +176,7 @@ class IGcadLWPolyline : public IGcadEntity {
 
 // 2D polyline, "AcDb2dPolyline". Vertices are x, y, z triples; z is the
 // elevation.
-class IGcadPolyline : public IGcadEntity {
+class IGcadPolyline : public virtual IGcadEntity {
  public:
   virtual GcadVertexList Coordinates() = 0;   // x0, y0, z0, x1, ...
   virtual GcadPoint Coordinate(int index) = 0;
@@ -187,7 +192,7 @@ class IGcadPolyline : public IGcadEntity {
 
 // 3D polyline, "AcDb3dPolyline". Straight spans only; no elevation,
 // thickness or normal of its own.
-class IGcad3DPolyline : public IGcadEntity {
+class IGcad3DPolyline : public virtual IGcadEntity {
  public:
   virtual GcadVertexList Coordinates() = 0;   // x0, y0, z0, x1, ...
   virtual GcadPoint Coordinate(int index) = 0;
@@ -204,7 +209,7 @@ enum class GcadVerticalAlignment : int {
   Baseline = 0, Bottom = 1, Middle = 2, Top = 3
 };
 
-class IGcadText : public IGcadEntity {  // "AcDbText"
+class IGcadText : public virtual IGcadEntity {  // "AcDbText"
  public:
   virtual std::string TextString() = 0;
   virtual GcadPoint InsertionPoint() = 0;
@@ -217,7 +222,7 @@ class IGcadText : public IGcadEntity {  // "AcDbText"
   virtual void SetRotation(double radians) = 0;
 };
 
-class IGcadBlockReference : public IGcadEntity {  // "AcDbBlockReference"
+class IGcadBlockReference : public virtual IGcadEntity {  // "AcDbBlockReference"
  public:
   virtual GcadPoint InsertionPoint() = 0;
   virtual std::string Name() = 0;  // name of the block it refers to
@@ -371,7 +376,7 @@ class IGcadDatabase {
   virtual std::shared_ptr<IGcadObject> ObjectIdToObject(GcadObjectId id) = 0;
 };
 
-class IGcadDocument : public IGcadDatabase {
+class IGcadDocument : public virtual IGcadDatabase {
  public:
   virtual std::shared_ptr<IGcadSelectionSets> SelectionSets() = 0;
   virtual std::shared_ptr<IGcadUtility> Utility() = 0;
