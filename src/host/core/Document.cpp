@@ -1,7 +1,956 @@
 #include "host/core/Document.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "host/core/DocumentImpl.h"
+
 namespace shado::host {
-struct Document::Impl {};
+
+using A = DocumentAccess;
+
+uint64_t nextObjectId() {
+  static std::atomic<uint64_t> counter{1};
+  return counter++;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool Block::isLayout() const {
+  return entitiesSection_ || iequals(name_, "*Model_Space") ||
+         (name_.size() >= 12 && iequals(std::string_view(name_).substr(0, 12), "*Paper_Space"));
+}
+
+// ---------------------------------------------------------------- Impl helpers
+
+Table* Document::Impl::table(std::string_view name) const {
+  for (auto& t : tables)
+    if (iequals(t->name, name)) return t.get();
+  return nullptr;
+}
+
+static int sectionRank(std::string_view n) {
+  static const char* order[] = {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
+  for (int i = 0; i < 6; ++i)
+    if (n == order[i]) return i;
+  return 6;
+}
+
+static void ensureSection(Document::Impl& d, std::string_view name, SectionKind kind) {
+  for (auto& s : d.sections)
+    if (s.name == name) return;
+  Section s;
+  s.name = std::string(name);
+  s.kind = kind;
+  auto it = d.sections.begin();
+  while (it != d.sections.end() && sectionRank(it->name) <= sectionRank(name)) ++it;
+  d.sections.insert(it, std::move(s));
+}
+
+Table& Document::Impl::ensureTable(std::string_view name) {
+  if (Table* t = table(name)) return *t;
+  ensureSection(*this, "TABLES", SectionKind::Tables);
+  static const char* order[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"};
+  auto rank = [](std::string_view n) {
+    for (int i = 0; i < 9; ++i)
+      if (n == order[i]) return i;
+    return 9;
+  };
+  auto t = std::make_unique<Table>();
+  t->name = std::string(name);
+  if (handles) t->handle = newHandle();
+  t->countDirty = true;
+  auto it = tables.begin();
+  while (it != tables.end() && rank((*it)->name) <= rank(name)) ++it;
+  return **tables.insert(it, std::move(t));
+}
+
+uint64_t Document::Impl::blockRecordHandle(std::string_view name) const {
+  if (Table* t = table("BLOCK_RECORD"))
+    for (auto& e : t->entries)
+      if (iequals(e->name, name)) return e->handle();
+  return 0;
+}
+
+void Document::Impl::index(Entity& e) {
+  if (e.handle()) byHandle.emplace(e.handle(), &e);
+  byId[e.objectId()] = &e;
+}
+
+void Document::Impl::unindex(Entity& e) {
+  auto it = byHandle.find(e.handle());
+  if (it != byHandle.end() && it->second == &e) byHandle.erase(it);
+  byId.erase(e.objectId());
+}
+
+void Document::Impl::notify(Change::Kind k, uint64_t id) {
+  modified = true;
+  savedClean = false;
+  auto copy = listeners;
+  for (auto& [lid, fn] : copy) fn(Change{k, id});
+}
+
+void Document::Impl::record(UndoStep step) {
+  redoStack.clear();
+  if (groupDepth > 0 && !undoStack.empty()) {
+    undoStack.back().push_back(std::move(step));
+  } else {
+    undoStack.emplace_back();
+    undoStack.back().push_back(std::move(step));
+  }
+}
+
+// Handles and ids for a new entity (and its vertices/attributes).
+void Document::Impl::prepareEntity(Entity& e, const Block& where) {
+  if (A::handle(e) == 0 || byHandle.count(A::handle(e))) A::handle(e) = newHandle();
+  A::handleInFile(e) = false;
+  A::objectId(e) = nextObjectId();
+  A::dirty(e) = true;
+  A::container(e) = &where;
+  if (where.isEntitiesSection())
+    A::owner(e) = blockRecordHandle(e.paperSpace ? "*Paper_Space" : "*Model_Space");
+  else
+    A::owner(e) = where.recordHandle();
+  if (auto* pl = e.as<Polyline>()) {
+    for (auto& v : pl->vertices)
+      if (A::handle(v) == 0) A::handle(v) = newHandle();
+    if (A::seqendHandle(*pl) == 0) A::seqendHandle(*pl) = newHandle();
+  } else if (auto* ins = e.as<Insert>()) {
+    for (auto& a : ins->attribs) {
+      A::handle(a) = newHandle();
+      A::objectId(a) = nextObjectId();
+      A::owner(a) = e.handle();
+      A::dirty(a) = true;
+    }
+    if (!ins->attribs.empty() && A::seqendHandle(*ins) == 0) A::seqendHandle(*ins) = newHandle();
+  }
+}
+
+// ---------------------------------------------------------------- creation / loading
+
 Document::Document() : d_(std::make_unique<Impl>()) {}
 Document::~Document() = default;
-std::unique_ptr<Document> Document::load(const std::string&) { throw DxfError("not implemented yet"); }
+
+static std::string newDrawingText(std::string_view acadver, std::string_view codepage) {
+  int v = acadVersionNumber(acadver);
+  if (v == 0) throw std::invalid_argument("unknown DXF version '" + std::string(acadver) + "'");
+  std::string out;
+  TextCodec utf8;
+  TagWriter w(out, utf8);
+  bool r12 = v < 1012;
+  auto sec = [&](const char* n) { w.tag(0, "SECTION"); w.tag(2, n); };
+  sec("HEADER");
+  w.tag(9, "$ACADVER"); w.tag(1, r12 ? std::string_view("AC1009") : acadver);
+  if (v < 1021) { w.tag(9, "$DWGCODEPAGE"); w.tag(3, codepage); }
+  if (r12) { w.tag(9, "$HANDLING"); w.integer(70, 1); }
+  w.tag(9, "$INSBASE"); w.point(10, 0, 0, 0);
+  w.tag(9, "$EXTMIN"); w.point(10, 0, 0, 0);
+  w.tag(9, "$EXTMAX"); w.point(10, 100, 100, 0);
+  w.tag(9, "$LIMMIN"); w.point2(10, 0, 0);
+  w.tag(9, "$LIMMAX"); w.point2(10, 420, 297);
+  w.tag(9, "$INSUNITS"); w.integer(70, 4);
+  w.tag(9, "$MEASUREMENT"); w.integer(70, 1);
+  w.tag(9, "$HANDSEED"); w.tag(5, "100");
+  w.tag(0, "ENDSEC");
+  if (!r12) { sec("CLASSES"); w.tag(0, "ENDSEC"); }
+  sec("TABLES");
+  auto table = [&](const char* name, const char* h, int n) {
+    w.tag(0, "TABLE"); w.tag(2, name); w.tag(5, h);
+    if (!r12) { w.tag(330, "0"); w.tag(100, "AcDbSymbolTable"); }
+    w.integer(70, n);
+  };
+  auto entry = [&](const char* type, const char* h, const char* owner, const char* sub) {
+    w.tag(0, type);
+    w.tag(type == std::string_view("DIMSTYLE") ? 105 : 5, h);
+    if (!r12) { w.tag(330, owner); w.tag(100, "AcDbSymbolTableRecord"); w.tag(100, sub); }
+  };
+  table("VPORT", "8", 1);
+  entry("VPORT", "29", "8", "AcDbViewportTableRecord");
+  w.tag(2, "*ACTIVE"); w.integer(70, 0);
+  w.point2(10, 0, 0); w.point2(11, 1, 1); w.point2(12, 50, 50); w.point2(13, 0, 0); w.point2(14, 10, 10);
+  w.point2(15, 10, 10); w.point(16, 0, 0, 1); w.point(17, 0, 0, 0);
+  w.tag(40, 100.0); w.tag(41, 1.5); w.tag(42, 50.0); w.tag(43, 0.0); w.tag(44, 0.0); w.tag(50, 0.0); w.tag(51, 0.0);
+  w.integer(71, 0); w.integer(72, 100); w.integer(73, 1); w.integer(74, 3); w.integer(75, 0); w.integer(76, 0);
+  w.integer(77, 0); w.integer(78, 0);
+  w.tag(0, "ENDTAB");
+  table("LTYPE", "5", 3);
+  const char* lts[3][2] = {{"ByBlock", "14"}, {"ByLayer", "15"}, {"Continuous", "16"}};
+  for (auto& lt : lts) {
+    if (r12 && lt[0] != std::string_view("Continuous")) continue;
+    entry("LTYPE", lt[1], "5", "AcDbLinetypeTableRecord");
+    w.tag(2, r12 ? "CONTINUOUS" : lt[0]); w.integer(70, 0);
+    w.tag(3, lt[0] == std::string_view("Continuous") ? "Solid line" : "");
+    w.integer(72, 65); w.integer(73, 0); w.tag(40, 0.0);
+  }
+  w.tag(0, "ENDTAB");
+  table("LAYER", "2", 1);
+  entry("LAYER", "10", "2", "AcDbLayerTableRecord");
+  w.tag(2, "0"); w.integer(70, 0); w.integer(62, 7); w.tag(6, r12 ? "CONTINUOUS" : "Continuous");
+  w.tag(0, "ENDTAB");
+  table("STYLE", "3", 1);
+  entry("STYLE", "11", "3", "AcDbTextStyleTableRecord");
+  w.tag(2, r12 ? "STANDARD" : "Standard"); w.integer(70, 0); w.tag(40, 0.0); w.tag(41, 1.0); w.tag(50, 0.0);
+  w.integer(71, 0); w.tag(42, 2.5); w.tag(3, "txt"); w.tag(4, "");
+  w.tag(0, "ENDTAB");
+  table("VIEW", "6", 0); w.tag(0, "ENDTAB");
+  table("UCS", "7", 0); w.tag(0, "ENDTAB");
+  table("APPID", "9", 1);
+  entry("APPID", "12", "9", "AcDbRegAppTableRecord");
+  w.tag(2, "ACAD"); w.integer(70, 0);
+  w.tag(0, "ENDTAB");
+  table("DIMSTYLE", "A", 1);
+  if (!r12) w.tag(100, "AcDbDimStyleTable");
+  entry("DIMSTYLE", "27", "A", "AcDbDimStyleTableRecord");
+  w.tag(2, r12 ? "STANDARD" : "Standard"); w.integer(70, 0);
+  w.tag(0, "ENDTAB");
+  if (!r12) {
+    table("BLOCK_RECORD", "1", 2);
+    entry("BLOCK_RECORD", "1F", "1", "AcDbBlockTableRecord");
+    w.tag(2, "*Model_Space"); w.tag(340, "22");
+    entry("BLOCK_RECORD", "1B", "1", "AcDbBlockTableRecord");
+    w.tag(2, "*Paper_Space"); w.tag(340, "1E");
+    w.tag(0, "ENDTAB");
+  }
+  w.tag(0, "ENDSEC");
+  sec("BLOCKS");
+  if (!r12) {
+    const char* bs[2][4] = {{"*Model_Space", "20", "1F", "21"}, {"*Paper_Space", "1C", "1B", "1D"}};
+    for (auto& b : bs) {
+      w.tag(0, "BLOCK"); w.tag(5, b[1]); w.tag(330, b[2]); w.tag(100, "AcDbEntity");
+      if (b[0] == std::string_view("*Paper_Space")) w.integer(67, 1);
+      w.tag(8, "0"); w.tag(100, "AcDbBlockBegin"); w.tag(2, b[0]); w.integer(70, 0);
+      w.point(10, 0, 0, 0); w.tag(3, b[0]); w.tag(1, "");
+      w.tag(0, "ENDBLK"); w.tag(5, b[3]); w.tag(330, b[2]); w.tag(100, "AcDbEntity");
+      if (b[0] == std::string_view("*Paper_Space")) w.integer(67, 1);
+      w.tag(8, "0"); w.tag(100, "AcDbBlockEnd");
+    }
+  }
+  w.tag(0, "ENDSEC");
+  sec("ENTITIES");
+  w.tag(0, "ENDSEC");
+  if (!r12) {
+    sec("OBJECTS");
+    w.tag(0, "DICTIONARY"); w.tag(5, "C"); w.tag(330, "0"); w.tag(100, "AcDbDictionary"); w.integer(281, 1);
+    w.tag(3, "ACAD_GROUP"); w.tag(350, "D");
+    w.tag(3, "ACAD_LAYOUT"); w.tag(350, "1A");
+    w.tag(0, "DICTIONARY"); w.tag(5, "D"); w.tag(330, "C"); w.tag(100, "AcDbDictionary"); w.integer(281, 1);
+    w.tag(0, "DICTIONARY"); w.tag(5, "1A"); w.tag(330, "C"); w.tag(100, "AcDbDictionary"); w.integer(281, 1);
+    w.tag(3, "Layout1"); w.tag(350, "1E");
+    w.tag(3, "Model"); w.tag(350, "22");
+    auto layout = [&](const char* h, const char* name, const char* br, int order) {
+      w.tag(0, "LAYOUT"); w.tag(5, h); w.tag(330, "1A");
+      w.tag(100, "AcDbPlotSettings"); w.tag(1, ""); w.tag(4, ""); w.tag(6, "");
+      w.tag(40, 0.0); w.tag(41, 0.0); w.tag(42, 0.0); w.tag(43, 0.0); w.tag(44, 0.0); w.tag(45, 0.0);
+      w.tag(46, 0.0); w.tag(47, 0.0); w.tag(48, 0.0); w.tag(49, 0.0); w.tag(140, 0.0); w.tag(141, 0.0);
+      w.tag(142, 1.0); w.tag(143, 1.0); w.integer(70, 688); w.integer(72, 0); w.integer(73, 0); w.integer(74, 5);
+      w.tag(7, ""); w.integer(75, 16); w.tag(147, 1.0); w.tag(148, 0.0); w.tag(149, 0.0);
+      w.tag(100, "AcDbLayout"); w.tag(1, name); w.integer(70, 1); w.integer(71, order);
+      w.point2(10, 0, 0); w.point2(11, 420, 297); w.point(12, 0, 0, 0);
+      w.point(14, 0, 0, 0); w.point(15, 0, 0, 0); w.tag(146, 0.0);
+      w.point(13, 0, 0, 0); w.point(16, 1, 0, 0); w.point(17, 0, 1, 0); w.integer(76, 0);
+      w.tag(330, br);
+    };
+    layout("22", "Model", "1F", 0);
+    layout("1E", "Layout1", "1B", 1);
+    w.tag(0, "ENDSEC");
+  }
+  w.tag(0, "EOF");
+  return out;
 }
+
+std::unique_ptr<Document> Document::create(std::string_view acadver, std::string_view codepage) {
+  return fromBuffer(newDrawingText(acadver, codepage), "");
+}
+
+std::unique_ptr<Document> Document::fromBuffer(std::string data, std::string sourceName) {
+  std::unique_ptr<Document> doc(new Document());
+  auto sb = std::make_shared<SourceBuffer>();
+  sb->data = std::move(data);
+  doc->d_->path = std::move(sourceName);
+  loadInto(*doc->d_, sb);
+  return doc;
+}
+
+std::unique_ptr<Document> Document::load(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DxfError("cannot open '" + path + "': " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw DxfError("'" + path + "' is not a regular file");
+  }
+  std::string data;
+  data.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  data.resize(got);
+  try {
+    return fromBuffer(std::move(data), path);
+  } catch (const DxfError& e) {
+    throw DxfError(e.reason() + " (" + path + ")", e.line());
+  }
+}
+
+// ---------------------------------------------------------------- saving
+
+std::string Document::toDxf() const { return writeDocument(*d_, 0); }
+
+static void writeAtomically(const std::string& path, const std::string& text) {
+  std::string dir = ".";
+  if (auto slash = path.find_last_of('/'); slash != std::string::npos) dir = path.substr(0, slash == 0 ? 1 : slash);
+  std::string tmpl = path + ".tmpXXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) throw DxfError("cannot write '" + path + "': " + std::strerror(errno));
+  std::string tmp(name.data());
+  size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) { ok = false; break; }
+    done += static_cast<size_t>(n);
+  }
+  int err = errno;
+  if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
+  // Keep the permissions of a file we replace.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  else ::fchmod(fd, 0644);
+  if (::close(fd) != 0 && ok) { ok = false; err = errno; }
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) { ok = false; err = errno; }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    throw DxfError("cannot write '" + path + "': " + std::strerror(err));
+  }
+}
+
+void Document::save(const std::string& path) const {
+  writeAtomically(path, toDxf());
+  d_->savedClean = true;
+}
+
+void Document::saveEntities(const std::string& path, const std::vector<const Entity*>& which,
+                            std::string_view acadver, int precision) const {
+  auto out = create(acadver, d_->codepage.empty() ? std::string_view("ANSI_1252") : std::string_view(d_->codepage));
+  Impl& o = *out->d_;
+  o.foreign.push_back(d_->src);
+  for (auto& f : d_->foreign) o.foreign.push_back(f);
+  // Layers, linetypes, text styles and blocks the entities need (blocks with their contents).
+  std::vector<const Block*> blocksNeeded;
+  std::vector<std::string> layersNeeded, ltNeeded, stylesNeeded;
+  auto addName = [](std::vector<std::string>& v, const std::string& n) {
+    if (n.empty()) return;
+    for (auto& x : v)
+      if (iequals(x, n)) return;
+    v.push_back(n);
+  };
+  std::function<void(const Entity&)> collect = [&](const Entity& e) {
+    addName(layersNeeded, e.layer);
+    if (!iequals(e.linetype, "BYLAYER") && !iequals(e.linetype, "BYBLOCK")) addName(ltNeeded, e.linetype);
+    if (auto* t = e.as<Text>()) addName(stylesNeeded, t->style);
+    if (auto* ins = e.as<Insert>()) {
+      for (auto& a : ins->attribs) collect(a);
+      const Block* b = findBlock(ins->blockName);
+      if (b && std::find(blocksNeeded.begin(), blocksNeeded.end(), b) == blocksNeeded.end()) {
+        blocksNeeded.push_back(b);
+        for (auto& c : b->entities()) collect(c);
+      }
+    }
+  };
+  for (auto* e : which) collect(*e);
+  for (auto& n : ltNeeded)
+    if (auto* lt = findLinetype(n); lt && !out->findLinetype(n))
+      out->addLinetype(lt->name, lt->description, lt->pattern);
+  for (auto& n : layersNeeded) {
+    const Layer* l = findLayer(n);
+    const Layer& nl = out->addLayer(n, l ? l->color : 7, l ? std::string_view(l->linetype) : "CONTINUOUS");
+    if (l && !out->findLinetype(l->linetype)) {
+      if (auto* lt = findLinetype(l->linetype)) out->addLinetype(lt->name, lt->description, lt->pattern);
+    }
+    if (l) out->modify(nl, [&](Layer& x) { x.off = l->off; x.flags = l->flags; });
+  }
+  for (auto& n : stylesNeeded)
+    if (auto* s = findTextStyle(n); s && !out->findTextStyle(n)) {
+      const TextStyle& ns = out->addTextStyle(s->name, s->font);
+      out->modify(ns, [&](TextStyle& x) { x.bigFont = s->bigFont; x.height = s->height; x.widthFactor = s->widthFactor; x.obliqueDeg = s->obliqueDeg; });
+    }
+  auto copyInto = [&](const Block& where, const Entity& e) {
+    auto c = e.clone();
+    Entity& ce = *c;
+    A::handle(ce) = 0;
+    if (auto* pl = ce.as<Polyline>()) {
+      for (auto& v : pl->vertices) A::handle(v) = 0;
+      A::seqendHandle(*pl) = 0;
+      A::seqendSpan(*pl) = {};
+    } else if (auto* ins = ce.as<Insert>()) {
+      A::seqendHandle(*ins) = 0;
+      A::seqendSpan(*ins) = {};
+    }
+    out->addEntity(where, std::move(c));
+  };
+  for (auto* b : blocksNeeded) {
+    if (out->findBlock(b->name())) continue;
+    const Block& nb = out->addBlock(b->name(), b->basePoint());
+    for (auto& c : b->entities()) copyInto(nb, c);
+  }
+  for (auto* e : which) copyInto(out->modelSpace(), *e);
+  writeAtomically(path, writeDocument(o, precision));
+}
+
+// ---------------------------------------------------------------- information
+
+const std::string& Document::sourcePath() const { return d_->path; }
+const std::string& Document::acadver() const { return d_->acadver; }
+int Document::versionNumber() const { return d_->version; }
+const std::string& Document::codepage() const { return d_->codepage; }
+const TextCodec& Document::codec() const { return d_->codec(); }
+bool Document::usesHandles() const { return d_->handles; }
+
+std::vector<std::string> Document::headerNames() const {
+  std::vector<std::string> n;
+  for (auto& v : d_->header) n.push_back(v.name);
+  return n;
+}
+
+std::vector<Tag> Document::headerVar(std::string_view name) const {
+  for (auto& v : d_->header) {
+    if (v.name != name) continue;
+    if (v.overridden) return v.tags;
+    auto tags = spanTags(v.span);
+    if (!tags.empty()) tags.erase(tags.begin());  // the 9 group
+    return tags;
+  }
+  return {};
+}
+
+std::string Document::headerString(std::string_view name, std::string_view fallback) const {
+  auto t = headerVar(name);
+  return t.empty() ? std::string(fallback) : t[0].value;
+}
+
+double Document::headerDouble(std::string_view name, double fallback) const {
+  auto t = headerVar(name);
+  double v;
+  return !t.empty() && parseDouble(t[0].value, v) ? v : fallback;
+}
+
+Vec3 Document::headerPoint(std::string_view name, Vec3 fallback) const {
+  auto tags = headerVar(name);
+  if (tags.empty()) return fallback;
+  Vec3 p;
+  for (auto& t : tags) {
+    double v = 0;
+    parseDouble(t.value, v);
+    if (t.code == 10) p.x = v;
+    else if (t.code == 20) p.y = v;
+    else if (t.code == 30) p.z = v;
+  }
+  return p;
+}
+
+void Document::setHeaderVar(std::string_view name, std::vector<Tag> tags) {
+  Impl& d = *d_;
+  ensureSection(d, "HEADER", SectionKind::Header);
+  HeaderVar* var = nullptr;
+  for (auto& v : d.header)
+    if (v.name == name) var = &v;
+  bool added = false;
+  if (!var) {
+    d.header.push_back(HeaderVar{std::string(name), {}, true, {}});
+    var = &d.header.back();
+    added = true;
+  }
+  HeaderVar before = *var;
+  var->overridden = true;
+  var->tags = std::move(tags);
+  HeaderVar after = *var;
+  std::string n(name);
+  auto find = [&d, n]() -> HeaderVar* {
+    for (auto& v : d.header)
+      if (v.name == n) return &v;
+    return nullptr;
+  };
+  d.record({[&d, find, before, added, n] {
+              if (added) {
+                d.header.erase(std::remove_if(d.header.begin(), d.header.end(), [&](const HeaderVar& v) { return v.name == n; }), d.header.end());
+              } else if (auto* v = find()) {
+                *v = before;
+              }
+              d.notify(Change::Kind::HeaderChanged, 0);
+            },
+            [&d, find, after] {
+              if (auto* v = find()) *v = after;
+              else d.header.push_back(after);
+              d.notify(Change::Kind::HeaderChanged, 0);
+            }});
+  d.notify(Change::Kind::HeaderChanged, 0);
+}
+
+// ---------------------------------------------------------------- tables
+
+std::vector<std::string> Document::tableNames() const {
+  std::vector<std::string> n;
+  for (auto& t : d_->tables) n.push_back(t->name);
+  return n;
+}
+
+std::vector<const TableEntry*> Document::tableEntries(std::string_view table) const {
+  std::vector<const TableEntry*> out;
+  if (Table* t = d_->table(table))
+    for (auto& e : t->entries) out.push_back(e.get());
+  return out;
+}
+
+const TableEntry* Document::findTableEntry(std::string_view table, std::string_view name) const {
+  if (Table* t = d_->table(table))
+    for (auto& e : t->entries)
+      if (iequals(e->name, name)) return e.get();
+  return nullptr;
+}
+
+template <class T>
+static std::vector<const T*> typedEntries(const Document& doc, std::string_view table) {
+  std::vector<const T*> out;
+  for (auto* e : doc.tableEntries(table))
+    if (auto* x = dynamic_cast<const T*>(e)) out.push_back(x);
+  return out;
+}
+
+std::vector<const Layer*> Document::layers() const { return typedEntries<Layer>(*this, "LAYER"); }
+std::vector<const Linetype*> Document::linetypes() const { return typedEntries<Linetype>(*this, "LTYPE"); }
+std::vector<const TextStyle*> Document::textStyles() const { return typedEntries<TextStyle>(*this, "STYLE"); }
+const Layer* Document::findLayer(std::string_view n) const { return dynamic_cast<const Layer*>(findTableEntry("LAYER", n)); }
+const Linetype* Document::findLinetype(std::string_view n) const { return dynamic_cast<const Linetype*>(findTableEntry("LTYPE", n)); }
+const TextStyle* Document::findTextStyle(std::string_view n) const { return dynamic_cast<const TextStyle*>(findTableEntry("STYLE", n)); }
+
+static const TableEntry& addEntry(Document::Impl& d, std::string_view tableName, std::unique_ptr<TableEntry> e) {
+  Table& t = d.ensureTable(tableName);
+  if (d.handles) A::handle(*e) = d.newHandle();
+  A::objectId(*e) = nextObjectId();
+  A::dirty(*e) = true;
+  TableEntry* raw = e.get();
+  Table* tp = &t;
+  bool countWas = t.countDirty;
+  t.entries.push_back(std::move(e));
+  t.countDirty = true;
+  auto holder = std::make_shared<std::unique_ptr<TableEntry>>();
+  uint64_t id = raw->objectId();
+  d.record({[&d, tp, raw, holder, countWas, id] {
+              auto it = std::find_if(tp->entries.begin(), tp->entries.end(), [&](auto& p) { return p.get() == raw; });
+              if (it != tp->entries.end()) { *holder = std::move(*it); tp->entries.erase(it); }
+              tp->countDirty = countWas;
+              d.notify(Change::Kind::TableEntryRemoved, id);
+            },
+            [&d, tp, holder, id] {
+              tp->entries.push_back(std::move(*holder));
+              tp->countDirty = true;
+              d.notify(Change::Kind::TableEntryAdded, id);
+            }});
+  d.notify(Change::Kind::TableEntryAdded, id);
+  return *raw;
+}
+
+const Layer& Document::addLayer(std::string_view name, int color, std::string_view linetype) {
+  if (const Layer* l = findLayer(name)) return *l;
+  if (name.empty()) throw std::invalid_argument("a layer needs a name");
+  auto l = std::make_unique<Layer>();
+  l->name = std::string(name);
+  l->color = color;
+  l->linetype = std::string(linetype);
+  if (d_->version < 1012 && iequals(l->linetype, "Continuous")) l->linetype = "CONTINUOUS";
+  return static_cast<const Layer&>(addEntry(*d_, "LAYER", std::move(l)));
+}
+
+const Linetype& Document::addLinetype(std::string_view name, std::string_view description, std::vector<double> pattern) {
+  if (const Linetype* l = findLinetype(name)) return *l;
+  if (name.empty()) throw std::invalid_argument("a linetype needs a name");
+  auto l = std::make_unique<Linetype>();
+  l->name = std::string(name);
+  l->description = std::string(description);
+  double total = 0;
+  for (double v : pattern) total += std::fabs(v);
+  l->patternLength = total;
+  l->pattern = std::move(pattern);
+  return static_cast<const Linetype&>(addEntry(*d_, "LTYPE", std::move(l)));
+}
+
+const TextStyle& Document::addTextStyle(std::string_view name, std::string_view font) {
+  if (const TextStyle* s = findTextStyle(name)) return *s;
+  if (name.empty()) throw std::invalid_argument("a text style needs a name");
+  auto s = std::make_unique<TextStyle>();
+  s->name = std::string(name);
+  s->font = std::string(font);
+  return static_cast<const TextStyle&>(addEntry(*d_, "STYLE", std::move(s)));
+}
+
+void Document::modifyTableEntry(const TableEntry& entry, const std::function<void(TableEntry&)>& change) {
+  TableEntry& e = A::mut(entry);
+  auto before = e.clone();
+  change(e);
+  A::dirty(e) = true;
+  auto after = e.clone();
+  Impl& d = *d_;
+  TableEntry* p = &e;
+  uint64_t id = e.objectId();
+  auto assign = [p](const TableEntry& from) {
+    if (auto* l = dynamic_cast<Layer*>(p)) *l = static_cast<const Layer&>(from);
+    else if (auto* lt = dynamic_cast<Linetype*>(p)) *lt = static_cast<const Linetype&>(from);
+    else if (auto* s = dynamic_cast<TextStyle*>(p)) *s = static_cast<const TextStyle&>(from);
+    else *p = from;
+  };
+  std::shared_ptr<TableEntry> b(std::move(before)), a(std::move(after));
+  d.record({[&d, assign, b, id] { assign(*b); d.notify(Change::Kind::TableEntryModified, id); },
+            [&d, assign, a, id] { assign(*a); d.notify(Change::Kind::TableEntryModified, id); }});
+  d.notify(Change::Kind::TableEntryModified, id);
+}
+
+void Document::deleteTableEntry(const TableEntry& entry) {
+  Impl& d = *d_;
+  Table* tp = d.table(entry.tableName());
+  if (!tp) return;
+  auto it = std::find_if(tp->entries.begin(), tp->entries.end(), [&](auto& p) { return p.get() == &entry; });
+  if (it == tp->entries.end()) return;
+  size_t index = static_cast<size_t>(it - tp->entries.begin());
+  auto holder = std::make_shared<std::unique_ptr<TableEntry>>(std::move(*it));
+  tp->entries.erase(it);
+  bool countWas = tp->countDirty;
+  tp->countDirty = true;
+  TableEntry* raw = holder->get();
+  uint64_t id = raw->objectId();
+  d.record({[&d, tp, holder, index, countWas, id] {
+              tp->entries.insert(tp->entries.begin() + static_cast<long>(std::min(index, tp->entries.size())), std::move(*holder));
+              tp->countDirty = countWas;
+              d.notify(Change::Kind::TableEntryAdded, id);
+            },
+            [&d, tp, raw, holder, id] {
+              auto i2 = std::find_if(tp->entries.begin(), tp->entries.end(), [&](auto& p) { return p.get() == raw; });
+              if (i2 != tp->entries.end()) { *holder = std::move(*i2); tp->entries.erase(i2); }
+              tp->countDirty = true;
+              d.notify(Change::Kind::TableEntryRemoved, id);
+            }});
+  d.notify(Change::Kind::TableEntryRemoved, id);
+}
+
+// ---------------------------------------------------------------- blocks
+
+const Block& Document::modelSpace() const { return d_->model; }
+
+std::vector<const Block*> Document::blocks() const {
+  std::vector<const Block*> out;
+  for (auto& b : d_->blocks) out.push_back(b.get());
+  return out;
+}
+
+const Block* Document::findBlock(std::string_view name) const {
+  for (auto& b : d_->blocks)
+    if (iequals(b->name(), name)) return b.get();
+  return nullptr;
+}
+
+const Block& Document::addBlock(std::string_view name, Vec3 basePoint) {
+  if (name.empty()) throw std::invalid_argument("a block needs a name");
+  if (findBlock(name)) throw std::invalid_argument("block '" + std::string(name) + "' exists");
+  Impl& d = *d_;
+  beginUndoGroup();
+  uint64_t recordHandle = 0;
+  if (d.version >= 1012) {
+    auto rec = std::make_unique<TableEntry>("BLOCK_RECORD");
+    rec->name = std::string(name);
+    recordHandle = addEntry(d, "BLOCK_RECORD", std::move(rec)).handle();
+  }
+  ensureSection(d, "BLOCKS", SectionKind::Blocks);
+  auto b = std::make_unique<Block>();
+  A::name(*b) = std::string(name);
+  A::base(*b) = basePoint;
+  A::recordHandle(*b) = recordHandle;
+  if (d.handles) {
+    A::handle(*b) = d.newHandle();
+    A::endHandle(*b) = d.newHandle();
+  }
+  A::objectId(*b) = nextObjectId();
+  A::dirty(*b) = true;
+  Block* raw = b.get();
+  d.blocks.push_back(std::move(b));
+  auto holder = std::make_shared<std::unique_ptr<Block>>();
+  uint64_t id = raw->objectId();
+  d.record({[&d, raw, holder, id] {
+              auto it = std::find_if(d.blocks.begin(), d.blocks.end(), [&](auto& p) { return p.get() == raw; });
+              if (it != d.blocks.end()) { *holder = std::move(*it); d.blocks.erase(it); }
+              d.notify(Change::Kind::BlockRemoved, id);
+            },
+            [&d, holder, id] {
+              d.blocks.push_back(std::move(*holder));
+              d.notify(Change::Kind::BlockAdded, id);
+            }});
+  d.notify(Change::Kind::BlockAdded, id);
+  endUndoGroup();
+  return *raw;
+}
+
+void Document::setBlockBase(const Block& block, Vec3 basePoint) {
+  Impl& d = *d_;
+  Block* b = &A::block(block);
+  Vec3 before = b->basePoint();
+  bool dirtyBefore = A::dirty(*b);
+  A::base(*b) = basePoint;
+  A::dirty(*b) = true;
+  uint64_t id = b->objectId();
+  d.record({[&d, b, before, dirtyBefore, id] { A::base(*b) = before; A::dirty(*b) = dirtyBefore; d.notify(Change::Kind::BlockModified, id); },
+            [&d, b, basePoint, id] { A::base(*b) = basePoint; A::dirty(*b) = true; d.notify(Change::Kind::BlockModified, id); }});
+  d.notify(Change::Kind::BlockModified, id);
+}
+
+void Document::deleteBlock(const Block& block) {
+  Impl& d = *d_;
+  auto it = std::find_if(d.blocks.begin(), d.blocks.end(), [&](auto& p) { return p.get() == &block; });
+  if (it == d.blocks.end()) return;
+  beginUndoGroup();
+  if (const TableEntry* rec = findTableEntry("BLOCK_RECORD", block.name())) deleteTableEntry(*rec);
+  it = std::find_if(d.blocks.begin(), d.blocks.end(), [&](auto& p) { return p.get() == &block; });
+  size_t index = static_cast<size_t>(it - d.blocks.begin());
+  auto holder = std::make_shared<std::unique_ptr<Block>>(std::move(*it));
+  d.blocks.erase(it);
+  Block* raw = holder->get();
+  for (auto& e : A::entities(*raw)) d.unindex(*e);
+  uint64_t id = raw->objectId();
+  d.record({[&d, holder, index, raw, id] {
+              for (auto& e : A::entities(*raw)) d.index(*e);
+              d.blocks.insert(d.blocks.begin() + static_cast<long>(std::min(index, d.blocks.size())), std::move(*holder));
+              d.notify(Change::Kind::BlockAdded, id);
+            },
+            [&d, holder, raw, id] {
+              auto i2 = std::find_if(d.blocks.begin(), d.blocks.end(), [&](auto& p) { return p.get() == raw; });
+              if (i2 != d.blocks.end()) { *holder = std::move(*i2); d.blocks.erase(i2); }
+              for (auto& e : A::entities(*raw)) d.unindex(*e);
+              d.notify(Change::Kind::BlockRemoved, id);
+            }});
+  d.notify(Change::Kind::BlockRemoved, id);
+  endUndoGroup();
+}
+
+const Block* Document::ownerBlock(const Entity& e) const { return A::container(A::mut(e)); }
+
+// ---------------------------------------------------------------- entities
+
+const Entity& Document::addEntity(const Block& where, std::unique_ptr<Entity> entity) {
+  if (!entity) throw std::invalid_argument("no entity");
+  Impl& d = *d_;
+  Block* b = &A::block(where);
+  if (where.isEntitiesSection()) ensureSection(d, "ENTITIES", SectionKind::Entities);
+  d.prepareEntity(*entity, where);
+  Entity* raw = entity.get();
+  A::entities(*b).push_back(std::move(entity));
+  d.index(*raw);
+  auto holder = std::make_shared<std::unique_ptr<Entity>>();
+  uint64_t id = raw->objectId();
+  d.record({[&d, b, raw, holder, id] {
+              auto& v = A::entities(*b);
+              auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == raw; });
+              if (it != v.end()) { d.unindex(*raw); *holder = std::move(*it); v.erase(it); }
+              d.notify(Change::Kind::EntityRemoved, id);
+            },
+            [&d, b, raw, holder, id] {
+              A::entities(*b).push_back(std::move(*holder));
+              d.index(*raw);
+              d.notify(Change::Kind::EntityAdded, id);
+            }});
+  d.notify(Change::Kind::EntityAdded, id);
+  return *raw;
+}
+
+void Document::deleteEntity(const Entity& e) {
+  Impl& d = *d_;
+  Block* b = const_cast<Block*>(A::container(A::mut(e)));
+  if (!b) throw std::invalid_argument("the entity does not belong to a space or block");
+  auto& v = A::entities(*b);
+  auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == &e; });
+  if (it == v.end()) throw std::invalid_argument("the entity is not in this document");
+  size_t index = static_cast<size_t>(it - v.begin());
+  Entity* raw = it->get();
+  d.unindex(*raw);
+  auto holder = std::make_shared<std::unique_ptr<Entity>>(std::move(*it));
+  v.erase(it);
+  uint64_t id = raw->objectId();
+  d.record({[&d, b, holder, index, raw, id] {
+              auto& vv = A::entities(*b);
+              vv.insert(vv.begin() + static_cast<long>(std::min(index, vv.size())), std::move(*holder));
+              d.index(*raw);
+              d.notify(Change::Kind::EntityAdded, id);
+            },
+            [&d, b, raw, holder, id] {
+              auto& vv = A::entities(*b);
+              auto i2 = std::find_if(vv.begin(), vv.end(), [&](auto& p) { return p.get() == raw; });
+              if (i2 != vv.end()) { d.unindex(*raw); *holder = std::move(*i2); vv.erase(i2); }
+              d.notify(Change::Kind::EntityRemoved, id);
+            }});
+  d.notify(Change::Kind::EntityRemoved, id);
+}
+
+void Document::modifyEntity(const Entity& entity, const std::function<void(Entity&)>& change) {
+  Impl& d = *d_;
+  Entity& e = A::mut(entity);
+  std::shared_ptr<Entity> before(e.clone());
+  // The callback works on a copy so that a throw leaves the entity as it was.
+  auto work = e.clone();
+  change(*work);
+  // Identity stays.
+  A::handle(*work) = e.handle();
+  A::objectId(*work) = e.objectId();
+  A::owner(*work) = e.ownerHandle();
+  A::container(*work) = A::container(e);
+  A::dxfName(*work) = e.dxfName();
+  A::dirty(*work) = true;
+  if (auto* pl = work->as<Polyline>()) {
+    for (auto& v : pl->vertices)
+      if (A::handle(v) == 0 && d.handles) A::handle(v) = d.newHandle();
+    if (A::seqendHandle(*pl) == 0 && d.handles) A::seqendHandle(*pl) = d.newHandle();
+  } else if (auto* ins = work->as<Insert>()) {
+    for (auto& a : ins->attribs) {
+      A::dirty(a) = true;
+      if (a.handle() == 0 && d.handles) A::handle(a) = d.newHandle();
+      if (a.objectId() == 0) A::objectId(a) = nextObjectId();
+      A::owner(a) = e.handle();
+    }
+    if (!ins->attribs.empty() && A::seqendHandle(*ins) == 0 && d.handles) A::seqendHandle(*ins) = d.newHandle();
+  }
+  e.assign(*work);
+  std::shared_ptr<Entity> after(std::move(work));
+  Entity* p = &e;
+  uint64_t id = e.objectId();
+  d.record({[&d, p, before, id] { p->assign(*before); d.notify(Change::Kind::EntityModified, id); },
+            [&d, p, after, id] { p->assign(*after); d.notify(Change::Kind::EntityModified, id); }});
+  d.notify(Change::Kind::EntityModified, id);
+}
+
+void Document::setLayer(const Entity& e, std::string_view layer) {
+  modifyEntity(e, [&](Entity& x) { x.layer = std::string(layer); });
+}
+void Document::setColor(const Entity& e, int aci) {
+  if (aci < 0 || aci > 256) throw std::invalid_argument("color index out of range");
+  modifyEntity(e, [&](Entity& x) { x.color = aci; });
+}
+void Document::setLinetype(const Entity& e, std::string_view lt) {
+  modifyEntity(e, [&](Entity& x) { x.linetype = std::string(lt); });
+}
+
+const Entity* Document::findByHandle(uint64_t h) const {
+  auto it = d_->byHandle.find(h);
+  return it == d_->byHandle.end() ? nullptr : it->second;
+}
+const Entity* Document::findByHandle(std::string_view hex) const {
+  uint64_t h;
+  return parseHandle(hex, h) ? findByHandle(h) : nullptr;
+}
+const Entity* Document::findById(uint64_t id) const {
+  auto it = d_->byId.find(id);
+  return it == d_->byId.end() ? nullptr : it->second;
+}
+const Block* Document::findBlockById(uint64_t id) const {
+  for (auto& b : d_->blocks)
+    if (b->objectId() == id) return b.get();
+  return d_->model.objectId() == id ? &d_->model : nullptr;
+}
+const TableEntry* Document::findTableEntryById(uint64_t id) const {
+  for (auto& t : d_->tables)
+    for (auto& e : t->entries)
+      if (e->objectId() == id) return e.get();
+  return nullptr;
+}
+
+static std::vector<Tag> parseTagText(const std::string& text, const TextCodec& codec) {
+  std::vector<Tag> out;
+  TagReader rd(text);
+  RawTag t;
+  while (rd.next(t))
+    out.push_back({t.code, tagKind(t.code) == TagKind::String ? codec.decode(t.value) : std::string(t.value)});
+  return out;
+}
+
+std::vector<Tag> Document::tags(const Entity& e) const {
+  return parseTagText(writeEntityText(*d_, e), d_->codec());
+}
+std::vector<Tag> Document::tags(const RawRecord& r) const { return spanTags(r.span); }
+const std::vector<RawRecord>& Document::classes() const { return d_->classes; }
+const std::vector<RawRecord>& Document::objects() const { return d_->objects; }
+
+// ---------------------------------------------------------------- undo
+
+void Document::beginUndoGroup() {
+  Impl& d = *d_;
+  if (d.groupDepth++ == 0) {
+    d.redoStack.clear();
+    d.undoStack.emplace_back();
+  }
+}
+
+void Document::endUndoGroup() {
+  Impl& d = *d_;
+  if (d.groupDepth == 0) return;
+  if (--d.groupDepth == 0 && !d.undoStack.empty() && d.undoStack.back().empty()) d.undoStack.pop_back();
+}
+
+bool Document::canUndo() const { return d_->groupDepth == 0 && !d_->undoStack.empty(); }
+bool Document::canRedo() const { return d_->groupDepth == 0 && !d_->redoStack.empty(); }
+
+bool Document::undo() {
+  Impl& d = *d_;
+  if (!canUndo()) return false;
+  auto step = std::move(d.undoStack.back());
+  d.undoStack.pop_back();
+  for (auto it = step.rbegin(); it != step.rend(); ++it) it->undo();
+  d.redoStack.push_back(std::move(step));
+  return true;
+}
+
+bool Document::redo() {
+  Impl& d = *d_;
+  if (!canRedo()) return false;
+  auto step = std::move(d.redoStack.back());
+  d.redoStack.pop_back();
+  for (auto& s : step) s.redo();
+  d.undoStack.push_back(std::move(step));
+  return true;
+}
+
+void Document::clearUndo() {
+  d_->undoStack.clear();
+  d_->redoStack.clear();
+}
+
+bool Document::isModified() const { return !d_->savedClean; }
+
+int Document::addListener(Listener l) {
+  int id = d_->nextListener++;
+  d_->listeners.emplace_back(id, std::move(l));
+  return id;
+}
+
+void Document::removeListener(int id) {
+  auto& v = d_->listeners;
+  v.erase(std::remove_if(v.begin(), v.end(), [id](auto& p) { return p.first == id; }), v.end());
+}
+
+}  // namespace shado::host

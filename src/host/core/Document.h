@@ -167,7 +167,9 @@ struct WalkItem {
 class Document {
  public:
   // A new, empty drawing (AC1027 unless said otherwise; "AC1009" makes an R12 drawing).
-  static std::unique_ptr<Document> create(std::string_view acadver = "AC1027");
+  // codepage is the $DWGCODEPAGE of drawings before AC1021 ("ANSI_932" for Shift-JIS).
+  static std::unique_ptr<Document> create(std::string_view acadver = "AC1027",
+                                          std::string_view codepage = "ANSI_1252");
   // Loads a drawing. Throws DxfError (with the line number) on anything it cannot read;
   // no document is produced then.
   static std::unique_ptr<Document> load(const std::string& path);

@@ -1,5 +1,401 @@
 #include "host/core/Dxf.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+
 namespace shado::host {
+
 DxfError::DxfError(const std::string& what, int line)
-    : std::runtime_error(line > 0 ? "line " + std::to_string(line) + ": " + what : what), line_(line), reason_(what) {}
+    : std::runtime_error(line > 0 ? "line " + std::to_string(line) + ": " + what : what),
+      line_(line),
+      reason_(what) {}
+
+TagKind tagKind(int c) {
+  if (c >= 10 && c <= 59) return TagKind::Double;
+  if (c >= 60 && c <= 99) return TagKind::Int;
+  if (c == 105) return TagKind::Handle;
+  if (c >= 110 && c <= 149) return TagKind::Double;
+  if (c >= 160 && c <= 179) return TagKind::Int;
+  if (c >= 210 && c <= 239) return TagKind::Double;
+  if (c >= 270 && c <= 299) return TagKind::Int;
+  if (c >= 310 && c <= 319) return TagKind::Binary;
+  if (c >= 320 && c <= 369) return TagKind::Handle;
+  if (c >= 370 && c <= 389) return TagKind::Int;
+  if (c >= 390 && c <= 399) return TagKind::Handle;
+  if (c >= 400 && c <= 409) return TagKind::Int;
+  if (c >= 420 && c <= 429) return TagKind::Int;
+  if (c >= 440 && c <= 459) return TagKind::Int;
+  if (c >= 460 && c <= 469) return TagKind::Double;
+  if (c >= 480 && c <= 481) return TagKind::Handle;
+  if (c == 1004) return TagKind::Binary;
+  if (c >= 1010 && c <= 1059) return TagKind::Double;
+  if (c >= 1060 && c <= 1071) return TagKind::Int;
+  return TagKind::String;
 }
+
+int acadVersionNumber(std::string_view v) {
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  if (v.size() < 6 || v.substr(0, 2) != "AC") return 0;
+  int n = 0;
+  auto r = std::from_chars(v.data() + 2, v.data() + v.size(), n);
+  return r.ec == std::errc() ? n : 0;
+}
+
+static std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool parseDouble(std::string_view text, double& out) {
+  text = trimBlanks(text);
+  if (text.empty()) return false;
+  if (text.front() == '+') text.remove_prefix(1);
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+bool parseInt(std::string_view text, int64_t& out) {
+  text = trimBlanks(text);
+  if (text.empty()) return false;
+  if (text.front() == '+') text.remove_prefix(1);
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  if (r.ec == std::errc() && r.ptr == text.data() + text.size()) return true;
+  // Some writers put a decimal point into integer groups ("1.0").
+  double d;
+  if (parseDouble(text, d) && d == static_cast<double>(static_cast<int64_t>(d))) {
+    out = static_cast<int64_t>(d);
+    return true;
+  }
+  return false;
+}
+
+bool parseHandle(std::string_view text, uint64_t& out) {
+  text = trimBlanks(text);
+  if (text.empty() || text.size() > 16) return false;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out, 16);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+std::string formatHandle(uint64_t h) {
+  char buf[20];
+  auto r = std::to_chars(buf, buf + sizeof buf, h, 16);
+  std::string s(buf, r.ptr);
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string formatDouble(double v, int precision) {
+  if (v == 0) return "0.0";
+  char buf[64];
+  std::to_chars_result r = precision > 0
+      ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::min(precision, 17))
+      : std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
+// ---------------------------------------------------------------- reader
+
+TagReader::TagReader(std::string_view buffer, size_t start, uint32_t firstLine)
+    : buf_(buffer), pos_(start), line_(firstLine) {}
+
+bool isBinaryDxf(std::string_view b) {
+  return b.size() >= 18 && b.substr(0, 18) == "AutoCAD Binary DXF";
+}
+
+bool TagReader::readRaw(RawTag& t) {
+  // Skip blank lines at the very end of the file.
+  size_t p = pos_;
+  const size_t n = buf_.size();
+  if (p >= n) return false;
+  const char* base = buf_.data();
+  const char* nl = static_cast<const char*>(std::memchr(base + p, '\n', n - p));
+  size_t codeEnd = nl ? static_cast<size_t>(nl - base) : n;
+  std::string_view codeText = trimBlanks(buf_.substr(p, codeEnd - p));
+  if (codeText.empty()) {
+    // Only trailing whitespace left: a normal end of the buffer.
+    size_t q = p;
+    while (q < n && (base[q] == ' ' || base[q] == '\t' || base[q] == '\r' || base[q] == '\n' ||
+                     base[q] == '\0' || base[q] == 0x1a)) ++q;
+    if (q == n) { pos_ = n; return false; }
+    throw DxfError("empty line where a group code was expected", static_cast<int>(line_));
+  }
+  int code = 0;
+  auto r = std::from_chars(codeText.data(), codeText.data() + codeText.size(), code);
+  if (r.ec != std::errc() || r.ptr != codeText.data() + codeText.size() || code < 0 || code > 1071) {
+    std::string shown(codeText.substr(0, 40));
+    for (auto& c : shown) if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    throw DxfError("invalid group code '" + shown + "'", static_cast<int>(line_));
+  }
+  t.code = code;
+  t.line = line_;
+  t.offset = p;
+  if (!nl) throw DxfError("file ends after group code " + std::to_string(code) + " (value missing)",
+                          static_cast<int>(line_));
+  size_t vStart = codeEnd + 1;
+  const char* nl2 = static_cast<const char*>(std::memchr(base + vStart, '\n', n - vStart));
+  size_t vEnd = nl2 ? static_cast<size_t>(nl2 - base) : n;
+  if (vStart >= n)
+    throw DxfError("file ends after group code " + std::to_string(code) + " (value missing)",
+                   static_cast<int>(line_));
+  size_t valEnd = vEnd;
+  if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
+  t.value = buf_.substr(vStart, valEnd - vStart);
+  pos_ = nl2 ? vEnd + 1 : n;
+  line_ += 2;
+  return true;
+}
+
+bool TagReader::next(RawTag& t) {
+  while (readRaw(t)) {
+    if (t.code != 999) return true;
+  }
+  return false;
+}
+
+bool TagReader::peek(RawTag& t) {
+  size_t p = pos_;
+  uint32_t l = line_;
+  bool ok = next(t);
+  pos_ = p;
+  line_ = l;
+  return ok;
+}
+
+// ---------------------------------------------------------------- encodings
+
+struct TextCodec::Iconv {
+  iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+  iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
+  std::mutex mutex;
+  ~Iconv() {
+    if (toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf8);
+    if (fromUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUtf8);
+  }
+};
+
+static std::string charsetOf(std::string_view cp) {
+  std::string u;
+  for (char c : trimBlanks(cp)) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (u.empty()) return "CP1252";
+  if (u == "UTF-8" || u == "UTF8") return "UTF-8";
+  auto num = [&](std::string_view prefix) -> std::string {
+    return u.compare(0, prefix.size(), prefix) == 0 ? u.substr(prefix.size()) : std::string();
+  };
+  std::string n = num("ANSI_");
+  if (n.empty()) n = num("DOS");
+  if (!n.empty()) {
+    if (n == "1361") return "JOHAB";
+    return "CP" + n;
+  }
+  if (u.compare(0, 7, "ISO8859") == 0) return "ISO-8859-" + u.substr(u.find_first_of("0123456789", 7) == std::string::npos ? 7 : (u[7] == '-' || u[7] == '_' ? 8 : 7));
+  if (u == "MACINTOSH" || u == "MAC-ROMAN") return "MACINTOSH";
+  if (u == "BIG5") return "BIG5";
+  if (u == "GB2312") return "CP936";
+  return "CP1252";
+}
+
+TextCodec::TextCodec() = default;
+TextCodec::~TextCodec() = default;
+TextCodec::TextCodec(const TextCodec&) = default;
+TextCodec& TextCodec::operator=(const TextCodec&) = default;
+
+TextCodec::TextCodec(int versionNumber, std::string_view dwgCodepage) {
+  if (versionNumber >= 1021) return;
+  std::string cs = charsetOf(dwgCodepage);
+  if (cs == "UTF-8") return;
+  auto conv = std::make_shared<Iconv>();
+  conv->toUtf8 = iconv_open("UTF-8", cs.c_str());
+  conv->fromUtf8 = iconv_open(cs.c_str(), "UTF-8");
+  if (conv->toUtf8 == reinterpret_cast<iconv_t>(-1) || conv->fromUtf8 == reinterpret_cast<iconv_t>(-1)) {
+    cs = "CP1252";
+    conv = std::make_shared<Iconv>();
+    conv->toUtf8 = iconv_open("UTF-8", cs.c_str());
+    conv->fromUtf8 = iconv_open(cs.c_str(), "UTF-8");
+  }
+  utf8_ = false;
+  charset_ = cs;
+  conv_ = std::move(conv);
+}
+
+static void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes \U+XXXX escapes (four hex digits) in UTF-8 text.
+static std::string unescapeUnicode(std::string_view s) {
+  if (s.find("\\U+") == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\\' && i + 7 <= s.size() && s[i + 1] == 'U' && s[i + 2] == '+') {
+      uint32_t cp = 0;
+      auto r = std::from_chars(s.data() + i + 3, s.data() + i + 7, cp, 16);
+      if (r.ec == std::errc() && r.ptr == s.data() + i + 7) {
+        appendUtf8(out, cp);
+        i += 7;
+        continue;
+      }
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+static bool isAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string TextCodec::decode(std::string_view raw) const {
+  if (utf8_ || isAscii(raw)) return unescapeUnicode(raw);
+  std::lock_guard lock(conv_->mutex);
+  std::string out;
+  out.reserve(raw.size() * 2);
+  iconv(conv_->toUtf8, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(raw.data());
+  size_t inLeft = raw.size();
+  char buf[512];
+  while (inLeft > 0) {
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    size_t rc = iconv(conv_->toUtf8, &in, &inLeft, &o, &oLeft);
+    out.append(buf, static_cast<size_t>(o - buf));
+    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+      // A byte the code page does not define: keep it as the Latin-1 character of that value.
+      appendUtf8(out, static_cast<unsigned char>(*in));
+      ++in;
+      --inLeft;
+      iconv(conv_->toUtf8, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return unescapeUnicode(out);
+}
+
+static uint32_t nextCodePoint(std::string_view s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+  if (i + len > s.size()) len = 1;
+  uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += len;
+  return cp;
+}
+
+std::string TextCodec::encode(std::string_view utf8) const {
+  if (utf8_ || isAscii(utf8)) return std::string(utf8);
+  std::lock_guard lock(conv_->mutex);
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    size_t start = i;
+    uint32_t cp = nextCodePoint(utf8, i);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    iconv(conv_->fromUtf8, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(utf8.data() + start);
+    size_t inLeft = i - start;
+    char buf[16];
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    size_t rc = iconv(conv_->fromUtf8, &in, &inLeft, &o, &oLeft);
+    if (rc == static_cast<size_t>(-1) || inLeft != 0 || rc > 0) {
+      // Not in the code page (or only approximated): write the escape.
+      char esc[16];
+      std::snprintf(esc, sizeof esc, "\\U+%04X", cp);
+      out += esc;
+    } else {
+      out.append(buf, static_cast<size_t>(o - buf));
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- writer
+
+TagWriter::TagWriter(std::string& out, const TextCodec& codec, bool crlf, int precision)
+    : out_(out), codec_(codec), crlf_(crlf), precision_(precision) {}
+
+void TagWriter::code(int c) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, c);
+  size_t len = static_cast<size_t>(r.ptr - buf);
+  if (len < 3) out_.append(3 - len, ' ');
+  out_.append(buf, len);
+  endLine();
+}
+
+void TagWriter::tag(int c, std::string_view utf8) {
+  code(c);
+  if (codec_.isUtf8() || isAscii(utf8))
+    out_.append(utf8);
+  else
+    out_.append(codec_.encode(utf8));
+  endLine();
+}
+
+void TagWriter::rawTag(int c, std::string_view encoded) {
+  code(c);
+  out_.append(encoded);
+  endLine();
+}
+
+void TagWriter::tag(int c, double v) {
+  code(c);
+  out_.append(formatDouble(v, precision_));
+  endLine();
+}
+
+void TagWriter::integer(int c, int64_t v) {
+  code(c);
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  size_t len = static_cast<size_t>(r.ptr - buf);
+  if (c >= 60 && c <= 79 && len < 6) out_.append(6 - len, ' ');
+  out_.append(buf, len);
+  endLine();
+}
+
+void TagWriter::handle(int c, uint64_t h) {
+  code(c);
+  out_.append(formatHandle(h));
+  endLine();
+}
+
+void TagWriter::point(int c, double x, double y, double z) {
+  tag(c, x);
+  tag(c + 10, y);
+  tag(c + 20, z);
+}
+
+void TagWriter::point2(int c, double x, double y) {
+  tag(c, x);
+  tag(c + 10, y);
+}
+
+}  // namespace shado::host

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -98,6 +99,8 @@ class TextCodec {
  private:
   bool utf8_ = true;
   std::string charset_ = "UTF-8";
+  struct Iconv;
+  std::shared_ptr<Iconv> conv_;
 };
 
 // Writes tags as ASCII DXF text in a target encoding.

@@ -60,10 +60,12 @@ inline constexpr int kColorByBlock = 0;
 inline constexpr int kColorByLayer = 256;
 
 // Bookkeeping of a record inside a loaded file (where its bytes are). Internal to the document.
+struct SourceBuffer;
 struct SourceSpan {
+  const SourceBuffer* src = nullptr;  // the loaded file these bytes belong to
   size_t begin = 0, end = 0;  // bytes [begin, end) of the loaded buffer; empty = new record
   uint32_t line = 0;          // line of its first group code
-  bool valid() const { return end > begin; }
+  bool valid() const { return src && end > begin; }
 };
 
 // Common part of every entity.
@@ -95,6 +97,8 @@ class Entity {
   }
   template <class T> T* as() { return type_ == T::kType ? static_cast<T*>(this) : nullptr; }
   virtual std::unique_ptr<Entity> clone() const = 0;
+  // Copies all data of another entity of the same class into this one.
+  virtual void assign(const Entity& other) = 0;
 
  protected:
   Entity(EntityType t, std::string dxfName) : type_(t), dxfName_(std::move(dxfName)) {}
@@ -112,6 +116,7 @@ class Entity {
   SourceSpan span_;
   bool dirty_ = true;
   bool handleInFile_ = false;
+  const Block* container_ = nullptr;
 };
 
 template <class Derived, EntityType T> class EntityBase : public Entity {
@@ -119,6 +124,9 @@ template <class Derived, EntityType T> class EntityBase : public Entity {
   static constexpr EntityType kType = T;
   std::unique_ptr<Entity> clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  void assign(const Entity& other) override {
+    static_cast<Derived&>(*this) = static_cast<const Derived&>(other);
   }
 
  protected:
@@ -234,6 +242,7 @@ class Attrib : public Text {
   std::string tag;
   int attribFlags = 0;  // group 70
   std::unique_ptr<Entity> clone() const override { return std::make_unique<Attrib>(*this); }
+  void assign(const Entity& other) override { *this = static_cast<const Attrib&>(other); }
 };
 
 // MTEXT is read; its own data is written back as it came (common properties can change).

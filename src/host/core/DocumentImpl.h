@@ -1,0 +1,143 @@
+// Internal state of Document, shared by the loader, the writer and the editing code.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/core/Document.h"
+
+namespace shado::host {
+
+// A loaded file: its bytes and how its text is encoded.
+struct SourceBuffer {
+  std::string data;
+  TextCodec codec;
+  int version = 1009;
+};
+
+struct HeaderVar {
+  std::string name;
+  SourceSpan span;          // from its 9 group up to the next variable
+  bool overridden = false;  // tags below replace the span
+  std::vector<Tag> tags;
+};
+
+struct Table {
+  std::string name;
+  uint64_t handle = 0;
+  SourceSpan head, tail;  // 0 TABLE ... / 0 ENDTAB; invalid for tables made here
+  std::vector<std::unique_ptr<TableEntry>> entries;
+  bool countDirty = false;
+};
+
+enum class SectionKind { Header, Classes, Tables, Blocks, Entities, Objects, Other };
+
+struct Section {
+  std::string name;
+  SectionKind kind = SectionKind::Other;
+  SourceSpan head, tail, body;  // head: 0 SECTION 2 NAME; body: raw contents (Classes/Objects/Other)
+  bool hasTail = true;
+};
+
+struct UndoStep {
+  std::function<void()> undo, redo;
+};
+
+struct Document::Impl {
+  std::shared_ptr<SourceBuffer> src;
+  std::vector<std::shared_ptr<SourceBuffer>> foreign;  // buffers of entities copied in from elsewhere
+  std::string path;
+  std::string acadver = "AC1009";
+  std::string codepage;
+  int version = 1009;
+  bool crlf = false;
+  bool handles = false;
+  bool handlesAllocated = false;
+  bool hadEof = false;
+  SourceSpan trailer;
+  SourceSpan preamble;  // comments before the first section  // 0 EOF and whatever followed it
+
+  std::vector<Section> sections;
+  std::vector<HeaderVar> header;
+  std::vector<std::unique_ptr<Table>> tables;
+  std::vector<std::unique_ptr<Block>> blocks;
+  Block model;
+  std::vector<RawRecord> classes, objects;
+
+  uint64_t nextHandle = 1;
+  std::unordered_map<uint64_t, Entity*> byHandle;
+  std::unordered_map<uint64_t, Entity*> byId;
+
+  std::vector<std::vector<UndoStep>> undoStack, redoStack;
+  int groupDepth = 0;
+  bool modified = false;
+  mutable bool savedClean = true;
+  std::vector<std::pair<int, Listener>> listeners;
+  int nextListener = 1;
+
+  uint64_t newHandle() {
+    handlesAllocated = true;
+    return nextHandle++;
+  }
+  const TextCodec& codec() const { return src->codec; }
+  Table* table(std::string_view name) const;
+  Table& ensureTable(std::string_view name);
+  uint64_t blockRecordHandle(std::string_view name) const;
+  void index(Entity& e);
+  void unindex(Entity& e);
+  void notify(Change::Kind k, uint64_t id);
+  void record(UndoStep step);
+  void prepareEntity(Entity& e, const Block& where);
+};
+
+uint64_t nextObjectId();
+bool iequals(std::string_view a, std::string_view b);
+
+// Builds the document structure from a buffer; throws DxfError.
+void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> src);
+// Writes the document as DXF text.
+std::string writeDocument(const Document::Impl& d, int precision);
+// Tags of a record as stored (decoded).
+std::vector<Tag> spanTags(const SourceSpan& s);
+// Writes one entity as the document would (used for tags()).
+std::string writeEntityText(const Document::Impl& d, const Entity& e);
+
+struct DocumentAccess {
+  static SourceSpan& span(Entity& e) { return e.span_; }
+  static SourceSpan& span(TableEntry& e) { return e.span_; }
+  static bool& dirty(Entity& e) { return e.dirty_; }
+  static bool& dirty(TableEntry& e) { return e.dirty_; }
+  static bool& dirty(Block& b) { return b.dirty_; }
+  static uint64_t& handle(Entity& e) { return e.handle_; }
+  static uint64_t& handle(TableEntry& e) { return e.handle_; }
+  static uint64_t& handle(PolyVertex& v) { return v.handle_; }
+  static SourceSpan& span(PolyVertex& v) { return v.span_; }
+  static uint64_t& objectId(Entity& e) { return e.objectId_; }
+  static uint64_t& objectId(TableEntry& e) { return e.objectId_; }
+  static uint64_t& owner(Entity& e) { return e.owner_; }
+  static bool& handleInFile(Entity& e) { return e.handleInFile_; }
+  static const Block*& container(Entity& e) { return e.container_; }
+  static uint64_t& seqendHandle(Polyline& p) { return p.seqendHandle_; }
+  static SourceSpan& seqendSpan(Polyline& p) { return p.seqendSpan_; }
+  static uint64_t& seqendHandle(Insert& p) { return p.seqendHandle_; }
+  static SourceSpan& seqendSpan(Insert& p) { return p.seqendSpan_; }
+  static std::string& dxfName(Entity& e) { return e.dxfName_; }
+  static Block& block(const Block& b) { return const_cast<Block&>(b); }
+  static std::string& name(Block& b) { return b.name_; }
+  static Vec3& base(Block& b) { return b.base_; }
+  static int& flags(Block& b) { return b.flags_; }
+  static uint64_t& handle(Block& b) { return b.handle_; }
+  static uint64_t& recordHandle(Block& b) { return b.recordHandle_; }
+  static uint64_t& endHandle(Block& b) { return b.endHandle_; }
+  static uint64_t& objectId(Block& b) { return b.objectId_; }
+  static std::vector<std::unique_ptr<Entity>>& entities(Block& b) { return b.entities_; }
+  static SourceSpan& beginSpan(Block& b) { return b.beginSpan_; }
+  static SourceSpan& endSpan(Block& b) { return b.endSpan_; }
+  static bool& entitiesSection(Block& b) { return b.entitiesSection_; }
+  static Entity& mut(const Entity& e) { return const_cast<Entity&>(e); }
+  static TableEntry& mut(const TableEntry& e) { return const_cast<TableEntry&>(e); }
+};
+
+}  // namespace shado::host

@@ -1,0 +1,684 @@
+// Reading a DXF buffer into the document structure.
+#include <cstring>
+
+#include "host/core/DocumentImpl.h"
+
+namespace shado::host {
+
+namespace {
+
+struct Rec {
+  std::vector<RawTag> tags;
+  size_t begin = 0, end = 0;
+  uint32_t line = 0;
+  std::string_view type() const { return tags.empty() ? std::string_view() : tags[0].value; }
+};
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+class Parser {
+ public:
+  Parser(Document::Impl& d, SourceBuffer& sb) : d_(d), sb_(sb), rd_(sb.data) { pendingOk_ = rd_.next(pending_); advance(); }
+
+  bool have() const { return have_; }
+  Rec& cur() { return cur_; }
+  std::string_view type() const { return cur_.type(); }
+  SourceSpan span() const { return {&sb_, cur_.begin, cur_.end, cur_.line}; }
+
+  void advance() {
+    cur_.tags.clear();
+    if (!pendingOk_) {
+      have_ = false;
+      return;
+    }
+    if (pending_.code != 0)
+      throw DxfError("group code 0 expected, found " + std::to_string(pending_.code), static_cast<int>(pending_.line));
+    cur_.begin = pending_.offset;
+    cur_.line = pending_.line;
+    cur_.tags.push_back(pending_);
+    cur_.tags.back().value = trim(pending_.value);
+    if (cur_.tags.back().value == "EOF") {
+      // Whatever follows the end marker is not part of the drawing.
+      cur_.end = sb_.data.size();
+      pendingOk_ = false;
+      have_ = true;
+      return;
+    }
+    for (;;) {
+      pendingOk_ = rd_.next(pending_);
+      if (!pendingOk_) {
+        cur_.end = sb_.data.size();
+        break;
+      }
+      if (pending_.code == 0) {
+        cur_.end = pending_.offset;
+        break;
+      }
+      validate(pending_);
+      cur_.tags.push_back(pending_);
+    }
+    have_ = true;
+  }
+
+  [[noreturn]] void fail(const std::string& what) const { throw DxfError(what, static_cast<int>(cur_.line)); }
+
+  void expectMore(std::string_view where) const {
+    if (!have_) throw DxfError("unexpected end of file in " + std::string(where) + " (ENDSEC missing)", static_cast<int>(rd_.line()));
+  }
+
+  std::string decode(std::string_view raw) const { return sb_.codec.decode(raw); }
+
+  Document::Impl& d_;
+  SourceBuffer& sb_;
+
+ private:
+  static void validate(const RawTag& t) {
+    switch (tagKind(t.code)) {
+      case TagKind::Double: {
+        double v;
+        if (!parseDouble(t.value, v)) bad(t, "a number");
+        break;
+      }
+      case TagKind::Int: {
+        int64_t v;
+        if (!parseInt(t.value, v)) bad(t, "an integer");
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  [[noreturn]] static void bad(const RawTag& t, const char* what) {
+    std::string shown(t.value.substr(0, 40));
+    for (auto& c : shown) if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    throw DxfError("group code " + std::to_string(t.code) + " needs " + what + ", found '" + shown + "'",
+                   static_cast<int>(t.line + 1));
+  }
+
+  TagReader rd_;
+  RawTag pending_;
+  bool pendingOk_ = false;
+  Rec cur_;
+  bool have_ = false;
+};
+
+double num(const RawTag& t) {
+  double v = 0;
+  parseDouble(t.value, v);
+  return v;
+}
+int inum(const RawTag& t) {
+  int64_t v = 0;
+  parseInt(t.value, v);
+  return static_cast<int>(v);
+}
+
+using A = DocumentAccess;
+
+void noteHandle(Document::Impl& d, uint64_t h) {
+  if (h >= d.nextHandle) d.nextHandle = h + 1;
+}
+
+uint64_t recHandle(Document::Impl& d, const Rec& r, int code = 5) {
+  for (size_t i = 1; i < r.tags.size(); ++i) {
+    if (r.tags[i].code == code || (code == 5 && r.tags[i].code == 105)) {
+      uint64_t h = 0;
+      if (parseHandle(r.tags[i].value, h)) {
+        noteHandle(d, h);
+        return h;
+      }
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// Common properties; returns false for codes it does not own.
+bool commonTag(Parser& p, Entity& e, const RawTag& t, bool& ownerSeen) {
+  switch (t.code) {
+    case 5: {
+      uint64_t h = 0;
+      if (parseHandle(t.value, h)) {
+        A::handle(e) = h;
+        A::handleInFile(e) = true;
+        noteHandle(p.d_, h);
+      }
+      return true;
+    }
+    case 330:
+      if (!ownerSeen) {
+        uint64_t h = 0;
+        if (parseHandle(t.value, h)) A::owner(e) = h;
+        ownerSeen = true;
+      }
+      return true;
+    case 8: e.layer = p.decode(t.value); return true;
+    case 6: e.linetype = p.decode(t.value); return true;
+    case 62: e.color = inum(t); return true;
+    case 67: e.paperSpace = inum(t) == 1; return true;
+    case 39: e.thickness = num(t); return true;
+    case 210: e.extrusion.x = num(t); return true;
+    case 220: e.extrusion.y = num(t); return true;
+    case 230: e.extrusion.z = num(t); return true;
+    default: return false;
+  }
+}
+
+void parseText(Parser& p, Text& x, const RawTag& t, bool attrib) {
+  switch (t.code) {
+    case 1: x.text = p.decode(t.value); break;
+    case 10: x.insert.x = num(t); break;
+    case 20: x.insert.y = num(t); break;
+    case 30: x.insert.z = num(t); break;
+    case 11: x.alignPoint.x = num(t); x.hasAlignPoint = true; break;
+    case 21: x.alignPoint.y = num(t); break;
+    case 31: x.alignPoint.z = num(t); break;
+    case 40: x.height = num(t); break;
+    case 41: x.widthFactor = num(t); break;
+    case 50: x.rotationDeg = num(t); break;
+    case 51: x.obliqueDeg = num(t); break;
+    case 7: x.style = p.decode(t.value); break;
+    case 71: x.generation = inum(t); break;
+    case 72: x.hAlign = inum(t); break;
+    case 73: if (!attrib) x.vAlign = inum(t); break;
+    case 74: if (attrib) x.vAlign = inum(t); break;
+    default: break;
+  }
+}
+
+std::unique_ptr<Entity> makeEntity(Parser& p) {
+  Rec& r = p.cur();
+  std::string_view type = r.type();
+  std::unique_ptr<Entity> e;
+  if (type == "LINE") e = std::make_unique<Line>();
+  else if (type == "CIRCLE") e = std::make_unique<Circle>();
+  else if (type == "ARC") e = std::make_unique<Arc>();
+  else if (type == "ELLIPSE") e = std::make_unique<Ellipse>();
+  else if (type == "LWPOLYLINE") e = std::make_unique<LwPolyline>();
+  else if (type == "POLYLINE") e = std::make_unique<Polyline>();
+  else if (type == "TEXT") e = std::make_unique<Text>();
+  else if (type == "ATTRIB") e = std::make_unique<Attrib>();
+  else if (type == "MTEXT") e = std::make_unique<MText>();
+  else if (type == "INSERT") e = std::make_unique<Insert>();
+  else if (type == "POINT") e = std::make_unique<Point>();
+  else e = std::make_unique<RawEntity>(std::string(type));
+
+  bool ownerSeen = false;
+  bool in102 = false;
+  bool mtextDirection = false;
+  for (size_t i = 1; i < r.tags.size(); ++i) {
+    const RawTag& t = r.tags[i];
+    if (t.code >= 1000 || t.code == 101) break;  // xdata / embedded objects: kept raw
+    if (t.code == 102) {
+      in102 = !t.value.empty() && t.value[0] == '{';
+      continue;
+    }
+    if (in102) continue;
+    if (e->type() == EntityType::Raw) {
+      // Only the common properties of the first part are read; the rest stays as it came.
+      if (t.code == 5 || t.code == 330 || t.code == 8 || t.code == 6 || t.code == 62 || t.code == 67)
+        commonTag(p, *e, t, ownerSeen);
+      continue;
+    }
+    if (commonTag(p, *e, t, ownerSeen)) continue;
+    switch (e->type()) {
+      case EntityType::Line: {
+        auto& x = static_cast<Line&>(*e);
+        switch (t.code) {
+          case 10: x.start.x = num(t); break;
+          case 20: x.start.y = num(t); break;
+          case 30: x.start.z = num(t); break;
+          case 11: x.end.x = num(t); break;
+          case 21: x.end.y = num(t); break;
+          case 31: x.end.z = num(t); break;
+        }
+        break;
+      }
+      case EntityType::Circle:
+      case EntityType::Arc: {
+        Vec3* c;
+        double* rad;
+        if (e->type() == EntityType::Circle) {
+          c = &static_cast<Circle&>(*e).center;
+          rad = &static_cast<Circle&>(*e).radius;
+        } else {
+          c = &static_cast<Arc&>(*e).center;
+          rad = &static_cast<Arc&>(*e).radius;
+        }
+        switch (t.code) {
+          case 10: c->x = num(t); break;
+          case 20: c->y = num(t); break;
+          case 30: c->z = num(t); break;
+          case 40: *rad = num(t); break;
+          case 50: if (auto* a = e->as<Arc>()) a->startAngleDeg = num(t); break;
+          case 51: if (auto* a = e->as<Arc>()) a->endAngleDeg = num(t); break;
+        }
+        break;
+      }
+      case EntityType::Ellipse: {
+        auto& x = static_cast<Ellipse&>(*e);
+        switch (t.code) {
+          case 10: x.center.x = num(t); break;
+          case 20: x.center.y = num(t); break;
+          case 30: x.center.z = num(t); break;
+          case 11: x.majorAxis.x = num(t); break;
+          case 21: x.majorAxis.y = num(t); break;
+          case 31: x.majorAxis.z = num(t); break;
+          case 40: x.ratio = num(t); break;
+          case 41: x.startParam = num(t); break;
+          case 42: x.endParam = num(t); break;
+        }
+        break;
+      }
+      case EntityType::LwPolyline: {
+        auto& x = static_cast<LwPolyline&>(*e);
+        switch (t.code) {
+          case 70: x.flags = inum(t); break;
+          case 38: x.elevation = num(t); break;
+          case 43: x.constantWidth = num(t); break;
+          case 10: x.vertices.push_back({}); x.vertices.back().x = num(t); break;
+          case 20: if (!x.vertices.empty()) x.vertices.back().y = num(t); break;
+          case 40: if (!x.vertices.empty()) x.vertices.back().startWidth = num(t); break;
+          case 41: if (!x.vertices.empty()) x.vertices.back().endWidth = num(t); break;
+          case 42: if (!x.vertices.empty()) x.vertices.back().bulge = num(t); break;
+        }
+        break;
+      }
+      case EntityType::Polyline: {
+        auto& x = static_cast<Polyline&>(*e);
+        switch (t.code) {
+          case 70: x.flags = inum(t); break;
+          case 30: x.elevation = num(t); break;
+          case 40: x.defaultStartWidth = num(t); break;
+          case 41: x.defaultEndWidth = num(t); break;
+        }
+        break;
+      }
+      case EntityType::Text: parseText(p, static_cast<Text&>(*e), t, false); break;
+      case EntityType::Attrib: {
+        auto& x = static_cast<Attrib&>(*e);
+        if (t.code == 2) x.tag = p.decode(t.value);
+        else if (t.code == 70) x.attribFlags = inum(t);
+        else parseText(p, x, t, true);
+        break;
+      }
+      case EntityType::MText: {
+        auto& x = static_cast<MText&>(*e);
+        switch (t.code) {
+          case 3: x.text += p.decode(t.value); break;
+          case 1: x.text += p.decode(t.value); break;
+          case 10: x.insert.x = num(t); break;
+          case 20: x.insert.y = num(t); break;
+          case 30: x.insert.z = num(t); break;
+          case 11: x.direction.x = num(t); mtextDirection = true; break;
+          case 21: x.direction.y = num(t); break;
+          case 31: x.direction.z = num(t); break;
+          case 40: x.height = num(t); break;
+          case 41: x.width = num(t); break;
+          case 50: x.rotationDeg = num(t); break;
+          case 71: x.attachment = inum(t); break;
+          case 7: x.style = p.decode(t.value); break;
+        }
+        break;
+      }
+      case EntityType::Insert: {
+        auto& x = static_cast<Insert&>(*e);
+        switch (t.code) {
+          case 2: x.blockName = p.decode(t.value); break;
+          case 10: x.insert.x = num(t); break;
+          case 20: x.insert.y = num(t); break;
+          case 30: x.insert.z = num(t); break;
+          case 41: x.scale.x = num(t); break;
+          case 42: x.scale.y = num(t); break;
+          case 43: x.scale.z = num(t); break;
+          case 50: x.rotationDeg = num(t); break;
+          case 70: x.columns = inum(t); break;
+          case 71: x.rows = inum(t); break;
+          case 44: x.columnSpacing = num(t); break;
+          case 45: x.rowSpacing = num(t); break;
+        }
+        break;
+      }
+      case EntityType::Point: {
+        auto& x = static_cast<Point&>(*e);
+        switch (t.code) {
+          case 10: x.location.x = num(t); break;
+          case 20: x.location.y = num(t); break;
+          case 30: x.location.z = num(t); break;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  if (auto* m = e->as<MText>(); m && mtextDirection) {
+    (void)m;
+  }
+  A::span(*e) = p.span();
+  A::dirty(*e) = false;
+  A::objectId(*e) = nextObjectId();
+  return e;
+}
+
+uint64_t seqend(Parser& p) {
+  uint64_t h = recHandle(p.d_, p.cur());
+  return h;
+}
+
+// Reads an entity with its VERTEX/ATTRIB/SEQEND followers; leaves the parser on the next record.
+std::unique_ptr<Entity> readEntity(Parser& p) {
+  auto e = makeEntity(p);
+  p.advance();
+  if (auto* pl = e->as<Polyline>()) {
+    while (p.have() && p.type() == "VERTEX") {
+      PolyVertex v;
+      bool in102 = false;
+      for (size_t i = 1; i < p.cur().tags.size(); ++i) {
+        const RawTag& t = p.cur().tags[i];
+        if (t.code >= 1000) break;
+        if (t.code == 102) { in102 = !t.value.empty() && t.value[0] == '{'; continue; }
+        if (in102) continue;
+        switch (t.code) {
+          case 5: { uint64_t h; if (parseHandle(t.value, h)) { A::handle(v) = h; noteHandle(p.d_, h); } break; }
+          case 8: v.layer = p.decode(t.value); break;
+          case 10: v.location.x = num(t); break;
+          case 20: v.location.y = num(t); break;
+          case 30: v.location.z = num(t); break;
+          case 40: v.startWidth = num(t); break;
+          case 41: v.endWidth = num(t); break;
+          case 42: v.bulge = num(t); break;
+          case 70: v.flags = inum(t); break;
+        }
+      }
+      A::span(v) = p.span();
+      pl->vertices.push_back(std::move(v));
+      p.advance();
+    }
+    if (p.have() && p.type() == "SEQEND") {
+      A::seqendHandle(*pl) = seqend(p);
+      A::seqendSpan(*pl) = p.span();
+      p.advance();
+    }
+  } else if (auto* ins = e->as<Insert>()) {
+    while (p.have() && p.type() == "ATTRIB") {
+      auto a = makeEntity(p);
+      ins->attribs.push_back(static_cast<Attrib&>(*a));
+      p.advance();
+    }
+    if (p.have() && p.type() == "SEQEND") {
+      A::seqendHandle(*ins) = seqend(p);
+      A::seqendSpan(*ins) = p.span();
+      p.advance();
+    }
+  }
+  return e;
+}
+
+std::unique_ptr<TableEntry> makeTableEntry(Parser& p) {
+  Rec& r = p.cur();
+  std::string_view type = r.type();
+  std::unique_ptr<TableEntry> e;
+  if (type == "LAYER") e = std::make_unique<Layer>();
+  else if (type == "LTYPE") e = std::make_unique<Linetype>();
+  else if (type == "STYLE") e = std::make_unique<TextStyle>();
+  else e = std::make_unique<TableEntry>(std::string(type));
+  bool in102 = false;
+  for (size_t i = 1; i < r.tags.size(); ++i) {
+    const RawTag& t = r.tags[i];
+    if (t.code >= 1000) break;
+    if (t.code == 102) { in102 = !t.value.empty() && t.value[0] == '{'; continue; }
+    if (in102) continue;
+    if (t.code == 5 || t.code == 105) {
+      uint64_t h;
+      if (parseHandle(t.value, h)) { A::handle(*e) = h; noteHandle(p.d_, h); }
+      continue;
+    }
+    if (t.code == 2) { e->name = p.decode(t.value); continue; }
+    if (t.code == 70) { e->flags = inum(t); continue; }
+    if (auto* l = dynamic_cast<Layer*>(e.get())) {
+      if (t.code == 62) { int c = inum(t); l->off = c < 0; l->color = c < 0 ? -c : c; }
+      else if (t.code == 6) l->linetype = p.decode(t.value);
+    } else if (auto* lt = dynamic_cast<Linetype*>(e.get())) {
+      if (t.code == 3) lt->description = p.decode(t.value);
+      else if (t.code == 40) lt->patternLength = num(t);
+      else if (t.code == 49) lt->pattern.push_back(num(t));
+    } else if (auto* st = dynamic_cast<TextStyle*>(e.get())) {
+      if (t.code == 40) st->height = num(t);
+      else if (t.code == 41) st->widthFactor = num(t);
+      else if (t.code == 50) st->obliqueDeg = num(t);
+      else if (t.code == 3) st->font = p.decode(t.value);
+      else if (t.code == 4) st->bigFont = p.decode(t.value);
+    }
+  }
+  A::span(*e) = p.span();
+  A::dirty(*e) = false;
+  A::objectId(*e) = nextObjectId();
+  return e;
+}
+
+std::string_view tagValue(const Rec& r, int code) {
+  for (size_t i = 1; i < r.tags.size(); ++i)
+    if (r.tags[i].code == code) return trim(r.tags[i].value);
+  return {};
+}
+
+void readHeader(Parser& p, Section& s) {
+  Document::Impl& d = p.d_;
+  Rec& r = p.cur();
+  // The whole header is one record: 0 SECTION, 2 HEADER, then 9 $NAME groups.
+  size_t firstVar = r.end;
+  for (size_t i = 1; i < r.tags.size(); ++i) {
+    const RawTag& t = r.tags[i];
+    if (t.code == 9) {
+      if (d.header.empty()) firstVar = t.offset;
+      if (!d.header.empty()) d.header.back().span.end = t.offset;
+      HeaderVar v;
+      v.name = std::string(trim(t.value));
+      v.span = {&p.sb_, t.offset, r.end, t.line};
+      d.header.push_back(std::move(v));
+    } else if (!d.header.empty()) {
+      auto& name = d.header.back().name;
+      if (name == "$ACADVER" && t.code == 1) d.acadver = std::string(trim(t.value));
+      else if (name == "$DWGCODEPAGE" && t.code == 3) d.codepage = std::string(trim(t.value));
+      else if (name == "$HANDSEED" && t.code == 5) {
+        uint64_t h;
+        if (parseHandle(t.value, h)) noteHandle(d, h - (h > 0 ? 1 : 0));
+        d.handles = true;
+      } else if (name == "$HANDLING" && t.code == 70 && inum(t) != 0) d.handles = true;
+    }
+  }
+  s.head = {&p.sb_, r.begin, firstVar, r.line};
+  p.advance();
+}
+
+void readRawSection(Parser& p, Section& s, std::vector<RawRecord>* records) {
+  size_t bodyBegin = p.have() ? p.cur().begin : p.sb_.data.size();
+  uint32_t line = p.have() ? p.cur().line : 0;
+  while (true) {
+    p.expectMore(s.name);
+    if (p.type() == "ENDSEC" || p.type() == "EOF") break;
+    if (records) {
+      RawRecord rr;
+      rr.type = std::string(p.type());
+      rr.handle = recHandle(p.d_, p.cur());
+      rr.span = p.span();
+      records->push_back(std::move(rr));
+    } else {
+      recHandle(p.d_, p.cur());
+    }
+    p.advance();
+  }
+  s.body = {&p.sb_, bodyBegin, p.cur().begin, line};
+}
+
+void readTables(Parser& p, const std::string& secName) {
+  Document::Impl& d = p.d_;
+  while (true) {
+    p.expectMore(secName);
+    if (p.type() == "ENDSEC" || p.type() == "EOF") return;
+    if (p.type() != "TABLE") p.fail("TABLE expected in the TABLES section, found '" + std::string(p.type()) + "'");
+    auto t = std::make_unique<Table>();
+    t->name = std::string(tagValue(p.cur(), 2));
+    t->handle = recHandle(d, p.cur());
+    t->head = p.span();
+    p.advance();
+    while (true) {
+      p.expectMore(secName);
+      if (p.type() == "ENDTAB") {
+        t->tail = p.span();
+        p.advance();
+        break;
+      }
+      if (p.type() == "ENDSEC" || p.type() == "TABLE" || p.type() == "EOF")
+        p.fail("ENDTAB missing at the end of table " + t->name);
+      t->entries.push_back(makeTableEntry(p));
+      p.advance();
+    }
+    d.tables.push_back(std::move(t));
+  }
+}
+
+void readBlocks(Parser& p, const std::string& secName) {
+  Document::Impl& d = p.d_;
+  while (true) {
+    p.expectMore(secName);
+    if (p.type() == "ENDSEC" || p.type() == "EOF") return;
+    if (p.type() != "BLOCK") p.fail("BLOCK expected in the BLOCKS section, found '" + std::string(p.type()) + "'");
+    auto b = std::make_unique<Block>();
+    Rec& r = p.cur();
+    bool in102 = false, ownerSeen = false;
+    for (size_t i = 1; i < r.tags.size(); ++i) {
+      const RawTag& t = r.tags[i];
+      if (t.code >= 1000) break;
+      if (t.code == 102) { in102 = !t.value.empty() && t.value[0] == '{'; continue; }
+      if (in102) continue;
+      switch (t.code) {
+        case 2: A::name(*b) = p.decode(t.value); break;
+        case 10: A::base(*b).x = num(t); break;
+        case 20: A::base(*b).y = num(t); break;
+        case 30: A::base(*b).z = num(t); break;
+        case 70: A::flags(*b) = inum(t); break;
+        case 5: { uint64_t h; if (parseHandle(t.value, h)) { A::handle(*b) = h; noteHandle(d, h); } break; }
+        case 330: if (!ownerSeen) { uint64_t h; if (parseHandle(t.value, h)) A::recordHandle(*b) = h; ownerSeen = true; } break;
+      }
+    }
+    A::beginSpan(*b) = p.span();
+    A::objectId(*b) = nextObjectId();
+    A::dirty(*b) = false;
+    p.advance();
+    while (true) {
+      p.expectMore(secName);
+      if (p.type() == "ENDBLK") {
+        A::endHandle(*b) = recHandle(d, p.cur());
+        A::endSpan(*b) = p.span();
+        p.advance();
+        break;
+      }
+      if (p.type() == "ENDSEC" || p.type() == "BLOCK" || p.type() == "EOF")
+        p.fail("ENDBLK missing at the end of block '" + b->name() + "'");
+      auto e = readEntity(p);
+      A::container(*e) = b.get();
+      A::entities(*b).push_back(std::move(e));
+    }
+    d.blocks.push_back(std::move(b));
+  }
+}
+
+void readEntities(Parser& p, const std::string& secName) {
+  Document::Impl& d = p.d_;
+  auto& list = A::entities(d.model);
+  while (true) {
+    p.expectMore(secName);
+    if (p.type() == "ENDSEC" || p.type() == "EOF") return;
+    auto e = readEntity(p);
+    A::container(*e) = &d.model;
+    list.push_back(std::move(e));
+  }
+}
+
+}  // namespace
+
+void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp) {
+  SourceBuffer& sb = *sbp;
+  d.src = sbp;
+  if (isBinaryDxf(sb.data))
+    throw DxfError("binary DXF is not supported: save the drawing as ASCII DXF and open that");
+  {
+    size_t nl = sb.data.find('\n');
+    d.crlf = nl != std::string::npos && nl > 0 && sb.data[nl - 1] == '\r';
+  }
+  sb.codec = TextCodec(1009, "");
+  Parser p(d, sb);
+  if (!p.have()) throw DxfError("the file is empty or has no DXF group codes", 1);
+  d.preamble = {&sb, 0, p.cur().begin, 1};
+  A::entitiesSection(d.model) = true;
+  A::name(d.model) = "*Model_Space";
+  A::objectId(d.model) = nextObjectId();
+  A::dirty(d.model) = false;
+  bool codecSet = false;
+  auto setCodec = [&] {
+    if (codecSet) return;
+    d.version = acadVersionNumber(d.acadver);
+    if (d.version == 0) d.version = 1009;
+    sb.version = d.version;
+    sb.codec = TextCodec(d.version, d.codepage);
+    codecSet = true;
+  };
+  while (p.have()) {
+    std::string_view type = p.type();
+    if (type == "EOF") {
+      d.hadEof = true;
+      d.trailer = {&sb, p.cur().begin, sb.data.size(), p.cur().line};
+      break;
+    }
+    if (type != "SECTION") p.fail("SECTION expected, found '" + std::string(type) + "'");
+    Section s;
+    s.name = std::string(tagValue(p.cur(), 2));
+    if (s.name.empty()) p.fail("SECTION without a name (group 2)");
+    for (const auto& other : d.sections)
+      if (other.name == s.name && s.name != "THUMBNAILIMAGE") p.fail("section " + s.name + " appears twice");
+    if (s.name == "HEADER") {
+      s.kind = SectionKind::Header;
+      readHeader(p, s);
+      setCodec();
+    } else {
+      setCodec();
+      s.head = p.span();
+      p.advance();
+      if (s.name == "CLASSES") { s.kind = SectionKind::Classes; readRawSection(p, s, &d.classes); }
+      else if (s.name == "TABLES") { s.kind = SectionKind::Tables; readTables(p, s.name); }
+      else if (s.name == "BLOCKS") { s.kind = SectionKind::Blocks; readBlocks(p, s.name); }
+      else if (s.name == "ENTITIES") { s.kind = SectionKind::Entities; readEntities(p, s.name); }
+      else if (s.name == "OBJECTS") { s.kind = SectionKind::Objects; readRawSection(p, s, &d.objects); }
+      else { s.kind = SectionKind::Other; readRawSection(p, s, nullptr); }
+    }
+    p.expectMore(s.name);
+    if (p.type() != "ENDSEC") p.fail("ENDSEC missing at the end of section " + s.name + ", found '" + std::string(p.type()) + "'");
+    s.tail = p.span();
+    d.sections.push_back(std::move(s));
+    p.advance();
+  }
+  setCodec();
+  // Records without a handle get one in memory (written only if they change).
+  bool anyHandle = d.handles;
+  auto fix = [&](Entity& e) {
+    if (A::handleInFile(e)) anyHandle = true;
+  };
+  for (auto& e : A::entities(d.model)) fix(*e);
+  for (auto& b : d.blocks)
+    for (auto& e : A::entities(*b)) fix(*e);
+  d.handles = anyHandle || d.version >= 1012;
+  auto give = [&](Entity& e) {
+    if (A::handle(e) == 0) A::handle(e) = d.nextHandle++;
+    d.index(e);
+  };
+  for (auto& e : A::entities(d.model)) give(*e);
+  for (auto& b : d.blocks)
+    for (auto& e : A::entities(*b)) give(*e);
+}
+
+}  // namespace shado::host
