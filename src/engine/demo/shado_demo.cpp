@@ -27,6 +27,9 @@ void AddPrism(TLineList& model, const std::vector<TAcadPoint>& plan, long double
   }
 }
 
+// Printable coordinate: rounding noise around zero is shown as 0.0, not -0.0.
+double Tidy(long double v) { return std::fabs(v) < 0.05L ? 0.0 : static_cast<double>(v); }
+
 }  // namespace
 
 int main() {
@@ -64,8 +67,7 @@ int main() {
       std::printf("%s  polygon %d, %zu vertices:\n", TimeToHM(t).c_str(), ++k,
                   w.AryShadoLine.size());
       for (const TLineEnt& s : w.AryShadoLine)
-        std::printf("    %12.1f %12.1f\n", static_cast<double>(s.st.x) + 0.0,
-                    static_cast<double>(s.st.y) + 0.0);
+        std::printf("    %12.1f %12.1f\n", Tidy(s.st.x), Tidy(s.st.y));
     });
     if (r.traceFailed && r.rinkakuLeft > 3)
       std::printf("%s 日影作成に失敗しました．\n", TimeToHMS(t).c_str());
