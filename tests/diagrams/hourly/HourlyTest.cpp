@@ -1,0 +1,277 @@
+// The hourly diagram against an in-memory CAD.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "FakeCad.h"
+#include "cad/RunningObjects.h"
+#include "diagrams/hourly/Hourly.h"
+
+using namespace shado;
+using namespace shado::cad;
+using namespace shado::diagrams;
+
+namespace {
+
+// The in-memory CAD with lightweight polylines.
+class LwPoly : public fake::Entity, public IGcadLWPolyline {
+ public:
+  LwPoly(fake::Drawing& d, GcadVertexList v) : Entity(d, "AcDbPolyline"), coords(std::move(v)) {}
+  GcadVertexList Coordinates() override { return coords; }
+  GcadPoint2 Coordinate(int i) override { return {coords.at(2 * i), coords.at(2 * i + 1)}; }
+  double GetBulge(int) override { return 0; }
+  bool Closed() override { return closed; }
+  double Elevation() override { return 0; }
+  double Thickness() override { return 0; }
+  GcadPoint Normal() override { return {0, 0, 1}; }
+  double Area() override { return 0; }
+  void SetClosed(bool c) override { closed = c; }
+  void SetBulge(int, double) override {}
+  std::shared_ptr<fake::Entity> CloneMoved(const GcadPoint&) override { return std::make_shared<LwPoly>(drawing, coords); }
+  GcadVertexList coords;
+  bool closed = false;
+};
+
+struct ModelSpace : fake::Block {
+  using Block::Block;
+  std::shared_ptr<IGcadLWPolyline> AddLightWeightPolyline(const GcadVertexList& v) override {
+    return add(std::make_shared<LwPoly>(drawing, v));
+  }
+};
+
+// The window side: control values, button states, messages.
+struct Form : IHourlyForm {
+  THourlyInputs inputs;
+  TSunSettings sun = MakeSunSettings();
+  bool runFlag = false;
+  bool running = false;
+  int progress = 0, progressMax = 0;
+  int pumps = 0;
+  std::vector<std::string> messages;
+  std::vector<double> frames;
+  std::function<void(Form&)> onPump;
+  std::function<void(double)> onFrame;
+
+  THourlyInputs HourlyInputs() override { return inputs; }
+  TSunSettings& Sun() override { return sun; }
+  bool RunFlag() override { return runFlag; }
+  void SetRunFlag(bool on) override { runFlag = on; }
+  void SetProgressFlag(bool) override {}
+  void SetHourlyRunning(bool r) override { running = r; }
+  void SetProgressMax(int m) override { progressMax = m; }
+  void SetProgress(int p) override { progress = p; }
+  int Progress() override { return progress; }
+  void ProcessMessages() override {
+    ++pumps;
+    if (onPump) onPump(*this);
+  }
+  void ShowMessage(const std::string& t) override { messages.push_back(t); }
+  void AnimationFrame(double t) override {
+    frames.push_back(t);
+    if (onFrame) onFrame(t);
+  }
+};
+
+TLineList Box(double x0, double y0, double x1, double y1, double z) {
+  const TAcadPoint p[4] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+  TLineList out;
+  for (int i = 0; i < 4; ++i) {
+    TLineEnt e;
+    e.st = p[i];
+    e.ed = p[(i + 1) % 4];
+    out.push_back(e);
+  }
+  return out;
+}
+
+struct HourlyTest : ::testing::Test {
+  HourlyTest() {
+    dwg->linetypes->dir = SHADO_DATA_DIR;
+    dwg->modelSpace = std::make_shared<ModelSpace>(*dwg, "*Model_Space", true);
+    app = dwg;
+    registration = std::make_unique<RunningObjectRegistration>(objects, kGcadProgId, app);
+  }
+
+  void Run(bool anime, const TLineList& building) {
+    TOutlineWorkspace ws;
+    CadWindowControl control(platform);
+    THourlyContext ctx{platform, control, form, building, ws};
+    if (anime)
+      Button17Click(ctx);
+    else
+      Button3Click(ctx);
+  }
+
+  template <class T>
+  std::vector<std::shared_ptr<T>> Live() {
+    std::vector<std::shared_ptr<T>> out;
+    for (auto& e : dwg->modelSpace->live())
+      if (auto x = std::dynamic_pointer_cast<T>(e)) out.push_back(x);
+    return out;
+  }
+  int Count(const std::string& what) { return static_cast<int>(std::count(dwg->log.begin(), dwg->log.end(), what)); }
+
+  std::shared_ptr<fake::Drawing> dwg = fake::Make();
+  std::shared_ptr<IGcadApplication> app;
+  RunningObjectTable objects;
+  WindowRegistry windows;
+  ManualClock clock;
+  CadPlatform platform{objects, windows, clock, {}, {}, {}};
+  std::unique_ptr<RunningObjectRegistration> registration;
+  Form form;
+  TLineList tower = Box(0, 0, 10000, 10000, 15000);
+};
+
+TEST_F(HourlyTest, OneLabelledOutlinePerTimeInOneUndoGroup) {
+  struct Case {
+    std::string step;
+    int times;
+  };
+  for (const Case& c : {Case{"1.0", 9}, Case{"0.5", 17}}) {
+    SCOPED_TRACE(c.step);
+    dwg = fake::Make();
+    dwg->linetypes->dir = SHADO_DATA_DIR;
+    dwg->modelSpace = std::make_shared<ModelSpace>(*dwg, "*Model_Space", true);
+    app = dwg;
+    registration = std::make_unique<RunningObjectRegistration>(objects, kGcadProgId, app);
+    form.inputs.Edit11 = c.step;
+    Run(false, tower);
+
+    auto outlines = Live<LwPoly>();
+    auto labels = Live<fake::Text>();
+    ASSERT_EQ(static_cast<int>(outlines.size()), c.times);
+    ASSERT_EQ(static_cast<int>(labels.size()), c.times);
+    for (int i = 0; i < c.times; ++i) {
+      const double t = 8 + i * std::stod(c.step);
+      const bool half = t != std::trunc(t);
+      EXPECT_TRUE(outlines[i]->closed);
+      EXPECT_EQ(outlines[i]->layer, "SHADO_JIKOKU");
+      EXPECT_EQ(outlines[i]->linetype, half ? "HIDDEN2" : "BYLAYER") << t;
+      EXPECT_EQ(labels[i]->text, TimeToHM(t));
+      EXPECT_EQ(labels[i]->layer, "SHADO_JIKOKU");
+      EXPECT_DOUBLE_EQ(labels[i]->widthFactor, 0.8);
+      EXPECT_DOUBLE_EQ(labels[i]->height, 300.0);
+      EXPECT_DOUBLE_EQ(labels[i]->insertion[2], 4000.0);
+    }
+    EXPECT_EQ(dwg->log, (std::vector<std::string>{"undo-begin", "undo-end", "regen"}));
+    EXPECT_EQ(dwg->layers->items.back()->name, "SHADO_JIKOKU");
+    EXPECT_EQ(dwg->linetypes->items.back()->name, "HIDDEN2");
+    EXPECT_FALSE(form.running);
+    EXPECT_EQ(form.progress, 0);
+    EXPECT_EQ(form.progressMax, c.times);
+    EXPECT_TRUE(form.messages.empty());
+  }
+}
+
+TEST_F(HourlyTest, NoonLabelSitsAtTheNorthmostVertexOfTheOutline) {
+  form.inputs.Sun.Edit2 = "12";
+  form.inputs.Sun.Edit7 = "12";
+  Run(false, tower);
+  auto outlines = Live<LwPoly>();
+  auto labels = Live<fake::Text>();
+  ASSERT_EQ(outlines.size(), 1u);
+  double ymax = -1e300;
+  for (std::size_t i = 1; i < outlines[0]->coords.size(); i += 2) ymax = std::max(ymax, outlines[0]->coords[i]);
+  EXPECT_NEAR(labels[0]->insertion[1], ymax, 1e-6);
+  EXPECT_GT(ymax, 10000 + 11000 * 1.0);  // the noon shadow falls north, beyond the building
+}
+
+TEST_F(HourlyTest, TwoSeparateBuildingsGiveTwoLabelledOutlinesPerTime) {
+  TLineList two = Box(0, 0, 5000, 5000, 10000);
+  for (const TLineEnt& e : Box(200000, 0, 205000, 5000, 10000)) two.push_back(e);
+  Run(false, two);
+  EXPECT_EQ(Live<LwPoly>().size(), 18u);
+  auto labels = Live<fake::Text>();
+  ASSERT_EQ(labels.size(), 18u);
+  EXPECT_EQ(labels[0]->text, "08:00");
+  EXPECT_EQ(labels[1]->text, "08:00");
+  EXPECT_LT(labels[0]->insertion[0], 100000);
+  EXPECT_GT(labels[1]->insertion[0], 100000);
+}
+
+TEST_F(HourlyTest, LabelWithAzimuthWhenNotTimeOnly) {
+  form.inputs.CheckBox11 = false;
+  Run(false, tower);
+  auto labels = Live<fake::Text>();
+  ASSERT_EQ(labels.size(), 9u);
+  EXPECT_EQ(labels.front()->text, "08:00 -53.33%%d");
+  EXPECT_EQ(labels.back()->text, "16:00 53.33%%d");
+  EXPECT_EQ(HourlyLabel(12, 0, false), "12:00 0.00%%d");
+}
+
+TEST_F(HourlyTest, AnimationShowsEveryOutlineAndLeavesNothing) {
+  std::vector<std::size_t> shown;
+  form.onFrame = [&](double) { shown.push_back(dwg->modelSpace->live().size()); };
+  Run(true, tower);
+  EXPECT_TRUE(dwg->modelSpace->live().empty());
+  EXPECT_EQ(form.frames.size(), 9u);
+  EXPECT_EQ(shown, std::vector<std::size_t>(9, 2));  // outline and label while shown
+  EXPECT_EQ(clock.NowMs(), 100 + 9 * 500);
+  EXPECT_EQ(Count("undo-begin"), 1);
+  EXPECT_EQ(Count("undo-end"), 1);
+}
+
+TEST_F(HourlyTest, StopDuringARunKeepsWhatWasDrawnAndClosesTheGroup) {
+  int times = 0;
+  form.onPump = [&](Form& f) {
+    // the first pump of each time follows the progress step
+    if (f.progress == 3 && ++times == 1) Button10Click(f);
+  };
+  Run(false, tower);
+  EXPECT_EQ(Live<LwPoly>().size(), 2u);
+  EXPECT_EQ(Count("undo-end"), 1);
+  EXPECT_FALSE(form.running);
+}
+
+TEST_F(HourlyTest, ImpossibleTimeWindowIsReportedNotLooped) {
+  struct Case {
+    std::string first, last, step, message;
+  };
+  const std::vector<Case> cases = {
+      {"8", "16", "0", kBadStepMessage},
+      {"8", "16", "-1", kBadStepMessage},
+      {"16", "8", "1", kBadWindowMessage},
+      {"8.5", "8", "1", kBadWindowMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + ".." + c.last + " by " + c.step);
+    dwg->log.clear();
+    form.messages.clear();
+    form.inputs.Sun.Edit2 = c.first;
+    form.inputs.Sun.Edit7 = c.last;
+    form.inputs.Edit11 = c.step;
+    Run(false, tower);
+    EXPECT_EQ(form.messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(dwg->modelSpace->live().empty());
+    EXPECT_EQ(dwg->log, (std::vector<std::string>{"undo-begin", "undo-end", "regen"}));
+    EXPECT_FALSE(form.running);
+  }
+}
+
+TEST_F(HourlyTest, AnErrorRestoresTheButtonsAndEndsTheUndoGroup) {
+  form.inputs.Edit38 = "abc";
+  EXPECT_THROW(Run(false, tower), TSunInputError);
+  EXPECT_EQ(Count("undo-begin"), 1);
+  EXPECT_EQ(Count("undo-end"), 1);
+  EXPECT_FALSE(form.running);
+  EXPECT_EQ(form.progress, 0);
+
+  form.inputs = {};
+  form.inputs.Edit27 = "SHADO_JIKOKU";
+  dwg->linetypes->items.clear();
+  dwg->linetypes->dir = "/nonexistent";
+  EXPECT_THROW(Run(false, tower), GcadError);
+  EXPECT_EQ(Count("undo-end"), 2);
+  EXPECT_FALSE(form.running);
+}
+
+TEST_F(HourlyTest, NothingHappensWithoutACadOrABuilding) {
+  Run(false, {});
+  EXPECT_TRUE(dwg->log.empty());
+  registration.reset();
+  Run(false, tower);
+  EXPECT_TRUE(dwg->log.empty());
+  EXPECT_TRUE(dwg->modelSpace->live().empty());
+}
+
+}  // namespace
