@@ -1,0 +1,806 @@
+#include "host/automation/CommandLine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <filesystem>
+#include <optional>
+
+#include "host/automation/HostSession.h"
+#include "host/automation/Parse.h"
+#include "host/core/Dxf.h"
+
+namespace shado::host {
+
+using cad::GcadError;
+using cad::GcadPoint;
+
+namespace {
+
+constexpr std::size_t kHistoryLimit = 256 * 1024;
+constexpr std::size_t kHistoryKeep = 192 * 1024;
+
+Vec3 toVec(const GcadPoint& p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- commands
+
+class CommandLine::Command {
+ public:
+  enum class Input { Word, FileName, Point, Selection };
+  enum class Result { Continue, Done };
+
+  explicit Command(HostSession& session) : s(session) {}
+  virtual ~Command() = default;
+
+  virtual Result Start() { return Result::Continue; }
+  virtual std::string Prompt() const = 0;
+  virtual Input Wants() const { return Input::Word; }
+  // Typed input ("" is Enter).
+  virtual Result Feed(const std::string& token) = 0;
+  // An answer of the input source to a Point / Selection step (never Text,
+  // Cancel or Interrupted: those are handled by the command line).
+  virtual Result Answer(const InputAnswer& answer) {
+    if (answer.kind == InputAnswer::Kind::Enter) return Feed("");
+    Message("*無効*");
+    return Result::Continue;
+  }
+  virtual InputRequest Request() const {
+    InputRequest r;
+    r.kind = Wants() == Input::Selection ? InputRequest::Kind::Selection : InputRequest::Kind::Point;
+    r.prompt = Prompt();
+    return r;
+  }
+  // What the history shows after the prompt of an answered pointer step.
+  std::string TakeEcho() {
+    std::string e = std::move(echo_);
+    echo_.clear();
+    return e;
+  }
+  bool transparentCapable = false;
+
+ protected:
+  void Message(std::string_view text) { s.commandLine().Message(text); }
+  // "x,y[,z]" or "@dx,dy[,dz]" relative to LASTPOINT.
+  std::optional<GcadPoint> TypedPoint(const std::string& token) const {
+    if (!token.empty() && token[0] == '@') {
+      auto d = ParsePoint(std::string_view(token).substr(1));
+      if (!d) return std::nullopt;
+      const auto last = std::get<GcadPoint>(s.vars().Get("LASTPOINT"));
+      return GcadPoint{last[0] + (*d)[0], last[1] + (*d)[1], last[2] + (*d)[2]};
+    }
+    return ParsePoint(token);
+  }
+  // The point of a Point or Pick answer.
+  std::optional<GcadPoint> AnsweredPoint(const InputAnswer& a) const {
+    if (a.kind == InputAnswer::Kind::Point) return a.point;
+    if (a.kind == InputAnswer::Kind::Pick && a.handle.empty()) return a.point;
+    return std::nullopt;
+  }
+
+  HostSession& s;
+  std::string echo_;
+};
+
+namespace {
+
+using Command = CommandLine::Command;
+using Result = Command::Result;
+using Input = Command::Input;
+
+// ---- SETVAR and the variables typed as commands
+class SetVarCommand : public Command {
+ public:
+  SetVarCommand(HostSession& s, const SystemVariables::Definition* def) : Command(s), def_(def) {
+    transparentCapable = true;
+  }
+  Result Start() override { return def_ ? ShowOrAsk() : Result::Continue; }
+  std::string Prompt() const override {
+    if (!def_) return "変数名を入力 または [?]: ";
+    return std::string(def_->name) + " の新しい値を入力 <" + s.vars().Text(def_->name) + ">: ";
+  }
+  Result Feed(const std::string& token) override {
+    if (!def_) {
+      if (token.empty()) return Result::Done;
+      def_ = SystemVariables::Find(token);
+      if (!def_) {
+        Message("そのような変数名はありません。");
+        return Result::Done;
+      }
+      return ShowOrAsk();
+    }
+    if (token.empty()) return Result::Done;
+    try {
+      s.vars().SetText(def_->name, token);
+    } catch (const GcadError& e) {
+      Message(e.what());
+      return Result::Continue;
+    }
+    return Result::Done;
+  }
+
+ private:
+  Result ShowOrAsk() {
+    if (!def_->readOnly) return Result::Continue;
+    Message(std::string(def_->name) + " = " + s.vars().Text(def_->name) + " (読み込み専用)");
+    return Result::Done;
+  }
+  const SystemVariables::Definition* def_;
+};
+
+// ---- choosing objects at "オブジェクトを選択: " (SELECT, DXFOUT's objects)
+class Selector {
+ public:
+  explicit Selector(HostSession& s) : s_(s) {}
+  static constexpr const char* kPrompt = "オブジェクトを選択: ";
+
+  // Typed input; true when the selection has ended.
+  bool Feed(const std::string& token, std::string& echo) {
+    if (token.empty()) return true;
+    const std::string word = Upper(token);
+    if (word == "SINGLE" || word == "SI") {
+      single_ = true;
+      return false;
+    }
+    std::vector<const Entity*> found;
+    if (word == "P") {
+      for (auto id : s_.previousSelection) {
+        if (const Entity* e = s_.doc().findById(id)) found.push_back(e);
+      }
+    } else if (word == "L") {
+      auto all = s_.ModelEntities();
+      if (!all.empty()) found.push_back(all.back());
+    } else if (word == "ALL") {
+      found = s_.ModelEntities();
+    } else if (auto p = ParsePoint(token)) {
+      InputAnswer a = InputAnswer::PickAt(*p);
+      if (const Entity* e = s_.ResolvePick(a, &pickPoint_)) found.push_back(e);
+      hasPickPoint_ = true;
+    } else {
+      echo = "*無効な選択*";
+      return false;
+    }
+    return Round(found, echo);
+  }
+
+  bool Answer(const InputAnswer& a, std::string& echo) {
+    std::vector<const Entity*> found;
+    if (a.kind == InputAnswer::Kind::Enter) return true;
+    if (a.kind == InputAnswer::Kind::Selection) {
+      found = s_.ResolveSelection(a.selection);
+    } else if (a.kind == InputAnswer::Kind::Pick || a.kind == InputAnswer::Kind::Point) {
+      GcadPoint at{0, 0, 0};
+      if (const Entity* e = s_.ResolvePick(a, &at)) {
+        found.push_back(e);
+        pickPoint_ = at;
+        hasPickPoint_ = true;
+      }
+    } else {
+      echo = "*無効な選択*";
+      return false;
+    }
+    // An answer of the input source is a whole selection.
+    return Round(found, echo) || !single_;
+  }
+
+  // Ends the selection: it becomes the previous selection.
+  void Commit() {
+    s_.previousSelection = ids_;
+    if (hasPickPoint_) s_.vars().Set("LASTPOINT", pickPoint_);
+  }
+  const std::vector<std::uint64_t>& ids() const { return ids_; }
+
+ private:
+  bool Round(const std::vector<const Entity*>& found, std::string& echo) {
+    int dup = 0;
+    for (const Entity* e : found) {
+      const auto id = e->objectId();
+      if (std::find(ids_.begin(), ids_.end(), id) != ids_.end()) {
+        ++dup;
+      } else {
+        ids_.push_back(id);
+      }
+    }
+    echo = std::to_string(found.size()) + " 個を選択";
+    if (dup > 0) echo += " (" + std::to_string(dup) + " 個重複)";
+    echo += "、認識された数: " + std::to_string(ids_.size());
+    return single_ && !ids_.empty();
+  }
+
+  HostSession& s_;
+  std::vector<std::uint64_t> ids_;
+  bool single_ = false;
+  GcadPoint pickPoint_{0, 0, 0};
+  bool hasPickPoint_ = false;
+};
+
+class SelectCommand : public Command {
+ public:
+  explicit SelectCommand(HostSession& s) : Command(s), sel_(s) {}
+  std::string Prompt() const override { return Selector::kPrompt; }
+  Input Wants() const override { return Input::Selection; }
+  Result Feed(const std::string& token) override {
+    std::string echo;
+    const bool done = sel_.Feed(token, echo);
+    if (!echo.empty()) Message(echo);
+    return Finish(done);
+  }
+  Result Answer(const InputAnswer& a) override { return Finish(sel_.Answer(a, echo_)); }
+
+ private:
+  Result Finish(bool done) {
+    if (!done) return Result::Continue;
+    sel_.Commit();
+    return Result::Done;
+  }
+  Selector sel_;
+};
+
+// ---- DXFOUT: writes the drawing or chosen objects as a DXF file
+class DxfOutCommand : public Command {
+ public:
+  explicit DxfOutCommand(HostSession& s) : Command(s), sel_(s) {}
+  std::string Prompt() const override {
+    switch (stage_) {
+      case Stage::File: return "ファイル名を入力: ";
+      case Stage::Select: return Selector::kPrompt;
+      case Stage::Version: return "バージョンを入力 [2018/2013/2010/2007/2004/2000/R12] <2018>: ";
+      case Stage::Options: break;
+    }
+    return objects_ ? "精度の小数点以下の桁数を入力 (0 から 16) または [バージョン(V)/バイナリ(B)] <16>: "
+                    : "精度の小数点以下の桁数を入力 (0 から 16) または [オブジェクト(O)/バージョン(V)/バイナリ(B)] <16>: ";
+  }
+  Input Wants() const override {
+    switch (stage_) {
+      case Stage::File: return Input::FileName;
+      case Stage::Select: return Input::Selection;
+      default: return Input::Word;
+    }
+  }
+  Result Feed(const std::string& token) override {
+    switch (stage_) {
+      case Stage::File: return TakeFile(token);
+      case Stage::Select: {
+        std::string echo;
+        const bool done = sel_.Feed(token, echo);
+        if (!echo.empty()) Message(echo);
+        return SelectionDone(done);
+      }
+      case Stage::Version: return TakeVersion(token);
+      case Stage::Options: break;
+    }
+    const std::string word = Upper(token);
+    if (word == "O" && !objects_) {
+      objects_ = true;
+      stage_ = Stage::Select;
+      return Result::Continue;
+    }
+    if (word == "V") {
+      stage_ = Stage::Version;
+      return Result::Continue;
+    }
+    if (word == "B") {
+      Message("バイナリ形式の DXF には対応していません。");
+      return Result::Continue;
+    }
+    if (token.empty()) return Write(16);
+    const auto p = ParseInt(token);
+    if (!p || *p < 0 || *p > 16) {
+      Message("0 から 16 の整数、またはオプションのキーワードを入力してください。");
+      return Result::Continue;
+    }
+    return Write(*p);
+  }
+  Result Answer(const InputAnswer& a) override {
+    if (stage_ != Stage::Select) return Command::Answer(a);
+    return SelectionDone(sel_.Answer(a, echo_));
+  }
+
+ private:
+  enum class Stage { File, Options, Select, Version };
+
+  Result TakeFile(const std::string& name) {
+    // The name is taken exactly as typed; it is never split, expanded or
+    // handed to a shell. Control characters have no place in a file name:
+    // the command ends rather than write somewhere unintended.
+    if (name.empty()) {
+      Message("ファイル名が指定されていません。");
+      return Result::Done;
+    }
+    for (unsigned char c : name) {
+      if (c < 0x20 || c == 0x7f) {
+        Message("ファイル名に制御文字は使えません。");
+        return Result::Done;
+      }
+    }
+    std::error_code ec;
+    const std::string& own = s.doc().sourcePath();
+    if (!own.empty() && std::filesystem::equivalent(name, own, ec) && !ec) {
+      Message("開いている図面のファイルには書き出せません。");
+      return Result::Done;
+    }
+    if (std::filesystem::is_directory(name, ec)) {
+      Message("フォルダには書き出せません: " + name);
+      return Result::Done;
+    }
+    path_ = name;
+    stage_ = Stage::Options;
+    return Result::Continue;
+  }
+
+  Result SelectionDone(bool done) {
+    if (!done) return Result::Continue;
+    sel_.Commit();
+    stage_ = Stage::Options;
+    return Result::Continue;
+  }
+
+  Result TakeVersion(const std::string& token) {
+    static const std::pair<const char*, const char*> versions[] = {
+        {"2018", "AC1032"}, {"2013", "AC1027"}, {"2010", "AC1024"}, {"2007", "AC1021"},
+        {"2004", "AC1018"}, {"2000", "AC1015"}, {"R12", "AC1009"},  {"12", "AC1009"}};
+    const std::string word = token.empty() ? "2018" : Upper(token);
+    for (const auto& [name, ver] : versions) {
+      if (word == name) {
+        acadver_ = ver;
+        stage_ = Stage::Options;
+        return Result::Continue;
+      }
+    }
+    Message("バージョンが無効です。");
+    return Result::Continue;
+  }
+
+  Result Write(int precision) {
+    std::vector<const Entity*> which;
+    if (objects_) {
+      for (auto id : sel_.ids()) {
+        if (const Entity* e = s.doc().findById(id)) which.push_back(e);
+      }
+      if (which.empty()) {
+        Message("オブジェクトが選択されていません。");
+        return Result::Done;
+      }
+    } else {
+      which = s.ModelEntities();
+    }
+    // The document writes significant digits; 16 decimals means "exactly".
+    const int digits = precision >= 16 ? 0 : std::max(precision, 1) + 6;
+    try {
+      s.doc().saveEntities(path_, which, acadver_, digits);
+    } catch (const std::exception& e) {
+      Message(std::string("DXF ファイルを書き出せません: ") + e.what());
+    }
+    return Result::Done;
+  }
+
+  Selector sel_;
+  Stage stage_ = Stage::File;
+  bool objects_ = false;
+  std::string path_;
+  std::string acadver_ = "AC1032";
+};
+
+// ---- UNDO, U, REDO
+class UndoCommand : public Command {
+ public:
+  using Command::Command;
+  std::string Prompt() const override {
+    return "元に戻す操作の数を入力 または [自動(A)/コントロール(C)/開始(BE)/終了(E)/マーク(M)/後退(B)] <1>: ";
+  }
+  Result Feed(const std::string& token) override {
+    const std::string word = Upper(token);
+    if (word == "BE") {
+      s.doc().beginUndoGroup();
+      return Result::Done;
+    }
+    if (word == "E") {
+      s.doc().endUndoGroup();
+      return Result::Done;
+    }
+    if (word == "A" || word == "C" || word == "M" || word == "B") {
+      Message("このオプションには対応していません。");
+      return Result::Done;
+    }
+    int n = 1;
+    if (!token.empty()) {
+      const auto v = ParseInt(token);
+      if (!v || *v < 1) {
+        Message("1 以上の整数、またはオプションのキーワードを入力してください。");
+        return Result::Continue;
+      }
+      n = *v;
+    }
+    Undo(s, n);
+    return Result::Done;
+  }
+  static void Undo(HostSession& s, int n) {
+    int done = 0;
+    while (done < n && s.doc().undo()) ++done;
+    if (done == 0) s.commandLine().Message("元に戻す操作はありません。");
+  }
+};
+
+class OneShotCommand : public Command {
+ public:
+  OneShotCommand(HostSession& s, std::function<void(HostSession&)> action) : Command(s), action_(std::move(action)) {}
+  Result Start() override {
+    action_(s);
+    return Result::Done;
+  }
+  std::string Prompt() const override { return kIdlePromptText; }
+  Result Feed(const std::string&) override { return Result::Done; }
+
+ private:
+  std::function<void(HostSession&)> action_;
+};
+
+// ---- LINE
+class LineCommand : public Command {
+ public:
+  using Command::Command;
+  std::string Prompt() const override {
+    if (points_.empty()) return "1 点目を指定: ";
+    if (segments_.size() >= 2) return "次の点を指定 または [閉じる(C)/元に戻す(U)]: ";
+    return "次の点を指定 または [元に戻す(U)]: ";
+  }
+  Input Wants() const override { return Input::Point; }
+  InputRequest Request() const override {
+    InputRequest r = Command::Request();
+    if (!points_.empty()) r.basePoint = points_.back();
+    return r;
+  }
+  Result Feed(const std::string& token) override {
+    if (token.empty()) return Result::Done;
+    const std::string word = Upper(token);
+    if (word == "U" && !points_.empty()) {
+      if (!segments_.empty()) {
+        if (const Entity* e = s.doc().findById(segments_.back())) s.doc().deleteEntity(*e);
+        segments_.pop_back();
+      }
+      points_.pop_back();
+      return Result::Continue;
+    }
+    if (word == "C" && segments_.size() >= 2) {
+      To(points_.front());
+      return Result::Done;
+    }
+    if (auto p = TypedPoint(token)) {
+      To(*p);
+      return Result::Continue;
+    }
+    Message("点、またはオプションのキーワードが必要です。");
+    return Result::Continue;
+  }
+  Result Answer(const InputAnswer& a) override {
+    if (auto p = AnsweredPoint(a)) {
+      To(*p);
+      echo_ = FormatPoint(*p);
+      return Result::Continue;
+    }
+    return Command::Answer(a);
+  }
+
+ private:
+  void To(const GcadPoint& p) {
+    if (!points_.empty()) {
+      Line line(toVec(points_.back()), toVec(p));
+      s.ApplyCurrentProperties(line);
+      segments_.push_back(s.doc().add(s.doc().modelSpace(), std::move(line)).objectId());
+    }
+    points_.push_back(p);
+    s.vars().Set("LASTPOINT", p);
+  }
+  std::vector<GcadPoint> points_;
+  std::vector<std::uint64_t> segments_;
+};
+
+// ---- INSERT / -INSERT
+class InsertCommand : public Command {
+ public:
+  using Command::Command;
+  std::string Prompt() const override {
+    switch (stage_) {
+      case Stage::Name: return "ブロック名を入力 または [?]: ";
+      case Stage::Scale: return "XYZ 軸の尺度を指定 <" + Num(scale_[0]) + ">: ";
+      case Stage::AxisScale: return std::string(1, static_cast<char>('X' + axis_)) + " 方向の尺度を指定 <" + Num(scale_[axis_]) + ">: ";
+      case Stage::Rotation: return "回転角度を指定 <" + Num(rotationDeg_) + ">: ";
+      case Stage::Point: break;
+    }
+    return "挿入位置を指定 または [基点(B)/尺度(S)/X/Y/Z/回転(R)]: ";
+  }
+  Input Wants() const override { return stage_ == Stage::Point ? Input::Point : Input::Word; }
+  Result Feed(const std::string& token) override {
+    switch (stage_) {
+      case Stage::Name: {
+        if (token.empty()) return Result::Done;
+        const Block* b = s.doc().findBlock(token);
+        if (!b || b->isLayout()) {
+          Message("ブロック \"" + token + "\" が見つかりません。");
+          return Result::Done;
+        }
+        name_ = b->name();
+        stage_ = Stage::Point;
+        return Result::Continue;
+      }
+      case Stage::Scale:
+      case Stage::AxisScale: {
+        if (!token.empty()) {
+          const auto v = ParseReal(token);
+          if (!v || *v == 0) {
+            Message("0 以外の数値が必要です。");
+            return Result::Continue;
+          }
+          if (stage_ == Stage::Scale) scale_ = {*v, *v, *v};
+          else scale_[axis_] = *v;
+        }
+        stage_ = Stage::Point;
+        return Result::Continue;
+      }
+      case Stage::Rotation: {
+        if (!token.empty()) {
+          const auto v = ParseReal(token);
+          if (!v) {
+            Message("数値が必要です。");
+            return Result::Continue;
+          }
+          rotationDeg_ = *v;
+        }
+        stage_ = Stage::Point;
+        return Result::Continue;
+      }
+      case Stage::Point: break;
+    }
+    const std::string word = Upper(token);
+    if (word == "S") {
+      stage_ = Stage::Scale;
+    } else if (word == "X" || word == "Y" || word == "Z") {
+      axis_ = word[0] - 'X';
+      stage_ = Stage::AxisScale;
+    } else if (word == "R") {
+      stage_ = Stage::Rotation;
+    } else if (token.empty()) {
+      return Result::Done;
+    } else if (auto p = TypedPoint(token)) {
+      return Place(*p);
+    } else {
+      Message("点、またはオプションのキーワードが必要です。");
+    }
+    return Result::Continue;
+  }
+  Result Answer(const InputAnswer& a) override {
+    if (auto p = AnsweredPoint(a)) {
+      echo_ = FormatPoint(*p);
+      return Place(*p);
+    }
+    return Command::Answer(a);
+  }
+
+ private:
+  enum class Stage { Name, Point, Scale, AxisScale, Rotation };
+  static std::string Num(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+  }
+  Result Place(const GcadPoint& p) {
+    Insert ins(name_, toVec(p));
+    ins.scale = {scale_[0], scale_[1], scale_[2]};
+    ins.rotationDeg = rotationDeg_;
+    s.ApplyCurrentProperties(ins);
+    s.doc().add(s.doc().modelSpace(), std::move(ins));
+    s.vars().Set("LASTPOINT", p);
+    return Result::Done;
+  }
+  Stage stage_ = Stage::Name;
+  std::string name_;
+  std::array<double, 3> scale_{1, 1, 1};
+  int axis_ = 0;
+  double rotationDeg_ = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the interpreter
+
+CommandLine::CommandLine(HostSession& session) : session_(session) {}
+CommandLine::~CommandLine() = default;
+
+void CommandLine::Type(std::string_view text) {
+  pending_.append(text);
+  if (session_.IsAsking()) session_.input().Interrupt();
+}
+
+bool CommandLine::IsIdle() const { return stack_.empty() && pending_.empty() && utilityPrompt_.empty(); }
+
+std::string CommandLine::Prompt() const {
+  if (!utilityPrompt_.empty()) return utilityPrompt_;
+  std::string p = stack_.empty() ? std::string(kIdlePromptText) : stack_.back()->Prompt();
+  // Text typed but not yet ended shows after the prompt.
+  for (char c : pending_) {
+    if (c == '\r' || c == '\n' || c == '\003') break;
+    p += c;
+  }
+  return p;
+}
+
+void CommandLine::addLine(std::string_view line) {
+  history_.append(line);
+  history_ += '\n';
+  if (history_.size() > kHistoryLimit) {
+    auto cut = history_.find('\n', history_.size() - kHistoryKeep);
+    if (cut != std::string::npos) history_.erase(0, cut + 1);
+  }
+}
+
+void CommandLine::Message(std::string_view text) {
+  std::string t;
+  t.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+      t += '\n';
+    } else {
+      t += text[i];
+    }
+  }
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  addLine(t);
+}
+
+void CommandLine::EndUtilityPrompt(std::string_view echo) {
+  addLine(utilityPrompt_ + std::string(echo));
+  utilityPrompt_.clear();
+}
+
+CommandLine::TokenKind CommandLine::nextToken(bool fileName, std::string& token) {
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const char c = pending_[i];
+    if (c == '\003') {
+      pending_.erase(0, i + 1);  // what was typed before it goes too
+      return TokenKind::Cancel;
+    }
+    if (c == '\r' || c == '\n' || (!fileName && c == ' ')) {
+      token = pending_.substr(0, i);
+      pending_.erase(0, i + 1);
+      return TokenKind::Token;
+    }
+  }
+  return TokenKind::None;
+}
+
+void CommandLine::cancelAll() {
+  const std::string prompt = stack_.empty() ? std::string(kIdlePromptText) : stack_.back()->Prompt();
+  addLine(prompt + kCancelText);
+  stack_.clear();
+}
+
+void CommandLine::finishTop() {
+  if (!stack_.empty()) stack_.pop_back();
+}
+
+void CommandLine::startCommand(const std::string& typed) {
+  std::string word = typed;
+  const bool transparent = !word.empty() && word[0] == '\'';
+  if (transparent) word.erase(0, 1);
+  if (!word.empty() && word[0] == '_') word.erase(0, 1);
+  const std::string name = Upper(word);
+  HostSession& s = session_;
+  std::unique_ptr<Command> cmd;
+  if (name == "SETVAR") {
+    cmd = std::make_unique<SetVarCommand>(s, nullptr);
+  } else if (const auto* def = SystemVariables::Find(name)) {
+    cmd = std::make_unique<SetVarCommand>(s, def);
+  } else if (name == "SELECT") {
+    cmd = std::make_unique<SelectCommand>(s);
+  } else if (name == "DXFOUT") {
+    cmd = std::make_unique<DxfOutCommand>(s);
+  } else if (name == "UNDO") {
+    cmd = std::make_unique<UndoCommand>(s);
+  } else if (name == "U") {
+    cmd = std::make_unique<OneShotCommand>(s, [](HostSession& hs) { UndoCommand::Undo(hs, 1); });
+  } else if (name == "REDO") {
+    cmd = std::make_unique<OneShotCommand>(s, [](HostSession& hs) {
+      if (!hs.doc().redo()) hs.commandLine().Message("やり直す操作はありません。");
+    });
+  } else if (name == "REGEN" || name == "RE") {
+    cmd = std::make_unique<OneShotCommand>(s, [](HostSession& hs) { hs.Notify({ViewEvent::Kind::Regen}); });
+  } else if (name == "LINE" || name == "L") {
+    cmd = std::make_unique<LineCommand>(s);
+  } else if (name == "INSERT" || name == "-INSERT") {
+    cmd = std::make_unique<InsertCommand>(s);
+  } else {
+    Message("不明なコマンド \"" + typed + "\"。");
+    return;
+  }
+  if (!stack_.empty() && !cmd->transparentCapable) {
+    Message("** このコマンドは他のコマンドの実行中には使用できません **");
+    return;
+  }
+  stack_.push_back(std::move(cmd));
+  Command::Result r = Command::Result::Done;
+  try {
+    r = stack_.back()->Start();
+  } catch (const std::exception& e) {
+    Message(e.what());
+  }
+  if (r == Command::Result::Done) finishTop();
+}
+
+void CommandLine::runOnce(bool& progressed) {
+  progressed = false;
+  Command* top = stack_.empty() ? nullptr : stack_.back().get();
+  const bool fileName = top && top->Wants() == Command::Input::FileName;
+  std::string token;
+  switch (nextToken(fileName, token)) {
+    case TokenKind::Cancel:
+      cancelAll();
+      progressed = true;
+      return;
+    case TokenKind::Token: {
+      progressed = true;
+      if (!top) {
+        addLine(std::string(kIdlePromptText) + token);
+        if (!token.empty()) startCommand(token);
+        return;
+      }
+      addLine(top->Prompt() + token);
+      if (!fileName && token.size() > 1 && token[0] == '\'') {
+        startCommand(token);
+        return;
+      }
+      Command::Result r = Command::Result::Done;
+      try {
+        r = top->Feed(token);
+      } catch (const std::exception& e) {
+        Message(e.what());
+      }
+      if (r == Command::Result::Done) finishTop();
+      return;
+    }
+    case TokenKind::None: break;
+  }
+  if (!top || !pending_.empty()) return;
+  const auto wants = top->Wants();
+  if (wants != Command::Input::Point && wants != Command::Input::Selection) return;
+  progressed = true;
+  const InputRequest request = top->Request();
+  const InputAnswer answer = session_.Ask(request);
+  if (stack_.empty() || stack_.back().get() != top) return;  // cancelled meanwhile
+  switch (answer.kind) {
+    case InputAnswer::Kind::Interrupted:
+      return;
+    case InputAnswer::Kind::Cancel:
+      cancelAll();
+      return;
+    case InputAnswer::Kind::Text:
+      pending_.insert(0, answer.text + "\r");
+      return;
+    default: break;
+  }
+  Command::Result r = Command::Result::Done;
+  std::string echo;
+  try {
+    r = top->Answer(answer);
+    echo = top->TakeEcho();
+  } catch (const std::exception& e) {
+    echo = e.what();
+  }
+  addLine(request.prompt + echo);
+  if (r == Command::Result::Done) finishTop();
+}
+
+void CommandLine::Run() {
+  if (running_) return;
+  running_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{running_};
+  bool progressed = true;
+  while (progressed) runOnce(progressed);
+}
+
+}  // namespace shado::host

@@ -1,0 +1,80 @@
+// The host's command line: text typed into it (by WM_COPYDATA to the main
+// window, by IGcadDocument::SendCommand, by a user at the keyboard) is
+// queued and interpreted when the host gets control, as a CAD interprets its
+// keyboard input:
+//
+//  - a blank, "\r" or "\n" ends an input (at a file-name prompt only "\r" or
+//    "\n": names may hold blanks); an empty input is Enter;
+//  - "\003" cancels whatever runs (the history shows "*キャンセル*");
+//  - at the idle prompt "コマンド: " an input names a command; a leading
+//    apostrophe runs a command inside another (SETVAR, variable names);
+//  - a step that takes a point or a selection asks the host's input source
+//    when no typed input is waiting.
+//
+// Commands: SETVAR, every system variable by name, SELECT, DXFOUT, UNDO,
+// U, REDO, LINE, INSERT / -INSERT, REGEN.
+//
+// The prompt (Prompt()) is what the command-line pane shows: the current
+// step's prompt and any input typed but not yet ended. The history keeps
+// every prompt with the input it got and every message.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shado::host {
+
+class HostSession;
+
+inline constexpr const char* kIdlePromptText = "コマンド: ";
+inline constexpr const char* kCancelText = "*キャンセル*";
+
+class CommandLine {
+ public:
+  explicit CommandLine(HostSession& session);
+  ~CommandLine();
+  CommandLine(const CommandLine&) = delete;
+  CommandLine& operator=(const CommandLine&) = delete;
+
+  // Queues typed text; nothing runs until Run().
+  void Type(std::string_view text);
+  // Interprets the queued text as far as it goes. Does nothing when called
+  // from inside a run (a prompt waiting for the input source).
+  void Run();
+  // No command runs and no input waits.
+  bool IsIdle() const;
+  bool HasQueuedInput() const { return !pending_.empty(); }
+
+  std::string Prompt() const;
+  const std::string& History() const { return history_; }
+  // Adds a message to the history ("\r\n" is kept as one line end).
+  void Message(std::string_view text);
+  // Shows `prompt` while a prompt of the automation utility waits.
+  void SetUtilityPrompt(std::string prompt) { utilityPrompt_ = std::move(prompt); }
+  // Ends the utility prompt, adding it to the history with what it got.
+  void EndUtilityPrompt(std::string_view echo);
+
+  // Commands of the command line; internal.
+  class Command;
+
+ private:
+  enum class TokenKind { None, Token, Cancel };
+  TokenKind nextToken(bool fileName, std::string& token);
+  void runOnce(bool& progressed);
+  void startCommand(const std::string& word);
+  void cancelAll();
+  void finishTop();
+  void addLine(std::string_view line);
+
+  HostSession& session_;
+  std::string pending_;
+  std::string history_;
+  std::string utilityPrompt_;
+  std::vector<std::unique_ptr<Command>> stack_;
+  bool running_ = false;
+};
+
+}  // namespace shado::host
