@@ -1,0 +1,838 @@
+#include "app/gui/ToolWindow.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/form/KeyFilters.h"
+#include "app/gui/PreviewImage.h"
+
+namespace shado::gui {
+
+using namespace shado::form;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The two arrows of an up-down control. Horizontal arrows for a turn, vertical ones otherwise.
+class UpDownWidget : public QWidget {
+ public:
+  UpDownWidget(bool horizontal, QWidget* parent) : QWidget(parent) {
+    auto* lay = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    prev = new QToolButton(this);
+    next = new QToolButton(this);
+    prev->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
+    next->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
+    for (auto* b : {prev, next}) {
+      b->setAutoRepeat(true);
+      b->setFixedSize(horizontal ? QSize(16, 20) : QSize(16, 10));
+    }
+    if (horizontal) {
+      lay->addWidget(prev);
+      lay->addWidget(next);
+    } else {
+      lay->addWidget(next);
+      lay->addWidget(prev);
+    }
+  }
+  QToolButton* prev;
+  QToolButton* next;
+};
+
+// The check-list of durations: check boxes filled column by column.
+class CheckListWidget : public QFrame {
+ public:
+  CheckListWidget(const TCheckListBox& list, QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+    setPalette(pal);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(3, 2, 3, 2);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(0);
+    const int columns = std::max(1, list.Columns);
+    const int rows = (static_cast<int>(list.Items.size()) + columns - 1) / columns;
+    for (std::size_t i = 0; i < list.Items.size(); ++i) {
+      auto* box = new QCheckBox(Q(list.Items[i]), this);
+      box->setObjectName(Q(list.Name) + "_" + QString::number(i));
+      grid->addWidget(box, static_cast<int>(i) % rows, static_cast<int>(i) / rows);
+      boxes.push_back(box);
+    }
+  }
+  std::vector<QCheckBox*> boxes;
+};
+
+class RadioGroupWidget : public QGroupBox {
+ public:
+  RadioGroupWidget(const TRadioGroup& group, bool horizontal, QWidget* parent) : QGroupBox(Q(group.Caption), parent) {
+    auto* lay = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+    lay->setContentsMargins(4, group.Caption.empty() ? 2 : 0, 4, 2);
+    lay->setSpacing(horizontal ? 4 : 0);
+    buttons = new QButtonGroup(this);
+    for (std::size_t i = 0; i < group.Items.size(); ++i) {
+      auto* r = new QRadioButton(Q(group.Items[i]), this);
+      buttons->addButton(r, static_cast<int>(i));
+      lay->addWidget(r);
+    }
+  }
+  QButtonGroup* buttons;
+};
+
+char32_t KeyOf(const QKeyEvent* ev) {
+  switch (ev->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return kKeyEnter;
+    case Qt::Key_Backspace:
+      return kKeyBackspace;
+    case Qt::Key_Delete:
+      return 0;  // not a character
+    default:
+      break;
+  }
+  const QString text = ev->text();
+  if (text.isEmpty()) return 0;
+  return text.toUcs4().value(0);
+}
+
+QFont ToolFont() {
+  QFont f;
+  f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("Noto Sans CJK JP"),
+                 QStringLiteral("Noto Sans CJK JP Regular")});
+  f.setPixelSize(TForm1::kFontSize);
+  return f;
+}
+
+}  // namespace
+
+ToolWindow::ToolWindow(TFormPaths paths, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  form_ = std::make_unique<TForm1>(*this, std::move(paths));
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(Q(form_->Caption));
+  setFont(ToolFont());
+  buildWidgets();
+  layoutPages();
+}
+
+ToolWindow::~ToolWindow() {
+  shutDown();
+  for (auto& [name, w] : widgets_) w->removeEventFilter(this);
+}
+
+void ToolWindow::start() {
+  ensurePolished();
+  adjustSize();
+  // The client area is 336 x 261 unless the fonts need more.
+  const QSize hint = sizeHint();
+  setFixedSize(std::max(hint.width(), TForm1::kClientWidth), std::max(hint.height(), TForm1::kClientHeight));
+  form_->Width = width();
+  form_->Height = height();
+  // The window manager keeps its own frame; the form places the whole window.
+  form_->FormCreate();
+  started_ = true;
+  show();
+  raise();
+}
+
+void ToolWindow::shutDown() {
+  if (!started_ || shutDown_) return;
+  shutDown_ = true;
+  form_->FormDestroy();
+}
+
+void ToolWindow::setHandler(const std::string& name, std::function<void()> handler) {
+  handlers_[name] = std::move(handler);
+}
+
+QWidget* ToolWindow::widget(const std::string& name) const {
+  auto it = widgets_.find(name);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void ToolWindow::showPreview(const preview::TPreviewPicture& picture) { preview_->setPicture(picture); }
+
+const preview::TPreviewPicture& ToolWindow::previewPicture() const { return preview_->picture(); }
+
+void ToolWindow::run(const std::string& name) {
+  auto it = handlers_.find(name);
+  if (it == handlers_.end() || !it->second) return;
+  try {
+    it->second();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Widgets from the form's records
+
+QWidget* ToolWindow::makeWidget(TControl& c) {
+  TForm1& f = *form_;
+  QWidget* w = nullptr;
+  const std::string name = c.Name;
+
+  if (auto* e = dynamic_cast<TEdit*>(&c)) {
+    auto* edit = new QLineEdit(this);
+    edit->setReadOnly(e->ReadOnly);
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::textEdited, this, [this, e](const QString& t) { e->Text = t.toStdString(); });
+    w = edit;
+    // The edit with its caption in front and its unit after it.
+    if (!e->Caption.empty() || !e->Unit.empty()) {
+      auto* row = new QWidget(this);
+      auto* lay = new QHBoxLayout(row);
+      lay->setContentsMargins(0, 0, 0, 0);
+      lay->setSpacing(2);
+      if (!e->Caption.empty()) lay->addWidget(new QLabel(Q(e->Caption), row));
+      lay->addWidget(edit, 1);
+      if (!e->Unit.empty()) lay->addWidget(new QLabel(Q(e->Unit), row));
+      rows_[name] = row;
+    }
+  } else if (auto* b = dynamic_cast<TButton*>(&c)) {
+    QAbstractButton* button;
+    if (b->Flat) {
+      auto* tb = new QToolButton(this);
+      tb->setAutoRaise(false);
+      if (b->Caption.empty()) tb->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+      tb->setFixedHeight(20);
+      button = tb;
+    } else {
+      auto* pb = new QPushButton(this);
+      pb->setMinimumWidth(10);
+      pb->setFixedHeight(22);
+      button = pb;
+    }
+    button->setText(Q(b->Caption));
+    connect(button, &QAbstractButton::clicked, this, [this, name] { run(name); });
+    if (name == "Button2") {
+      // The right button on 取得 offers the buildings taken before.
+      button->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(button, &QWidget::customContextMenuRequested, this, [this, button](QPoint pos) {
+        form_->Button2MouseDown();
+        showPopup("PopupMenu2", button, pos);
+      });
+    }
+    w = button;
+  } else if (auto* cb = dynamic_cast<TCheckBox*>(&c)) {
+    auto* box = new QCheckBox(Q(cb->Caption), this);
+    connect(box, &QCheckBox::clicked, this, [this, cb, name](bool on) {
+      cb->Checked = on;
+      if (name == "CheckBox1") form_->CheckBox1Click();
+      run(name);
+    });
+    w = box;
+  } else if (auto* rg = dynamic_cast<TRadioGroup*>(&c)) {
+    const bool horizontal = name != "RadioGroup5";
+    auto* group = new RadioGroupWidget(*rg, horizontal, this);
+    connect(group->buttons, &QButtonGroup::idClicked, this, [this, rg, name](int id) {
+      if (updating_) return;
+      rg->SetItemIndex(id);
+      if (name == "RadioGroup1") form_->RadioGroup1Click();
+      if (name == "RadioGroup2") form_->RadioGroup2Click();
+      if (name == "RadioGroup4") form_->RadioGroup4Click();
+      if (name == "RadioGroup5") form_->RadioGroup5Click();
+      run(name);
+    });
+    w = group;
+  } else if (auto* cl = dynamic_cast<TCheckListBox*>(&c)) {
+    auto* list = new CheckListWidget(*cl, this);
+    for (std::size_t i = 0; i < list->boxes.size(); ++i) {
+      connect(list->boxes[i], &QCheckBox::clicked, this, [this, cl, i, name](bool on) {
+        cl->Checked.at(i) = on;
+        cl->ItemIndex = static_cast<int>(i);
+        if (form_->Commands.CheckListBox1Click) form_->Commands.CheckListBox1Click();
+        run(name);
+      });
+    }
+    w = list;
+  } else if (auto* ud = dynamic_cast<TUpDown*>(&c)) {
+    auto* arrows = new UpDownWidget(name == "UpDown3", this);
+    auto step = [this, ud, name](TUDBtnType button) {
+      if (name == "UpDown3") {
+        form_->UpDown3Click(button);
+      } else if (name == "UpDown4") {
+        form_->UpDown4Click(button);
+      } else {
+        form_->SetPosition(*ud, ud->Position + (button == TUDBtnType::btNext ? 1 : -1));
+      }
+      run(name);
+    };
+    connect(arrows->next, &QToolButton::clicked, this, [step] { step(TUDBtnType::btNext); });
+    connect(arrows->prev, &QToolButton::clicked, this, [step] { step(TUDBtnType::btPrev); });
+    w = arrows;
+  } else if (auto* sg = dynamic_cast<TStringGrid*>(&c)) {
+    auto* table = new QTableWidget(this);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(sg->RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(18);
+    table->horizontalHeader()->setMinimumSectionSize(10);
+    table->horizontalHeader()->setFixedHeight(18);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, [this, sg, table](QPoint pos) {
+      form_->sg = sg;
+      showPopup(sg->PopupMenu, table->viewport(), pos);
+    });
+    connect(table, &QTableWidget::currentCellChanged, this, [this, sg](int row, int, int, int) {
+      if (updating_ || row < 0) return;
+      sg->Row = row + sg->FixedRows;
+    });
+    w = table;
+  } else if (auto* combo = dynamic_cast<TComboBox*>(&c)) {
+    auto* box = new QComboBox(this);
+    box->setMaxVisibleItems(combo->DropDownCount);
+    QFont font = ToolFont();
+    font.setFamilies({Q(combo->FontName), QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+                      QStringLiteral("Noto Sans CJK JP")});
+    box->setFont(font);
+    connect(box, &QComboBox::activated, this, [this, combo](int index) {
+      combo->ItemIndex = index;
+      if (index >= 0 && index < static_cast<int>(combo->Items.size())) combo->Text = combo->Items[index];
+      form_->ComboBox1Change();
+    });
+    w = box;
+  } else if (auto* img = dynamic_cast<TImage*>(&c)) {
+    if (name == "Image2") {
+      preview_ = new PreviewImage(img->Width, this);
+      w = preview_;
+    } else if (name == "Panel1") {
+      auto* panel = new QFrame(this);
+      panel->setFrameShape(QFrame::Panel);
+      panel->setFrameShadow(QFrame::Sunken);
+      panel->setLineWidth(1);
+      w = panel;
+    } else {
+      auto* icon = new QLabel(this);
+      icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(img->Width, img->Height));
+      w = icon;
+    }
+  } else if (dynamic_cast<TGroupBox*>(&c)) {
+    w = new QGroupBox(Q(c.Caption), this);
+  } else if (dynamic_cast<TLabel*>(&c)) {
+    w = new QLabel(Q(c.Caption), this);
+  } else if (auto* pb = dynamic_cast<TProgressBar*>(&c)) {
+    progress_ = new QProgressBar(this);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(pb->Height);
+    w = progress_;
+  } else if (auto* pc = dynamic_cast<TPageControl*>(&c)) {
+    tabs_ = new QTabWidget(this);
+    for (const auto& page : pc->Pages) {
+      auto* p = new QWidget(tabs_);
+      tabs_->addTab(p, Q(page));
+    }
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+      if (updating_) return;
+      form_->PageControl1.ActivePageIndex = index;
+      form_->PageControl1Change();
+    });
+    w = tabs_;
+  } else if (auto* pm = dynamic_cast<TPopupMenu*>(&c)) {
+    auto* menu = new QMenu(this);
+    for (const auto& item : pm->Items) {
+      if (item.Caption == "-") {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* a = menu->addAction(Q(item.Caption));
+      a->setObjectName(Q(item.Name));
+      const std::string itemName = item.Name;
+      connect(a, &QAction::triggered, this, [this, itemName] { run(itemName); });
+    }
+    menus_[name] = menu;
+    return nullptr;
+  }
+  (void)f;
+  if (!w) return nullptr;
+  w->setObjectName(Q(name));
+  if (!c.Hint.empty()) w->setToolTip(Q(c.Hint));
+  widgets_[name] = w;
+  return w;
+}
+
+void ToolWindow::buildWidgets() {
+  for (TControl* c : form_->Controls()) makeWidget(*c);
+  // The preview lives in its panel.
+  auto* panelLayout = new QVBoxLayout(widgets_.at("Panel1"));
+  panelLayout->setContentsMargins(1, 1, 1, 1);
+  panelLayout->addWidget(preview_);
+  // The pop-up items N8 / N6 take the building in memory again (N5 only closes the menu).
+  handlers_["N8"] = handlers_["N6"] = [this] { form_->N6Click(); };
+  for (TControl* c : form_->Controls()) refresh(*c);
+}
+
+namespace {
+
+QWidget* Row(std::initializer_list<QWidget*> widgets, int stretchAt = -1) {
+  auto* row = new QWidget;
+  auto* lay = new QHBoxLayout(row);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(3);
+  int i = 0;
+  for (QWidget* w : widgets) {
+    if (w) lay->addWidget(w);
+    if (i++ == stretchAt) lay->addStretch(1);
+  }
+  if (stretchAt < 0) lay->addStretch(1);
+  return row;
+}
+
+QVBoxLayout* Column(QWidget* parent, int margin = 4, int spacing = 2) {
+  auto* lay = new QVBoxLayout(parent);
+  lay->setContentsMargins(margin, margin, margin, margin);
+  lay->setSpacing(spacing);
+  return lay;
+}
+
+}  // namespace
+
+void ToolWindow::layoutPages() {
+  auto W = [this](const char* name) { return widgets_.at(name); };
+  // An edit with its labels when it has any.
+  auto E = [this](const char* name) -> QWidget* {
+    auto it = rows_.find(name);
+    return it != rows_.end() ? it->second : widgets_.at(name);
+  };
+  auto narrow = [this](std::initializer_list<const char*> names, int width) {
+    for (const char* n : names) widgets_.at(n)->setFixedWidth(width);
+  };
+  narrow({"Edit2", "Edit7", "Edit11", "Edit4", "Edit3", "Edit5", "Edit23", "Edit12"}, 36);
+  narrow({"Edit6", "Edit41", "Edit19", "Edit17", "Edit10", "Edit26", "Edit38", "Edit9", "Edit1"}, 44);
+  narrow({"Edit16", "Edit15", "Edit13", "Edit20", "Edit18", "Edit8", "Edit14", "Edit21", "Edit24", "Edit22", "Edit25",
+          "Edit40"},
+         34);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addWidget(tabs_, 1);
+  outer->addWidget(progress_);
+
+  // [0] 時刻
+  {
+    auto* page = tabs_->widget(0);
+    auto* lay = new QHBoxLayout(page);
+    lay->setContentsMargins(3, 3, 3, 3);
+    lay->setSpacing(4);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->addWidget(W("Panel1"));
+    left->addWidget(Row({W("UpDown3"), W("UpDown4"), W("CheckBox1"), W("SpeedButton2")}, 2));
+    left->addStretch(1);
+    lay->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(2);
+    right->addWidget(W("RadioGroup1"));
+    auto* g3 = static_cast<QGroupBox*>(W("GroupBox3"));
+    auto* g3l = Column(g3, 3, 1);
+    g3l->addWidget(Row({E("Edit2"), E("Edit7")}));
+    g3l->addWidget(Row({E("Edit11")}));
+    right->addWidget(g3);
+    auto* g8 = static_cast<QGroupBox*>(W("GroupBox8"));
+    Column(g8, 3, 1)->addWidget(Row({E("Edit4")}));
+    right->addWidget(g8);
+    auto* g2 = static_cast<QGroupBox*>(W("GroupBox2"));
+    auto* g2l = Column(g2, 3, 1);
+    g2l->addWidget(W("ComboBox1"));
+    g2l->addWidget(Row({E("Edit3"), E("Edit5"), E("Edit23")}));
+    g2l->addWidget(Row({E("Edit12"), W("SpeedButton1")}));
+    right->addWidget(g2);
+    right->addStretch(1);
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(W("Button2"), 0, 0);
+    buttons->addWidget(W("Button17"), 0, 1);
+    buttons->addWidget(W("Button3"), 1, 0);
+    buttons->addWidget(W("Button10"), 1, 1);
+    right->addLayout(buttons);
+    lay->addLayout(right, 1);
+  }
+  // [1] 等時間
+  {
+    auto* lay = Column(tabs_->widget(1), 3, 2);
+    auto* g4 = static_cast<QGroupBox*>(W("GroupBox4"));
+    auto* g4l = new QHBoxLayout(g4);
+    g4l->setContentsMargins(3, 1, 3, 3);
+    g4l->addWidget(W("CheckListBox1"));
+    auto* side = new QVBoxLayout;
+    side->setSpacing(1);
+    side->addWidget(W("RadioGroup5"));
+    side->addWidget(W("Label22"));
+    side->addWidget(W("Label2"));
+    side->addStretch(1);
+    side->addWidget(W("Button6"));
+    side->addWidget(W("Button7"));
+    g4l->addLayout(side, 1);
+    lay->addWidget(g4);
+    auto* g9 = static_cast<QGroupBox*>(W("GroupBox9"));
+    auto* g9l = new QGridLayout(g9);
+    g9l->setContentsMargins(3, 1, 3, 3);
+    g9l->setSpacing(2);
+    g9l->addWidget(W("CheckBox4"), 0, 0);
+    g9l->addWidget(W("CheckBox12"), 0, 1);
+    g9l->addWidget(W("RadioGroup6"), 1, 0, 1, 2);
+    g9l->addWidget(W("Label24"), 2, 0);
+    g9l->addWidget(W("Label26"), 2, 1);
+    g9l->addWidget(W("Button5"), 3, 0, 1, 2);
+    lay->addWidget(g9);
+    lay->addStretch(1);
+  }
+  // [2] 特定点
+  {
+    auto* lay = Column(tabs_->widget(2), 3, 2);
+    lay->addWidget(Row({W("Button21"), W("Button22"), W("Button4"), W("Button15"), W("Button23")}));
+    lay->addWidget(W("StringGrid2"), 1);
+    lay->addWidget(Row({E("Edit41"), E("Edit6")}));
+    lay->addWidget(W("RadioGroup3"));
+  }
+  // [3] 天空１
+  {
+    auto* lay = Column(tabs_->widget(3), 3, 2);
+    lay->addWidget(Row({E("Edit19"), W("SpeedButton8"), E("Edit17")}));
+    lay->addWidget(W("RadioGroup2"));
+    auto sky = [&](const char* box, const char* c1, const char* c2, const char* no, const char* ud, const char* r,
+                   const char* m, const char* t, const char* h, const char* x, const char* button) {
+      auto* g = static_cast<QGroupBox*>(W(box));
+      auto* gl = new QGridLayout(g);
+      gl->setContentsMargins(3, 1, 3, 3);
+      gl->setHorizontalSpacing(3);
+      gl->setVerticalSpacing(1);
+      gl->addWidget(W(c1), 0, 0);
+      gl->addWidget(W(c2), 0, 1);
+      gl->addWidget(Row({E(no), W(ud)}), 1, 0, 1, 2);
+      gl->addWidget(E(r), 2, 0);
+      gl->addWidget(E(m), 2, 1);
+      gl->addWidget(E(t), 3, 0);
+      gl->addWidget(E(h), 3, 1);
+      gl->addWidget(E(x), 4, 0, 1, 2);
+      gl->addWidget(W(button), 5, 0, 1, 2);
+      return g;
+    };
+    auto* both = new QHBoxLayout;
+    both->setSpacing(3);
+    both->addWidget(sky("GroupBox6", "CheckBox3", "CheckBox5", "Edit16", "UpDown2", "Edit15", "Edit13", "Edit20",
+                        "Edit18", "Edit8", "Button8"));
+    both->addWidget(sky("GroupBox10", "CheckBox6", "CheckBox7", "Edit14", "UpDown6", "Edit21", "Edit24", "Edit22",
+                        "Edit25", "Edit40", "Button11"));
+    lay->addLayout(both);
+    lay->addWidget(W("CheckBox10"));
+    lay->addStretch(1);
+  }
+  // [4] 天空２
+  {
+    auto* lay = Column(tabs_->widget(4), 3, 2);
+    lay->addWidget(Row({W("Button12"), W("Button16"), W("RadioGroup4")}));
+    lay->addWidget(Row({E("Edit10"), E("Edit26")}));
+    lay->addWidget(W("StringGrid1"), 1);
+    lay->addWidget(Row({W("Button13"), W("Button14"), W("CheckBox9"), W("Button9"), W("Button18"), W("Button24")}));
+  }
+  // [5] 設定１
+  {
+    auto* lay = Column(tabs_->widget(5), 3, 2);
+    auto* g5 = static_cast<QGroupBox*>(W("GroupBox5"));
+    auto* g5l = new QGridLayout(g5);
+    g5l->setContentsMargins(3, 1, 3, 3);
+    g5l->setHorizontalSpacing(4);
+    g5l->setVerticalSpacing(1);
+    const char* layers[] = {"Edit27", "Edit28", "Edit29", "Edit30", "Edit31", "Edit32",
+                            "Edit33", "Edit34", "Edit35", "Edit36", "Edit37"};
+    for (int i = 0; i < 11; ++i) g5l->addWidget(E(layers[i]), i % 6, i / 6);
+    lay->addWidget(g5);
+    auto* bottom = new QHBoxLayout;
+    auto* g11 = static_cast<QGroupBox*>(W("GroupBox11"));
+    Column(g11, 3, 1)->addWidget(E("Edit38"));
+    bottom->addWidget(g11);
+    auto* g7 = static_cast<QGroupBox*>(W("GroupBox7"));
+    Column(g7, 3, 1)->addWidget(Row({W("CheckBox8"), W("Edit9"), W("UpDown5")}));
+    bottom->addWidget(g7);
+    lay->addLayout(bottom);
+    lay->addStretch(1);
+  }
+  // [6] 設定２
+  {
+    auto* lay = Column(tabs_->widget(6), 3, 2);
+    auto* g12 = static_cast<QGroupBox*>(W("GroupBox12"));
+    Column(g12, 3, 1)->addWidget(W("CheckBox2"));
+    lay->addWidget(g12);
+    auto* g13 = static_cast<QGroupBox*>(W("GroupBox13"));
+    Column(g13, 3, 1)->addWidget(W("CheckBox11"));
+    lay->addWidget(g13);
+    lay->addWidget(Row({W("Button20"), W("Button19"), W("Edit1"), W("UpDown1"), W("Button1")}));
+    auto* g1 = static_cast<QGroupBox*>(W("GroupBox1"));
+    auto* g1l = new QHBoxLayout(g1);
+    g1l->setContentsMargins(6, 4, 6, 4);
+    g1l->addWidget(W("Image1"));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(W("LabelAbout1"));
+    texts->addWidget(W("LabelAbout2"));
+    g1l->addLayout(texts, 1);
+    lay->addWidget(g1);
+    lay->addStretch(1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Form -> widgets
+
+void ToolWindow::refresh(const TControl& c) {
+  auto it = widgets_.find(c.Name);
+  if (it == widgets_.end()) return;
+  QWidget* w = it->second;
+  ++updating_;
+  w->setEnabled(c.Enabled);
+  auto row = rows_.find(c.Name);
+  QWidget* shown = row != rows_.end() ? row->second : w;
+  if (shown->isHidden() == c.Visible) shown->setVisible(c.Visible);
+
+  if (auto* e = dynamic_cast<const TEdit*>(&c)) {
+    auto* edit = static_cast<QLineEdit*>(w);
+    if (edit->text().toStdString() != e->Text) edit->setText(Q(e->Text));
+  } else if (auto* b = dynamic_cast<const TButton*>(&c)) {
+    static_cast<QAbstractButton*>(w)->setText(Q(b->Caption));
+  } else if (auto* cb = dynamic_cast<const TCheckBox*>(&c)) {
+    auto* box = static_cast<QCheckBox*>(w);
+    box->setText(Q(cb->Caption));
+    box->setChecked(cb->Checked);
+  } else if (auto* rg = dynamic_cast<const TRadioGroup*>(&c)) {
+    auto* group = static_cast<RadioGroupWidget*>(w);
+    group->setTitle(Q(rg->Caption));
+    if (rg->ItemIndex >= 0) {
+      if (auto* r = group->buttons->button(rg->ItemIndex)) r->setChecked(true);
+    } else if (auto* checked = group->buttons->checkedButton()) {
+      group->buttons->setExclusive(false);
+      checked->setChecked(false);
+      group->buttons->setExclusive(true);
+    }
+  } else if (auto* cl = dynamic_cast<const TCheckListBox*>(&c)) {
+    auto* list = static_cast<CheckListWidget*>(w);
+    for (std::size_t i = 0; i < list->boxes.size() && i < cl->Checked.size(); ++i) {
+      list->boxes[i]->setChecked(cl->Checked[i]);
+      list->boxes[i]->setEnabled(c.Enabled);
+    }
+  } else if (auto* sg = dynamic_cast<const TStringGrid*>(&c)) {
+    auto* table = static_cast<QTableWidget*>(w);
+    const int rows = std::max(0, sg->RowCount() - sg->FixedRows);
+    table->setColumnCount(sg->ColCount());
+    table->setRowCount(rows);
+    QStringList headers;
+    for (int col = 0; col < sg->ColCount(); ++col) {
+      headers << (sg->FixedRows > 0 ? Q(sg->Cell(col, 0)) : QString());
+      table->setColumnWidth(col, sg->ColWidth(col));
+      for (int r = 0; r < rows; ++r) {
+        const QString text = Q(sg->Cell(col, r + sg->FixedRows));
+        auto* item = table->item(r, col);
+        if (!item) table->setItem(r, col, new QTableWidgetItem(text));
+        else if (item->text() != text) item->setText(text);
+      }
+    }
+    table->setHorizontalHeaderLabels(headers);
+    const int current = sg->Row - sg->FixedRows;
+    if (current >= 0 && current < rows && table->currentRow() != current) table->setCurrentCell(current, 0);
+  } else if (auto* combo = dynamic_cast<const TComboBox*>(&c)) {
+    auto* box = static_cast<QComboBox*>(w);
+    QStringList items;
+    for (const auto& s : combo->Items) items << Q(s);
+    bool same = box->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i) same = box->itemText(i) == items[i];
+    if (!same) {
+      box->clear();
+      box->addItems(items);
+    }
+    box->setPlaceholderText(Q(combo->ItemIndex < 0 ? combo->Text : std::string{}));
+    box->setCurrentIndex(combo->ItemIndex);
+  } else if (auto* pb = dynamic_cast<const TProgressBar*>(&c)) {
+    progress_->setRange(pb->Min, std::max(pb->Min, pb->Max));
+    progress_->setValue(std::clamp(pb->Position, pb->Min, std::max(pb->Min, pb->Max)));
+  } else if (auto* pc = dynamic_cast<const TPageControl*>(&c)) {
+    if (tabs_->currentIndex() != pc->ActivePageIndex) tabs_->setCurrentIndex(pc->ActivePageIndex);
+  } else if (dynamic_cast<const TGroupBox*>(&c)) {
+    static_cast<QGroupBox*>(w)->setTitle(Q(c.Caption));
+  } else if (dynamic_cast<const TLabel*>(&c)) {
+    static_cast<QLabel*>(w)->setText(Q(c.Caption));
+  }
+  --updating_;
+}
+
+void ToolWindow::showPopup(const std::string& menuName, QWidget* at, QPoint pos) {
+  auto it = menus_.find(menuName);
+  if (it == menus_.end()) return;
+  auto* model = form_->Find<TPopupMenu>(menuName);
+  if (model) {
+    for (const auto& item : model->Items) {
+      if (auto* a = it->second->findChild<QAction*>(Q(item.Name))) a->setEnabled(item.Enabled);
+      for (QAction* a : it->second->actions())
+        if (a->objectName() == Q(item.Name)) a->setEnabled(item.Enabled);
+    }
+  }
+  it->second->popup(at->mapToGlobal(pos));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// IFormUi
+
+void ToolWindow::ControlChanged(const TControl& control) {
+  if (dynamic_cast<const TPopupMenu*>(&control)) return;
+  refresh(control);
+}
+
+TModalResult ToolWindow::MessageBox(const std::string& text, const std::string& caption, TMsgButtons buttons,
+                                    TMsgIcon icon) {
+  if (messageHook_) return messageHook_(text, caption);
+  QMessageBox box(this);
+  box.setWindowTitle(Q(caption));
+  box.setText(Q(text));
+  switch (icon) {
+    case TMsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case TMsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgIcon::None: break;
+  }
+  switch (buttons) {
+    case TMsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case TMsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case TMsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Cancel: return TModalResult::Cancel;
+    case QMessageBox::Yes: return TModalResult::Yes;
+    case QMessageBox::No: return TModalResult::No;
+    default: return TModalResult::Ok;
+  }
+}
+
+void ToolWindow::ShowError(const std::string& text) {
+  if (messageHook_) {
+    messageHook_(text, TForm1::kApplicationTitle);
+    return;
+  }
+  QMessageBox::critical(this, QString::fromUtf8(TForm1::kApplicationTitle), Q(text));
+}
+
+void ToolWindow::MinimizeMainWindow() {
+  hidden_ = true;
+  hide();
+}
+
+void ToolWindow::RestoreMainWindow() {
+  hidden_ = false;
+  show();
+  raise();
+}
+
+bool ToolWindow::MainWindowMinimized() const { return hidden_; }
+
+void ToolWindow::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void ToolWindow::SetClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(Q(text)); }
+
+void ToolWindow::FocusControl(const TControl& control) {
+  if (QWidget* w = widget(control.Name)) {
+    // The edit's page comes to the front first.
+    if (control.Page >= 0 && tabs_->currentIndex() != control.Page) tabs_->setCurrentIndex(control.Page);
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+  }
+}
+
+TScreenSize ToolWindow::ScreenSize() const {
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return {};
+  const QRect g = s->geometry();
+  return {g.width(), g.height()};
+}
+
+void ToolWindow::PlaceWindow(TWindowPos pos) { move(pos.Left, pos.Top); }
+
+TWindowPos ToolWindow::WindowPosition() const { return {pos().x(), pos().y()}; }
+
+void ToolWindow::SetStayOnTop(bool on) {
+  // A tool window of the drawing window stays above it already; a window of its own asks the window
+  // manager to keep it above the others.
+  if (parentWidget()) return;
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) show();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Events
+
+bool ToolWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const char32_t key = KeyOf(ke);
+    if (edit && key != 0) {
+      if (TControl* c = form_->FindControl(edit->objectName().toStdString())) {
+        // The edit's current text is what the Enter action reads.
+        if (auto* e = dynamic_cast<TEdit*>(c)) e->Text = edit->text().toStdString();
+        const char32_t passed = form_->KeyPress(*c, key);
+        if (passed == 0) return true;  // dropped
+        if (passed == kKeyEnter) return true;  // its action ran
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ToolWindow::keyPressEvent(QKeyEvent* event) {
+  const char32_t key = KeyOf(event);
+  if (key != 0 && form_->FormKeyPress(key) == 0) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event) {
+  // Closing the tool window only puts it away; the drawing window ends the program.
+  if (parentWidget()) {
+    event->ignore();
+    MinimizeMainWindow();
+    return;
+  }
+  shutDown();
+  QWidget::closeEvent(event);
+}
+
+void ToolWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && parentWidget()) {
+    // A minimized tool window is simply out of the way.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    MinimizeMainWindow();
+  }
+}
+
+}  // namespace shado::gui
