@@ -461,6 +461,7 @@ class LineCommand : public Command {
         segments_.pop_back();
       }
       points_.pop_back();
+      if (!points_.empty()) s.vars().Set("LASTPOINT", points_.back());
       return Result::Continue;
     }
     if (word == "C" && segments_.size() >= 2) {

@@ -1,0 +1,147 @@
+// The command line as the CAD link types into it: queued text, prompts with
+// the current value, history, cancel, transparent SETVAR, the commands.
+#include <cmath>
+
+#include "HostFixture.h"
+#include "host/core/Document.h"
+
+using namespace testing_host;
+using namespace shado::cad;
+
+namespace {
+
+using CommandLine = HostFixture;
+
+std::vector<const host::Entity*> Model(host::Host& h) {
+  std::vector<const host::Entity*> out;
+  for (const auto& e : h.document().modelSpace().entities()) out.push_back(&e);
+  return out;
+}
+
+TEST_F(CommandLine, SendingOnlyQueuesAndPromptsShowWhatIsTyped) {
+  auto doc = Doc();
+  doc->SendCommand("-INS");
+  EXPECT_FALSE(cad::ConnectCad(objects)->GetAcadState()->IsQuiescent());
+  host.ProcessEvents();
+  EXPECT_EQ(host.PromptText(), "コマンド: -INS");  // not ended yet
+  doc->SendCommand("ERT\r");
+  EXPECT_EQ(host.PromptText(), "コマンド: -INSERT");  // nothing ran yet
+  host.ProcessEvents();
+  EXPECT_EQ(host.PromptText(), "ブロック名を入力 または [?]: ");
+  Run("'SETVAR OSMODE\r");
+  EXPECT_EQ(host.PromptText(), "OSMODE の新しい値を入力 <4133>: ");
+  Run("0 ");  // back in INSERT
+  EXPECT_EQ(host.PromptText(), "ブロック名を入力 または [?]: ");
+  Run("\003");
+  EXPECT_EQ(host.PromptText(), "コマンド: ");
+  EXPECT_TRUE(cad::ConnectCad(objects)->GetAcadState()->IsQuiescent());
+  EXPECT_EQ(std::get<std::int32_t>(doc->GetVariable("OSMODE")), 0);
+  const std::string history = host.HistoryText();
+  EXPECT_NE(history.find("コマンド: -INSERT\nブロック名を入力 または [?]: 'SETVAR\n"), std::string::npos) << history;
+  EXPECT_NE(history.find("ブロック名を入力 または [?]: *キャンセル*\n"), std::string::npos) << history;
+
+  // A point step with nothing typed asks the input source; no answer cancels.
+  Run("LINE 0,0 ");
+  EXPECT_EQ(host.PromptText(), "コマンド: ");
+  EXPECT_NE(host.HistoryText().find("次の点を指定 または [元に戻す(U)]: *キャンセル*\n"), std::string::npos);
+
+  Run("\003");
+  EXPECT_NE(host.HistoryText().rfind("コマンド: *キャンセル*\n"), std::string::npos);
+  Run("FOO ");
+  EXPECT_NE(host.HistoryText().find("不明なコマンド \"FOO\"。"), std::string::npos);
+}
+
+TEST_F(CommandLine, LinesTakeTheCurrentPropertiesAndUndoGroupsBindCommands) {
+  Run("\003\003UNDO BE ");
+  Run("CECOLOR 1 ");
+  Run("OSMODE 0 ");
+  Run("LINE 0.0000,0.0000,0.0000 1000.0000,0.0000,3000.0000\r\r");
+  Run("LINE 0,0 @0,500 @500,0 U @500,0 C ");
+  Run("\003\003UNDO E ");
+  auto model = Model(host);
+  ASSERT_EQ(model.size(), 4u);
+  const auto* first = model[0]->as<host::Line>();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->end, (host::Vec3{1000, 0, 3000}));
+  EXPECT_EQ(first->color, 1);
+  const auto* closing = model[3]->as<host::Line>();
+  ASSERT_TRUE(closing);
+  // 0,0 -> 0,500, then 500,500 taken back by U and 500,500 again, closed back to the start.
+  EXPECT_EQ(closing->start, (host::Vec3{500, 500, 0}));
+  EXPECT_EQ(closing->end, (host::Vec3{0, 0, 0}));
+
+  Run("U ");
+  EXPECT_TRUE(Model(host).empty());
+  EXPECT_EQ(std::get<std::string>(Doc()->GetVariable("CECOLOR")), "BYLAYER");
+  Run("REDO ");
+  EXPECT_EQ(Model(host).size(), 4u);
+}
+
+TEST_F(CommandLine, InsertAsksTheInputSourceForItsPoint) {
+  auto doc = Doc();
+  doc->Blocks()->Add({0, 0, 0}, "Mark")->AddLine({0, 0, 0}, {1, 0, 0});
+  script->Point({10, 20, 0});
+  Run("-INSERT\rmark\rS\r2.5\rR\r90\r");
+  auto model = Model(host);
+  ASSERT_EQ(model.size(), 1u);
+  const auto* ins = model[0]->as<host::Insert>();
+  ASSERT_TRUE(ins);
+  EXPECT_EQ(ins->blockName, "Mark");
+  EXPECT_EQ(ins->insert, (host::Vec3{10, 20, 0}));
+  EXPECT_EQ(ins->scale, (host::Vec3{2.5, 2.5, 2.5}));
+  EXPECT_EQ(ins->rotationDeg, 90);
+  EXPECT_EQ(script->Asked().back().prompt, "挿入位置を指定 または [基点(B)/尺度(S)/X/Y/Z/回転(R)]: ");
+
+  Run("-INSERT\rNOBLOCK\rS\r1.0\rR\r0\r");
+  EXPECT_EQ(Model(host).size(), 1u);
+  EXPECT_NE(host.HistoryText().find("ブロック \"NOBLOCK\" が見つかりません。"), std::string::npos);
+}
+
+// A view's input source runs a nested event loop while it waits: the host
+// must not run queued input inside it, and typed text must end the wait.
+struct NestedLoopSource : host::InputSource {
+  explicit NestedLoopSource(host::Host& h) : host(h) {}
+  host::InputAnswer Ask(const host::InputRequest&) override {
+    ++asks;
+    if (asks == 1) {
+      host.TypeCommand("5,5 ");  // the user types while the view waits
+      host.ProcessEvents();      // the nested loop pumps the host
+      if (interrupted) return host::InputAnswer::Of(host::InputAnswer::Kind::Interrupted);
+    }
+    return host::InputAnswer::Of(host::InputAnswer::Kind::Enter);
+  }
+  void Interrupt() override { interrupted = true; }
+  host::Host& host;
+  int asks = 0;
+  bool interrupted = false;
+};
+
+TEST_F(CommandLine, TypingWhileAViewWaitsAnswersThePrompt) {
+  auto source = std::make_shared<NestedLoopSource>(host);
+  host.SetInputSource(source);
+  Run("LINE 0,0 ");
+  EXPECT_TRUE(source->interrupted);
+  auto model = Model(host);
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0]->as<host::Line>()->end, (host::Vec3{5, 5, 0}));
+  EXPECT_EQ(host.PromptText(), "コマンド: ");
+}
+
+TEST_F(CommandLine, HostGoesAwayCleanly) {
+  auto app = cad::ConnectCad(objects);
+  auto doc = app->ActiveDocument();
+  const auto main = host.Windows().main;
+  {
+    cad::RunningObjectTable otherObjects;
+    cad::WindowRegistry otherWindows;
+    auto second = std::make_unique<host::Host>(otherObjects, otherWindows, nullptr, Options());
+    EXPECT_NE(otherObjects.GetActiveObject(cad::kGcadProgId), nullptr);
+    second.reset();
+    EXPECT_EQ(otherObjects.GetActiveObject(cad::kGcadProgId), nullptr);
+    EXPECT_FALSE(otherWindows.IsWindow(main));
+  }
+  EXPECT_TRUE(windows.IsWindow(main));
+  EXPECT_EQ(app->MainWindow(), main);
+}
+
+}  // namespace
