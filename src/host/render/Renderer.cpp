@@ -1,0 +1,917 @@
+#include "host/render/Renderer.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/render/AciColors.h"
+#include "host/render/TextCodes.h"
+
+namespace shado::host {
+
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+constexpr int kMaxBlockDepth = 32;
+
+// ------------------------------------------------------------------------------------------
+// What one primitive is drawn with.
+struct Style {
+  QColor color;
+  const Linetype* linetype = nullptr;  // nullptr: continuous
+  double patternScale = 1;             // world length of one linetype unit
+  bool highlight = false;
+};
+
+// Fonts and their measures, made on the first text (fonts need a QGuiApplication).
+class TextEngine {
+ public:
+  explicit TextEngine(const QString& family) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    font_.emplace(family);
+    font_->setPixelSize(kPixelSize);
+    font_->setHintingPreference(QFont::PreferNoHinting);
+    metrics_.emplace(*font_);
+    capHeight_ = metrics_->capHeight();
+    if (!(capHeight_ > 0)) capHeight_ = metrics_->ascent() * 0.72;
+  }
+  bool ok() const { return font_.has_value(); }
+  const QFont& font() const { return *font_; }
+  double advance(const QString& s) const { return metrics_->horizontalAdvance(s); }
+  double capHeight() const { return capHeight_; }
+  double descent() const { return metrics_->descent(); }
+
+ private:
+  static constexpr int kPixelSize = 100;
+  std::optional<QFont> font_;
+  std::optional<QFontMetricsF> metrics_;
+  double capHeight_ = 70;
+};
+
+// Receives world (plan) primitives: the painter, or the extents collector.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void polyline(const QPolygonF& world, bool closed, const Style& s) = 0;
+  virtual void fill(const QPainterPath& world, const Style& s) = 0;
+  // Glyph coordinates (y down, baseline at 0) to world; box = the glyphs' extent.
+  virtual void text(const QString& text, const QTransform& glyphToWorld, const QRectF& glyphBox,
+                    const Style& s) = 0;
+  virtual void point(QPointF world, const Style& s) = 0;
+  // Chord tolerance of curves in world units; <= 0: a fixed, coarse subdivision.
+  virtual double tolerance() const = 0;
+  // False when a world box is certainly outside what is shown.
+  virtual bool wanted(double x0, double y0, double x1, double y1) const = 0;
+};
+
+QRectF boundsOf(const QPolygonF& poly) {
+  if (poly.isEmpty()) return {};
+  double x0 = poly[0].x(), x1 = x0, y0 = poly[0].y(), y1 = y0;
+  for (const QPointF& p : poly) {
+    x0 = std::min(x0, p.x());
+    x1 = std::max(x1, p.x());
+    y0 = std::min(y0, p.y());
+    y1 = std::max(y1, p.y());
+  }
+  return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+// ------------------------------------------------------------------------------------------
+class ExtentsSink : public Sink {
+ public:
+  void polyline(const QPolygonF& w, bool, const Style&) override {
+    for (const QPointF& p : w) add(p);
+  }
+  void fill(const QPainterPath& w, const Style&) override {
+    QRectF r = w.boundingRect();
+    add(r.topLeft());
+    add(r.bottomRight());
+  }
+  void text(const QString&, const QTransform& g2w, const QRectF& box, const Style&) override {
+    for (const QPointF& p : g2w.map(QPolygonF(box))) add(p);
+  }
+  void point(QPointF w, const Style&) override { add(w); }
+  double tolerance() const override { return 0; }
+  bool wanted(double, double, double, double) const override { return true; }
+
+  QRectF rect() const {
+    if (x0_ > x1_) return {};
+    return QRectF(QPointF(x0_, y0_), QPointF(x1_, y1_));
+  }
+
+ private:
+  void add(QPointF p) {
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
+    x0_ = std::min(x0_, p.x());
+    x1_ = std::max(x1_, p.x());
+    y0_ = std::min(y0_, p.y());
+    y1_ = std::max(y1_, p.y());
+  }
+  double x0_ = 1e300, y0_ = 1e300, x1_ = -1e300, y1_ = -1e300;
+};
+
+// ------------------------------------------------------------------------------------------
+class PainterSink : public Sink {
+ public:
+  PainterSink(QPainter& p, const ViewTransform& view, const RenderOptions& o, const TextEngine& te)
+      : p_(p), view_(view), w2d_(view.worldToDevice()), opts_(o), te_(te) {
+    // Anything reaching into the view (plus a few pixels for wide pens) is drawn.
+    QRectF vis = view.visibleWorld();
+    double pad = 8 / view.scale();
+    vx0_ = vis.left() - pad;
+    vx1_ = vis.right() + pad;
+    vy0_ = vis.top() - pad;
+    vy1_ = vis.bottom() + pad;
+    highlight_ = o.highlightColor.isValid() ? o.highlightColor : Renderer::defaultHighlightColor(o);
+  }
+
+  void polyline(const QPolygonF& w, bool closed, const Style& s) override {
+    if (w.size() < 2) return;
+    QRectF b = boundsOf(w);
+    if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
+    QPolygonF d = w2d_.map(w);
+    double len = 0;
+    for (qsizetype i = 1; i < d.size(); ++i) len += QLineF(d[i - 1], d[i]).length();
+    if (closed) len += QLineF(d.back(), d.front()).length();
+    usePen(s, len);
+    if (closed)
+      p_.drawPolygon(d);
+    else
+      p_.drawPolyline(d);
+  }
+
+  void fill(const QPainterPath& w, const Style& s) override {
+    QRectF b = w.boundingRect();
+    if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
+    p_.fillPath(w2d_.map(w), colorOf(s));
+  }
+
+  void text(const QString& text, const QTransform& g2w, const QRectF& box, const Style& s) override {
+    QRectF b = boundsOf(g2w.map(QPolygonF(box)));
+    if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
+    QTransform g2d = g2w * w2d_;
+    // Height of the glyph box on the device: below a pixel a text is only a smudge.
+    double devH = std::hypot(g2d.m21(), g2d.m22()) * box.height();
+    if (devH < 0.8) return;
+    p_.save();
+    p_.setTransform(g2d, false);
+    if (opts_.textAsPaths) {
+      QPainterPath path;
+      path.addText(0, 0, te_.font(), text);
+      p_.fillPath(path, colorOf(s));
+    } else {
+      p_.setPen(QPen(colorOf(s)));
+      p_.setFont(te_.font());
+      p_.drawText(QPointF(0, 0), text);
+    }
+    p_.restore();
+    penValid_ = false;
+  }
+
+  void point(QPointF w, const Style& s) override {
+    if (!wanted(w.x(), w.y(), w.x(), w.y())) return;
+    QPointF d = w2d_.map(w);
+    double r = std::max(1.0, opts_.lineWidth) * (s.highlight ? 2.0 : 1.0);
+    p_.fillRect(QRectF(d.x() - r, d.y() - r, 2 * r, 2 * r), colorOf(s));
+  }
+
+  double tolerance() const override { return 0.25 / view_.scale(); }
+
+  bool wanted(double x0, double y0, double x1, double y1) const override {
+    return x1 >= vx0_ && x0 <= vx1_ && y1 >= vy0_ && y0 <= vy1_;
+  }
+
+ private:
+  QColor colorOf(const Style& s) const { return s.highlight ? highlight_ : s.color; }
+
+  // Dash pattern in pen widths for a polyline of `deviceLength`; empty = solid.
+  QList<qreal> dashes(const Style& s, double width, double deviceLength, double& offset) const {
+    QList<qreal> none;
+    if (!s.linetype || s.linetype->pattern.empty()) return none;
+    double unit = s.patternScale * view_.scale();  // device units per pattern unit
+    struct Piece { bool dash; double len; };
+    std::vector<Piece> pieces;
+    double total = 0;
+    bool anyGap = false, anyDash = false;
+    for (double e : s.linetype->pattern) {
+      if (!std::isfinite(e)) return none;
+      bool dash = e >= 0;
+      double len = e == 0 ? std::max(1.0, width) : std::fabs(e) * unit;
+      total += len;
+      (dash ? anyDash : anyGap) = true;
+      if (!pieces.empty() && pieces.back().dash == dash)
+        pieces.back().len += len;
+      else
+        pieces.push_back({dash, len});
+    }
+    // Too fine to see, too coarse to matter, or no gaps: a solid line as a CAD shows it.
+    if (!anyGap || !anyDash || total < 4 || deviceLength / total > 20000) return none;
+    offset = 0;
+    if (!pieces.front().dash) {
+      // The pattern starts with a gap: move it to the end and start inside the pattern.
+      Piece g = pieces.front();
+      pieces.erase(pieces.begin());
+      if (!pieces.back().dash)
+        pieces.back().len += g.len;
+      else
+        pieces.push_back(g);
+      offset = total - g.len;
+    } else if (pieces.size() % 2 == 1) {
+      // Starts and ends with a dash: join them.
+      double last = pieces.back().len;
+      pieces.pop_back();
+      pieces.front().len += last;
+      offset = last;
+    }
+    QList<qreal> out;
+    for (const Piece& p : pieces) out.push_back(std::max(p.len / width, 1e-3));
+    offset /= width;
+    return out;
+  }
+
+  void usePen(const Style& s, double deviceLength) {
+    double width = opts_.lineWidth * (s.highlight ? 2.5 : 1.0);
+    if (width <= 0) width = 1;
+    double offset = 0;
+    QList<qreal> dash = dashes(s, width, deviceLength, offset);
+    QColor c = colorOf(s);
+    if (dash.isEmpty() && penValid_ && penSolid_ && penColor_ == c && penWidth_ == width) return;
+    QPen pen(c, width);
+    pen.setCosmetic(true);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (dash.isEmpty()) {
+      pen.setCapStyle(Qt::RoundCap);
+    } else {
+      pen.setCapStyle(Qt::FlatCap);
+      pen.setDashPattern(dash);
+      pen.setDashOffset(offset);
+    }
+    p_.setPen(pen);
+    p_.setBrush(Qt::NoBrush);
+    penValid_ = true;
+    penSolid_ = dash.isEmpty();
+    penColor_ = c;
+    penWidth_ = width;
+  }
+
+  QPainter& p_;
+  const ViewTransform& view_;
+  QTransform w2d_;
+  const RenderOptions& opts_;
+  const TextEngine& te_;
+  QColor highlight_;
+  double vx0_, vx1_, vy0_, vy1_;
+  bool penValid_ = false, penSolid_ = false;
+  QColor penColor_;
+  double penWidth_ = 0;
+};
+
+// ------------------------------------------------------------------------------------------
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+// Largest length a unit x or y vector of the entity's plane takes in plan.
+double planScale(const Transform& t) {
+  double sx = std::hypot(t.m[0][0], t.m[1][0]);
+  double sy = std::hypot(t.m[0][1], t.m[1][1]);
+  double det = std::fabs(t.m[0][0] * t.m[1][1] - t.m[0][1] * t.m[1][0]);
+  double s = std::sqrt(det);
+  if (s > 1e-12 * std::max(sx, sy)) return s;
+  return std::max({sx, sy, 1e-300});
+}
+
+QPointF plan(const Transform& t, const Vec3& p) {
+  Vec3 w = t.apply(p);
+  return {w.x, w.y};
+}
+
+// Points of an arc (centre c, radius r, from angle a0 sweeping `sweep` radians) at height z.
+void arcPoints(std::vector<Vec3>& out, double cx, double cy, double r, double a0, double sweep,
+               double z, double tol, bool skipFirst) {
+  int n;
+  double ar = std::fabs(r), as = std::fabs(sweep);
+  if (tol <= 0 || ar <= tol) {
+    n = static_cast<int>(std::ceil(as / (2 * M_PI) * 64));
+  } else {
+    double step = 2 * std::acos(std::max(-1.0, 1 - tol / ar));
+    n = static_cast<int>(std::ceil(as / std::max(step, 1e-6)));
+  }
+  n = std::clamp(n, 2, 4096);
+  for (int i = skipFirst ? 1 : 0; i <= n; ++i) {
+    double a = a0 + sweep * i / n;
+    out.push_back({cx + r * std::cos(a), cy + r * std::sin(a), z});
+  }
+}
+
+// Centre, radius and angles of a bulged segment; false for a straight one.
+struct BulgeArc {
+  double cx, cy, r, a0, sweep;
+};
+bool bulgeArc(double x0, double y0, double x1, double y1, double bulge, BulgeArc& a) {
+  if (bulge == 0 || !std::isfinite(bulge)) return false;
+  double dx = x1 - x0, dy = y1 - y0, chord = std::hypot(dx, dy);
+  if (chord == 0) return false;
+  double theta = 4 * std::atan(bulge);
+  double r = chord / (2 * std::sin(theta / 2));
+  double h = r * std::cos(theta / 2);
+  double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+  a.cx = mx - h * dy / chord;
+  a.cy = my + h * dx / chord;
+  a.r = std::fabs(r);
+  a.a0 = std::atan2(y0 - a.cy, x0 - a.cx);
+  a.sweep = theta;
+  return true;
+}
+
+struct Vertex2 {
+  double x, y, startWidth, endWidth, bulge;
+};
+
+// ------------------------------------------------------------------------------------------
+class Drawer {
+ public:
+  Drawer(const Document& doc, const RenderOptions& o, Sink& sink, const TextEngine& te)
+      : doc_(doc), o_(o), sink_(sink), te_(te) {
+    ltscale_ = doc.headerDouble("$LTSCALE", 1.0);
+    if (!(ltscale_ > 0) || !std::isfinite(ltscale_)) ltscale_ = 1;
+  }
+
+  void run() {
+    const Block& space = o_.space ? *o_.space : doc_.modelSpace();
+    Level root{"0", 7, nullptr, false};
+    walkSpace(space, Transform{}, root, space.isEntitiesSection(), 0);
+  }
+
+ private:
+  // Properties an entity inherits from the INSERT that holds it (BYBLOCK, layer 0).
+  struct Level {
+    std::string layer;
+    int aci;
+    const Linetype* linetype;
+    bool highlight;
+  };
+  struct LayerInfo {
+    int aci = 7;
+    const Linetype* linetype = nullptr;
+    bool visible = true;
+    bool frozen = false;
+  };
+
+  const Linetype* linetype(const std::string& name) {
+    std::string key = upper(name);
+    auto it = ltypes_.find(key);
+    if (it != ltypes_.end()) return it->second;
+    const Linetype* lt = nullptr;
+    if (key != "CONTINUOUS" && !key.empty()) {
+      lt = doc_.findLinetype(name);
+      if (lt) {
+        bool hasGap = false;
+        for (double d : lt->pattern) hasGap |= d < 0;
+        if (!hasGap) lt = nullptr;
+      }
+    }
+    ltypes_.emplace(key, lt);
+    return lt;
+  }
+
+  const LayerInfo& layer(const std::string& name) {
+    auto it = layers_.find(name);
+    if (it != layers_.end()) return it->second;
+    LayerInfo info;
+    if (const Layer* l = doc_.findLayer(name)) {
+      info.aci = std::abs(l->color);
+      if (info.aci < 1 || info.aci > 255) info.aci = 7;
+      info.frozen = l->frozen();
+      info.visible = !l->off && l->color >= 0 && !info.frozen;
+      info.linetype = linetype(l->linetype);
+    }
+    return layers_.emplace(name, info).first->second;
+  }
+
+  // Resolves an entity's layer, colour and linetype against its holder.
+  Level resolve(const Entity& e, const Level& parent, int depth, const LayerInfo*& info) {
+    Level r;
+    r.layer = (depth > 0 && e.layer == "0") ? parent.layer : e.layer;
+    info = &layer(r.layer);
+    if (e.color == kColorByLayer)
+      r.aci = info->aci;
+    else if (e.color == kColorByBlock)
+      r.aci = parent.aci;
+    else
+      r.aci = (e.color >= 1 && e.color <= 255) ? e.color : (std::abs(e.color) % 256 ? std::abs(e.color) % 256 : 7);
+    std::string lt = upper(e.linetype);
+    if (lt.empty() || lt == "BYLAYER")
+      r.linetype = info->linetype;
+    else if (lt == "BYBLOCK")
+      r.linetype = parent.linetype;
+    else
+      r.linetype = linetype(e.linetype);
+    r.highlight = parent.highlight || (!o_.highlighted.empty() && o_.highlighted.count(e.objectId()));
+    return r;
+  }
+
+  Style style(const Level& l, const Transform& t) const {
+    Style s;
+    s.color = aciColor(l.aci, o_.dark());
+    s.linetype = l.linetype;
+    s.patternScale = ltscale_ * planScale(t);
+    s.highlight = l.highlight;
+    return s;
+  }
+
+  void walkSpace(const Block& space, const Transform& base, const Level& root, bool filterSpace,
+                 int depth) {
+    std::vector<Level> stack{root};
+    doc_.walk(space, [&](const WalkItem& it) -> bool {
+      size_t d = it.path.size();
+      stack.resize(d + 1);
+      const Entity& e = it.entity;
+      if (d == 0 && filterSpace && e.paperSpace != o_.paperSpace) return false;
+      const LayerInfo* info = nullptr;
+      Level lv = resolve(e, stack[d], depth + static_cast<int>(d), info);
+      Transform t = base.isIdentity() ? it.toWorld : base * it.toWorld;
+      if (auto* ins = e.as<Insert>()) {
+        if (info->visible) {
+          for (const Attrib& a : ins->attribs) {
+            if (a.attribFlags & 1) continue;
+            const LayerInfo* ai = nullptr;
+            Level al = resolve(a, stack[d], depth + static_cast<int>(d), ai);
+            al.highlight |= lv.highlight;
+            if (ai->visible) drawText(a, t, al);
+          }
+        }
+        if (info->frozen || depth + d >= kMaxBlockDepth) return false;
+        stack.push_back(lv);
+        return true;
+      }
+      if (info->visible) drawEntity(e, t, lv, depth + static_cast<int>(d));
+      return false;
+    });
+  }
+
+  // ---- primitives in an entity's own coordinates
+  void stroke(const std::vector<Vec3>& pts, const Transform& t, bool closed, const Style& s,
+            const Vec3* thickness = nullptr, bool edgesAtVertices = false) {
+    if (pts.size() < 2) return;
+    QPolygonF w;
+    w.reserve(static_cast<qsizetype>(pts.size()));
+    for (const Vec3& p : pts) w.push_back(plan(t, p));
+    sink_.polyline(w, closed, s);
+    if (!thickness) return;
+    Vec3 up = t.applyVector(*thickness);
+    if (std::hypot(up.x, up.y) <= 1e-12 * std::max(1.0, planScale(t))) return;
+    QPolygonF top = w.translated(up.x, up.y);
+    sink_.polyline(top, closed, s);
+    if (edgesAtVertices) {
+      for (const QPointF& p : w) sink_.polyline(QPolygonF({p, p + QPointF(up.x, up.y)}), false, s);
+    } else {
+      sink_.polyline(QPolygonF({w.front(), top.front()}), false, s);
+      sink_.polyline(QPolygonF({w.back(), top.back()}), false, s);
+    }
+  }
+
+  double localTolerance(const Transform& t) const {
+    double tol = sink_.tolerance();
+    return tol <= 0 ? 0 : tol / planScale(t);
+  }
+
+  void drawEntity(const Entity& e, const Transform& toWorld, const Level& lv, int depth) {
+    switch (e.type()) {
+      case EntityType::Line: {
+        auto& x = *e.as<Line>();
+        Style s = style(lv, toWorld);
+        Vec3 th = unitExtrusion(e) * e.thickness;
+        stroke({x.start, x.end}, toWorld, false, s, e.thickness != 0 ? &th : nullptr, true);
+        break;
+      }
+      case EntityType::Point: {
+        auto& x = *e.as<Point>();
+        sink_.point(plan(toWorld, x.location), style(lv, toWorld));
+        break;
+      }
+      case EntityType::Circle: {
+        auto& x = *e.as<Circle>();
+        if (!(x.radius > 0) || !std::isfinite(x.radius)) break;
+        Transform t = toWorld * ocsToWcs(e.extrusion);
+        if (!circleWanted(t, x.center, x.radius)) break;
+        std::vector<Vec3> pts;
+        arcPoints(pts, x.center.x, x.center.y, x.radius, 0, 2 * M_PI, x.center.z, localTolerance(t), false);
+        pts.pop_back();
+        Vec3 th{0, 0, e.thickness};
+        stroke(pts, t, true, style(lv, t), e.thickness != 0 ? &th : nullptr);
+        break;
+      }
+      case EntityType::Arc: {
+        auto& x = *e.as<Arc>();
+        if (!(x.radius > 0) || !std::isfinite(x.radius)) break;
+        Transform t = toWorld * ocsToWcs(e.extrusion);
+        if (!circleWanted(t, x.center, x.radius)) break;
+        double sweep = std::fmod(x.endAngleDeg - x.startAngleDeg, 360.0);
+        if (sweep <= 0) sweep += 360;
+        std::vector<Vec3> pts;
+        arcPoints(pts, x.center.x, x.center.y, x.radius, x.startAngleDeg * kDeg, sweep * kDeg, x.center.z,
+                  localTolerance(t), false);
+        Vec3 th{0, 0, e.thickness};
+        stroke(pts, t, false, style(lv, t), e.thickness != 0 ? &th : nullptr);
+        break;
+      }
+      case EntityType::Ellipse:
+        drawEllipse(*e.as<Ellipse>(), toWorld, lv);
+        break;
+      case EntityType::LwPolyline: {
+        auto& x = *e.as<LwPolyline>();
+        std::vector<Vertex2> v;
+        v.reserve(x.vertices.size());
+        for (const LwVertex& a : x.vertices) {
+          double sw = a.startWidth, ew = a.endWidth;
+          if (sw == 0 && ew == 0) sw = ew = x.constantWidth;
+          v.push_back({a.x, a.y, sw, ew, a.bulge});
+        }
+        drawPolyline2d(v, x.closed(), x.elevation, toWorld * ocsToWcs(e.extrusion), e, lv);
+        break;
+      }
+      case EntityType::Polyline: {
+        auto& x = *e.as<Polyline>();
+        if (x.isMeshOrFace()) break;  // meshes and polyface meshes are not drawn
+        if (x.is3d()) {
+          std::vector<Vec3> pts;
+          for (const PolyVertex& a : x.vertices)
+            if (!(a.flags & 16)) pts.push_back(a.location);
+          stroke(pts, toWorld, x.closed(), style(lv, toWorld));
+          break;
+        }
+        std::vector<Vertex2> v;
+        for (const PolyVertex& a : x.vertices) {
+          if (a.flags & 16) continue;  // spline frame control point
+          double sw = a.startWidth, ew = a.endWidth;
+          if (sw == 0 && ew == 0) {
+            sw = x.defaultStartWidth;
+            ew = x.defaultEndWidth;
+          }
+          v.push_back({a.location.x, a.location.y, sw, ew, a.bulge});
+        }
+        drawPolyline2d(v, x.closed(), x.elevation, toWorld * ocsToWcs(e.extrusion), e, lv);
+        break;
+      }
+      case EntityType::Text:
+      case EntityType::Attrib:
+        drawText(static_cast<const Text&>(e), toWorld, lv);
+        break;
+      case EntityType::MText:
+        drawMText(*e.as<MText>(), toWorld, lv);
+        break;
+      case EntityType::Insert:
+        break;  // walked into by walkSpace
+      case EntityType::Raw:
+        drawRaw(e, toWorld, lv, depth);
+        break;
+    }
+  }
+
+  static Vec3 unitExtrusion(const Entity& e) {
+    double l = length(e.extrusion);
+    return l > 0 ? e.extrusion * (1.0 / l) : Vec3{0, 0, 1};
+  }
+
+  bool circleWanted(const Transform& t, const Vec3& c, double r) const {
+    QPointF p = plan(t, c);
+    double rr = r * std::max(std::hypot(t.m[0][0], t.m[1][0]), std::hypot(t.m[0][1], t.m[1][1]));
+    return sink_.wanted(p.x() - rr, p.y() - rr, p.x() + rr, p.y() + rr);
+  }
+
+  void drawEllipse(const Ellipse& x, const Transform& t, const Level& lv) {
+    double major = length(x.majorAxis);
+    if (!(major > 0) || !(x.ratio > 0) || !std::isfinite(major)) return;
+    Vec3 n = unitExtrusion(x);
+    Vec3 minor = cross(n, x.majorAxis) * x.ratio;
+    double a0 = x.startParam, a1 = x.endParam;
+    double sweep = std::fmod(a1 - a0, 2 * M_PI);
+    if (sweep <= 1e-12) sweep += 2 * M_PI;
+    bool full = std::fabs(sweep - 2 * M_PI) < 1e-9;
+    double tol = localTolerance(t);
+    int segs;
+    if (tol <= 0 || major <= tol) {
+      segs = static_cast<int>(std::ceil(sweep / (2 * M_PI) * 64));
+    } else {
+      double step = 2 * std::acos(std::max(-1.0, 1 - tol / major));
+      segs = static_cast<int>(std::ceil(sweep / std::max(step, 1e-6)));
+    }
+    segs = std::clamp(segs, 4, 4096);
+    std::vector<Vec3> pts;
+    pts.reserve(static_cast<size_t>(segs) + 1);
+    for (int i = 0; i <= segs; ++i) {
+      if (full && i == segs) break;
+      double p = a0 + sweep * i / segs;
+      pts.push_back(x.center + x.majorAxis * std::cos(p) + minor * std::sin(p));
+    }
+    stroke(pts, t, full, style(lv, t));
+  }
+
+  void drawPolyline2d(const std::vector<Vertex2>& v, bool closed, double z, const Transform& t,
+                      const Entity& e, const Level& lv) {
+    size_t n = v.size();
+    if (n == 0) return;
+    Style s = style(lv, t);
+    if (n == 1) {
+      sink_.point(plan(t, {v[0].x, v[0].y, z}), s);
+      return;
+    }
+    double tol = localTolerance(t);
+    std::vector<Vec3> pts;
+    pts.reserve(n);
+    bool wide = false;
+    size_t segs = closed ? n : n - 1;
+    pts.push_back({v[0].x, v[0].y, z});
+    for (size_t i = 0; i < segs; ++i) {
+      const Vertex2& a = v[i];
+      const Vertex2& b = v[(i + 1) % n];
+      wide |= a.startWidth > 0 || a.endWidth > 0;
+      BulgeArc arc;
+      if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc))
+        arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol, true);
+      else
+        pts.push_back({b.x, b.y, z});
+    }
+    if (closed) pts.pop_back();  // back at the first vertex
+    if (wide) fillWidths(v, closed, z, t, s, tol);
+    Vec3 th{0, 0, e.thickness};
+    stroke(pts, t, closed, s, e.thickness != 0 ? &th : nullptr, true);
+  }
+
+  // The band of a polyline with widths, one polygon per segment.
+  void fillWidths(const std::vector<Vertex2>& v, bool closed, double z, const Transform& t,
+                  const Style& s, double tol) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    size_t n = v.size(), segs = closed ? n : n - 1;
+    for (size_t i = 0; i < segs; ++i) {
+      const Vertex2& a = v[i];
+      const Vertex2& b = v[(i + 1) % n];
+      if (a.startWidth <= 0 && a.endWidth <= 0) continue;
+      double w0 = a.startWidth / 2, w1 = a.endWidth / 2;
+      QPolygonF poly;
+      BulgeArc arc;
+      if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
+        std::vector<Vec3> mid;
+        arcPoints(mid, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol, false);
+        size_t m = mid.size();
+        std::vector<Vec3> inner;
+        for (size_t k = 0; k < m; ++k) {
+          double f = m > 1 ? double(k) / double(m - 1) : 0;
+          double w = w0 + (w1 - w0) * f;
+          double ux = mid[k].x - arc.cx, uy = mid[k].y - arc.cy, ul = std::hypot(ux, uy);
+          if (ul == 0) continue;
+          ux /= ul;
+          uy /= ul;
+          poly.push_back(plan(t, {mid[k].x + ux * w, mid[k].y + uy * w, z}));
+          inner.push_back({mid[k].x - ux * w, mid[k].y - uy * w, z});
+        }
+        for (auto it = inner.rbegin(); it != inner.rend(); ++it) poly.push_back(plan(t, *it));
+      } else {
+        double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+        if (l == 0) continue;
+        double nx = -dy / l, ny = dx / l;
+        poly << plan(t, {a.x + nx * w0, a.y + ny * w0, z}) << plan(t, {b.x + nx * w1, b.y + ny * w1, z})
+             << plan(t, {b.x - nx * w1, b.y - ny * w1, z}) << plan(t, {a.x - nx * w0, a.y - ny * w0, z});
+      }
+      if (poly.size() >= 3) {
+        path.addPolygon(poly);
+        path.closeSubpath();
+      }
+    }
+    if (!path.isEmpty()) sink_.fill(path, s);
+  }
+
+  // ---- texts
+  // Glyph space of the font (x right, y down, baseline at 0) to the world, for a text frame
+  // whose origin `o` and axes `ex`, `ey` (world 3D, a unit of the frame each) are given.
+  static QTransform frameToPlan(const Vec3& o, const Vec3& ex, const Vec3& ey) {
+    return QTransform(ex.x, ex.y, ey.x, ey.y, o.x, o.y);
+  }
+
+  void drawText(const Text& x, const Transform& toWorld, const Level& lv) {
+    if (!te_.ok() || x.text.empty() || !(x.height > 0) || !std::isfinite(x.height)) return;
+    QString str = decodeTextCodes(x.text);
+    if (str.trimmed().isEmpty()) return;
+    double cap = te_.capHeight();
+    double adv = te_.advance(str);
+    double h = x.height;
+    double wf = x.widthFactor > 0 ? x.widthFactor : 1;
+    double rot = x.rotationDeg * kDeg;
+    Vec3 origin = x.insert;
+    double dx = 0, dy = 0;  // frame offset of the glyph origin (baseline left)
+    int ha = x.hAlign, va = x.vAlign;
+    if ((ha == 3 || ha == 5) && x.hasAlignPoint) {
+      // Aligned / fit: the text spans insert -> align point on their direction.
+      double lx = x.alignPoint.x - x.insert.x, ly = x.alignPoint.y - x.insert.y, l = std::hypot(lx, ly);
+      double natural = adv * h / cap * wf;
+      if (l > 0 && natural > 0) {
+        rot = std::atan2(ly, lx);
+        if (ha == 3)
+          h *= l / natural;
+        else
+          wf *= l / natural;
+      }
+      va = 0;
+    } else if (ha != 0 || va != 0) {
+      if (x.hasAlignPoint) origin = x.alignPoint;
+      double width = adv * h / cap * wf;
+      if (ha == 1 || ha == 4) dx = -width / 2;
+      if (ha == 2) dx = -width;
+      if (ha == 4) dy = -h / 2;
+      else if (va == 1) dy = te_.descent() * h / cap;
+      else if (va == 2) dy = -h / 2;
+      else if (va == 3) dy = -h;
+    }
+    double s = h / cap;
+    double shear = std::tan(std::clamp(x.obliqueDeg, -85.0, 85.0) * kDeg);
+    // Glyph -> text frame (frame y up): scale, slant, alignment offset.
+    QTransform g2f(s * wf, 0, -s * shear, -s, dx, dy);
+    double mx = (x.generation & 2) ? -1 : 1, my = (x.generation & 4) ? -1 : 1;
+    g2f *= QTransform(mx, 0, 0, my, 0, 0);
+    Transform t = toWorld * ocsToWcs(x.extrusion);
+    Vec3 o = t.apply(origin);
+    Vec3 ex = t.applyVector({std::cos(rot), std::sin(rot), 0});
+    Vec3 ey = t.applyVector({-std::sin(rot), std::cos(rot), 0});
+    QTransform g2w = g2f * frameToPlan(o, ex, ey);
+    QRectF box(0, -cap, adv, cap + te_.descent());
+    sink_.text(str, g2w, box, style(lv, toWorld));
+  }
+
+  // Splits a paragraph into lines no wider than `maxWidth` glyph units (0: no limit): at
+  // blanks, or between wide (CJK) characters; a word longer than the width stays whole.
+  std::vector<QString> wrap(const QString& para, double maxWidth) const {
+    if (maxWidth <= 0 || te_.advance(para) <= maxWidth) return {para};
+    // Pieces that are never split: a word with its trailing blanks, or one wide character.
+    std::vector<QString> pieces;
+    QString cur;
+    for (QChar c : para) {
+      bool wide = c.unicode() >= 0x2E80;
+      if (wide) {
+        if (!cur.isEmpty()) pieces.push_back(cur);
+        pieces.push_back(QString(c));
+        cur.clear();
+      } else if (c != ' ' && !cur.isEmpty() && cur.back() == ' ') {
+        pieces.push_back(cur);
+        cur = QString(c);
+      } else {
+        cur += c;
+      }
+    }
+    if (!cur.isEmpty()) pieces.push_back(cur);
+    std::vector<QString> lines;
+    QString line;
+    for (const QString& piece : pieces) {
+      QString next = line + piece;
+      if (!line.isEmpty() && te_.advance(next.trimmed()) > maxWidth) {
+        lines.push_back(line.trimmed());
+        line = piece;
+      } else {
+        line = next;
+      }
+    }
+    if (!line.isEmpty()) lines.push_back(line);
+    return lines;
+  }
+
+  void drawMText(const MText& x, const Transform& toWorld, const Level& lv) {
+    if (!te_.ok() || !(x.height > 0) || !std::isfinite(x.height)) return;
+    QString plain = mtextPlainText(x.text);
+    double cap = te_.capHeight();
+    double s = x.height / cap;
+    std::vector<QString> lines;
+    for (const QString& para : plain.split('\n')) {
+      for (QString& l : wrap(para, x.width > 0 ? x.width / s * 1.0001 : 0)) lines.push_back(l);
+    }
+    if (lines.empty()) return;
+    Vec3 n = unitExtrusion(x);
+    Vec3 ax;
+    if (length(x.direction) > 0 && !(x.direction == Vec3{1, 0, 0} && x.rotationDeg != 0)) {
+      ax = x.direction * (1.0 / length(x.direction));
+    } else {
+      double r = x.rotationDeg * kDeg;
+      ax = ocsToWcs(x.extrusion).applyVector({std::cos(r), std::sin(r), 0});
+    }
+    Vec3 ay = cross(n, ax);
+    Vec3 o = toWorld.apply(x.insert);
+    Vec3 ex = toWorld.applyVector(ax), ey = toWorld.applyVector(ay);
+    QTransform f2w = frameToPlan(o, ex, ey);
+    int att = std::clamp(x.attachment, 1, 9);
+    int col = (att - 1) % 3, row = (att - 1) / 3;
+    double pitch = x.height * 5.0 / 3.0;
+    double blockH = pitch * double(lines.size() - 1) + x.height;
+    double firstBaseline = row == 0 ? -x.height : row == 1 ? -x.height + blockH / 2 : blockH - x.height;
+    Style st = style(lv, toWorld);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].trimmed().isEmpty()) continue;
+      double adv = te_.advance(lines[i]);
+      double w = adv * s;
+      double dx = col == 0 ? 0 : col == 1 ? -w / 2 : -w;
+      double dy = firstBaseline - pitch * double(i);
+      QTransform g2f(s, 0, 0, -s, dx, dy);
+      sink_.text(lines[i], g2f * f2w, QRectF(0, -cap, adv, cap + te_.descent()), st);
+    }
+  }
+
+  // ---- entities kept as tags: the few with a simple plan look
+  void drawRaw(const Entity& e, const Transform& toWorld, const Level& lv, int depth) {
+    const std::string& name = e.dxfName();
+    bool solid = name == "SOLID" || name == "TRACE";
+    bool face = name == "3DFACE";
+    bool dim = name == "DIMENSION" || name == "ARC_DIMENSION" || name == "LARGE_RADIAL_DIMENSION";
+    if (!solid && !face && !dim) return;
+    std::vector<Tag> tags = doc_.tags(e);
+    if (dim) {
+      // A dimension shows its picture block, in world coordinates.
+      for (const Tag& tg : tags) {
+        if (tg.code != 2) continue;
+        const Block* b = doc_.findBlock(tg.value);
+        if (b && depth < kMaxBlockDepth) walkSpace(*b, toWorld, lv, false, depth + 1);
+        break;
+      }
+      return;
+    }
+    Vec3 p[4];
+    bool have[4] = {false, false, false, false};
+    for (const Tag& tg : tags) {
+      if (tg.code >= 1000) break;
+      int k = tg.code % 10, axis = tg.code / 10;
+      if (k > 3 || axis < 1 || axis > 3) continue;
+      double v;
+      if (!parseDouble(tg.value, v)) continue;
+      (axis == 1 ? p[k].x : axis == 2 ? p[k].y : p[k].z) = v;
+      have[k] = true;
+    }
+    if (!have[0] || !have[1] || !have[2]) return;
+    if (!have[3]) p[3] = p[2];
+    if (solid) {
+      Transform t = toWorld * ocsToWcs(e.extrusion);
+      QPolygonF poly;
+      poly << plan(t, p[0]) << plan(t, p[1]) << plan(t, p[3]) << plan(t, p[2]);
+      QPainterPath path;
+      path.setFillRule(Qt::WindingFill);
+      path.addPolygon(poly);
+      path.closeSubpath();
+      Style s = style(lv, t);
+      sink_.fill(path, s);
+      sink_.polyline(poly, true, s);
+    } else {
+      stroke({p[0], p[1], p[2], p[3]}, toWorld, true, style(lv, toWorld));
+    }
+  }
+
+  const Document& doc_;
+  const RenderOptions& o_;
+  Sink& sink_;
+  const TextEngine& te_;
+  double ltscale_ = 1;
+  std::unordered_map<std::string, LayerInfo> layers_;
+  std::unordered_map<std::string, const Linetype*> ltypes_;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------
+Renderer::Renderer(const Document& doc) : doc_(doc) {}
+
+QColor Renderer::backgroundColor(const RenderOptions& o) {
+  return o.dark() ? QColor(33, 40, 48) : QColor(255, 255, 255);
+}
+
+QColor Renderer::defaultHighlightColor(const RenderOptions& o) {
+  return o.dark() ? QColor(80, 170, 255) : QColor(0, 110, 230);
+}
+
+void Renderer::render(QPainter& painter, const ViewTransform& view, const RenderOptions& options) const {
+  painter.save();
+  if (options.fillBackground)
+    painter.fillRect(QRectF(QPointF(0, 0), view.deviceSize()), backgroundColor(options));
+  painter.setRenderHint(QPainter::Antialiasing, options.antialias);
+  painter.setRenderHint(QPainter::TextAntialiasing, options.antialias);
+  TextEngine te(options.fontFamily);
+  PainterSink sink(painter, view, options, te);
+  Drawer(doc_, options, sink, te).run();
+  painter.restore();
+}
+
+QRectF Renderer::extents(const RenderOptions& options) const {
+  TextEngine te(options.fontFamily);
+  ExtentsSink sink;
+  Drawer(doc_, options, sink, te).run();
+  return sink.rect();
+}
+
+}  // namespace shado::host

@@ -1,0 +1,67 @@
+// Draws a drawing document on a QPainter as a CAD shows it in plan: colours by index with
+// BYLAYER/BYBLOCK resolved (through nested blocks), linetype dashes, widths of polylines,
+// texts in a CJK-capable font, blocks with their transforms, a highlight state.
+// Needs a QGuiApplication (the offscreen platform is enough, see Headless.h) for fonts.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <cstdint>
+#include <unordered_set>
+
+#include "host/core/Document.h"
+#include "host/render/ViewTransform.h"
+
+class QPainter;
+
+namespace shado::host {
+
+struct RenderOptions {
+  // Dark: the CAD screen (colour 7 white). White: paper and exported pictures (colour 7 black).
+  enum class Background { Dark, White };
+  Background background = Background::Dark;
+  bool fillBackground = true;
+
+  // What to draw: a block, or the ENTITIES section (nullptr) whose model space
+  // (paperSpace false) or paper space (true) entities are drawn.
+  const Block* space = nullptr;
+  bool paperSpace = false;
+
+  // Object ids (Entity::objectId) drawn highlighted; a highlighted INSERT highlights its
+  // whole block.
+  std::unordered_set<uint64_t> highlighted;
+  QColor highlightColor;  // invalid: the default for the background
+
+  double lineWidth = 1.0;  // device units of an ordinary line
+  bool antialias = true;
+  // Texts as filled outlines rather than font text (SVG pictures then need no fonts).
+  bool textAsPaths = false;
+  // Font family of every text (the drawing's SHX fonts are not available here).
+  QString fontFamily = QStringLiteral("Noto Sans CJK JP");
+
+  bool dark() const { return background == Background::Dark; }
+};
+
+class Renderer {
+ public:
+  explicit Renderer(const Document& doc);
+
+  // Draws into the painter's current device; the view maps the drawing to it.
+  void render(QPainter& painter, const ViewTransform& view, const RenderOptions& options = {}) const;
+
+  // World rectangle (left = min x, top = min y, width/height the x/y ranges) covering what
+  // render() draws with these options (layers off or frozen left out); an empty (null)
+  // rectangle when nothing is visible.
+  QRectF extents(const RenderOptions& options = {}) const;
+
+  static QColor backgroundColor(const RenderOptions& options);
+  static QColor defaultHighlightColor(const RenderOptions& options);
+
+  const Document& document() const { return doc_; }
+
+ private:
+  const Document& doc_;
+};
+
+}  // namespace shado::host
