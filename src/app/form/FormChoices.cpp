@@ -4,21 +4,7 @@
 
 namespace shado::form {
 
-void TForm1::RadioGroup1Click() {
-  switch (RadioGroup1.ItemIndex) {
-    case 0:
-      Sekii = kWinterDeclination;
-      break;
-    case 1:
-      Sekii = 0.0;
-      break;
-    case 2:
-      Sekii = -kWinterDeclination;
-      break;
-    default:
-      break;  // no season chosen: the declination stays
-  }
-}
+void TForm1::RadioGroup1Click() { SetSeason(Sun, RadioGroup1.ItemIndex); }
 
 namespace {
 

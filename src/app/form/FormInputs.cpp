@@ -51,15 +51,19 @@ char32_t TForm1::KeyPress(const TControl& control, char32_t key) {
 
 char32_t TForm1::FormKeyPress(char32_t key) { return FilterKey(TKeyFilter::Form, "Form1", key).Key; }
 
-void TForm1::ReadSunFields() {
-  GB_idodo = StrToFloat(Edit3.Text);
-  GB_idohun = StrToFloat(Edit5.Text);
-  GB_idobyou = StrToFloat(Edit23.Text);
-  GB_kita = StrToFloat(Edit12.Text);
-  GB_takasa = StrToFloat(Edit4.Text) * 1000.0;
-  GB_kisetu = RadioGroup1.ItemIndex;
-  GB_kaisi = StrToFloat(Edit2.Text);
-  GB_owari = StrToFloat(Edit7.Text);
+TSunTexts TForm1::SunTexts() const {
+  TSunTexts t;
+  t.Edit3 = Edit3.Text;
+  t.Edit5 = Edit5.Text;
+  t.Edit23 = Edit23.Text;
+  t.Edit12 = Edit12.Text;
+  t.Edit2 = Edit2.Text;
+  t.Edit7 = Edit7.Text;
+  t.Edit4 = Edit4.Text;
+  t.RadioGroup1 = RadioGroup1.ItemIndex;
+  return t;
 }
+
+void TForm1::SetSunConstants() { shado::SetSunConstants(Sun, SunTexts()); }
 
 }  // namespace shado::form

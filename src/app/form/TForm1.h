@@ -12,6 +12,7 @@
 #include "app/form/Controls.h"
 #include "app/form/FormPaths.h"
 #include "app/form/FormUi.h"
+#include "engine/Sun.h"
 
 namespace shado::form {
 
@@ -34,8 +35,6 @@ class TForm1 {
   static constexpr int kClientHeight = 261;
   static constexpr const char* kFontName = "ＭＳ Ｐゴシック";
   static constexpr int kFontSize = 12;  // pixels
-  // Declination of the three seasons (winter solstice, equinox, summer solstice), radians.
-  static constexpr double kWinterDeclination = -0.4092797095926703;
 
   explicit TForm1(IFormUi& ui, TFormPaths paths = TFormPaths::User());
   TForm1(const TForm1&) = delete;
@@ -120,12 +119,10 @@ class TForm1 {
   TLabel LabelAbout1, LabelAbout2;
 
   // ---- fields shared by the commands ------------------------------------------------------------------
-  // Sun settings read from the controls by every shadow command (ReadSunFields).
-  double GB_idodo = 0, GB_idohun = 0, GB_idobyou = 0;
-  double GB_kita = 0;
-  double GB_takasa = 0;  // millimetres
-  int GB_kisetu = 0;
-  double GB_kaisi = 0, GB_owari = 0;
+  // Sun settings: the GB_ fields that every shadow command refreshes from the controls (GB_idodo,
+  // GB_idohun, GB_idobyou, GB_kita, GB_takasa, GB_kisetu, GB_kaisi, GB_owari) and the sun constants
+  // derived from them (Sekii, set by the season handler; SinIdo, CosIdo, SinSekii, CosSekii, KitaKaku).
+  TSunSettings Sun;
   // Equal-time mesh preview: what it was last computed for (-1: nothing yet, -2: nothing checked).
   int GB_toujiidx = -1;
   int GB_hyoukaidx = -1;
@@ -139,8 +136,6 @@ class TForm1 {
   std::string MENTAKA;
   // The grid the context menu acts on and that was loaded last.
   TStringGrid* sg = nullptr;
-  // Declination of the chosen season, radians; set by RadioGroup1Click.
-  double Sekii = kWinterDeclination;
   // A long command runs (cleared by the 中止 buttons); the outline routines drive the progress bar.
   bool RunFlag = false;
   bool ProgressFlag = false;
@@ -188,8 +183,11 @@ class TForm1 {
   char32_t KeyPress(const TControl& control, char32_t key);
   // The form's own key handler (the form itself has the focus).
   char32_t FormKeyPress(char32_t key);
-  // Reads the sun settings from the controls into the GB_ fields; EConvertError for a non-number.
-  void ReadSunFields();
+  // The texts of the sun controls.
+  TSunTexts SunTexts() const;
+  // The preamble of the shadow commands: reads the sun controls into Sun and computes the sun constants.
+  // Throws TSunInputError (Sun unchanged) for a text that is not a number.
+  void SetSunConstants();
 
   // ---- season, sky choice, preview controls (FormChoices.cpp) -----------------------------------------
   void RadioGroup1Click();

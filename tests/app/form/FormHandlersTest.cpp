@@ -41,7 +41,7 @@ TEST(FormHandlers, SeasonSetsTheDeclination) {
   for (int i = 0; i < 3; ++i) {
     f.form.RadioGroup1.ItemIndex = i;
     f.form.RadioGroup1Click();
-    EXPECT_EQ(f.form.Sekii, expected[i]);
+    EXPECT_EQ(f.form.Sun.Sekii, expected[i]);
   }
 }
 
@@ -133,22 +133,25 @@ TEST(FormHandlers, EnterMovesTheFocusAndEditsTheGrid) {
   EXPECT_EQ(f.ui.Focus.back(), "Edit10");
 }
 
-TEST(FormHandlers, SunFieldsFromTheControls) {
+TEST(FormHandlers, SunSettingsFromTheControls) {
   Fixture f;
   f.form.Edit3.Text = "35";
   f.form.Edit5.Text = "40";
   f.form.Edit4.Text = "1.5";
+  f.form.Edit12.Text = "60";
   f.form.RadioGroup1.ItemIndex = 1;
-  f.form.ReadSunFields();
-  EXPECT_EQ(f.form.GB_idodo, 35);
-  EXPECT_EQ(f.form.GB_idohun, 40);
-  EXPECT_EQ(f.form.GB_takasa, 1500);
-  EXPECT_EQ(f.form.GB_kita, 90);
-  EXPECT_EQ(f.form.GB_kisetu, 1);
-  EXPECT_EQ(f.form.GB_kaisi, 8);
-  EXPECT_EQ(f.form.GB_owari, 16);
+  f.form.RadioGroup1Click();
+  f.form.SetSunConstants();
+  EXPECT_EQ(f.form.Sun.GB_idodo, 35);
+  EXPECT_EQ(f.form.Sun.GB_idohun, 40);
+  EXPECT_EQ(f.form.Sun.GB_takasa, 1500);
+  EXPECT_EQ(f.form.Sun.GB_kita, 60);
+  EXPECT_EQ(f.form.Sun.GB_kisetu, 1);
+  EXPECT_EQ(f.form.Sun.Sekii, 0.0);
+  EXPECT_EQ(f.form.Sun.GB_owari, 16);
   f.form.Edit7.Text = "16時";
-  EXPECT_THROW(f.form.ReadSunFields(), EConvertError);
+  EXPECT_THROW(f.form.SetSunConstants(), shado::TSunInputError);
+  EXPECT_EQ(f.form.Sun.GB_idodo, 35);
 }
 
 TEST(FormHandlers, ButtonStatesAfterAcquisitionAndStop) {

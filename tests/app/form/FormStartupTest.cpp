@@ -50,7 +50,7 @@ TEST(FormStartup, WithoutSettingsFileEveryControlHasItsDefault) {
   EXPECT_EQ(form.Edit9.Text, "4");
   EXPECT_EQ(form.RadioGroup4.ItemIndex, 0);
   EXPECT_FALSE(form.CheckBox3.Enabled);  // AREA: no tables offered
-  EXPECT_EQ(form.Sekii, TForm1::kWinterDeclination);
+  EXPECT_EQ(form.Sun.Sekii, -shado::kSolsticeSekii);
   EXPECT_EQ(form.ComboBox1.Items.size(), 48u);
   EXPECT_EQ(form.DxfFileName, (f.dir.path() / "Shado.dxf").string());
   EXPECT_EQ(form.GB_toujiidx, -1);
@@ -111,7 +111,7 @@ TEST(FormStartup, ClosingWritesEveryKeyAndReopeningRestoresThem) {
   EXPECT_EQ(again.Edit9.Text, "17");
   EXPECT_EQ(again.RadioGroup4.ItemIndex, 2);  // Menseki goes to both choices
   EXPECT_TRUE(again.CheckBox3.Enabled);
-  EXPECT_DOUBLE_EQ(again.Sekii, -TForm1::kWinterDeclination);  // summer solstice
+  EXPECT_DOUBLE_EQ(again.Sun.Sekii, shado::kSolsticeSekii);  // summer solstice
   for (bool c : again.CheckListBox1.Checked) EXPECT_FALSE(c);
 }
 
