@@ -68,8 +68,7 @@ std::vector<RawTag> skeleton(std::string_view type, std::initializer_list<const 
 class Writer {
  public:
   Writer(const Document::Impl& d, int precision)
-      : d_(d), w_(out_, d.codec(), d.crlf, precision), version_(d.version), handles_(d.handles),
-        nextHandle_(d.nextHandle) {}
+      : d_(d), w_(out_, d.codec(), d.crlf, precision), version_(d.version), nextHandle_(d.nextHandle) {}
 
   std::string& out() { return out_; }
   TagWriter& w() { return w_; }
@@ -172,7 +171,6 @@ class Writer {
   std::string out_;
   TagWriter w_;
   int version_;
-  bool handles_;
   uint64_t nextHandle_;
 };
 
