@@ -134,7 +134,7 @@ TEST_F(Selections, ModesAndFilters) {
   EXPECT_THROW(ss->Count(), GcadError);
 }
 
-TEST_F(Selections, ScriptSpecsParseOrFail) {
+TEST_F(Selections, ScriptedAnswersParseOrFail) {
   host::ScriptedInput s;
   for (const char* ok : {"point 1,2", "text 45", "pick 2A", "pickat 1,2,3 0.5", "select all", "select layer 0",
                          "select window 0,0 10,10", "select crossing 0,0 10,10", "select handles 2A,2B", "enter",
