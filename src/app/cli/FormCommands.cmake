@@ -1,0 +1,6 @@
+# The tool window's commands on the command line (hourly, sun), included by CMakeLists.txt.
+target_sources(shado_cli PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/FormOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HourlyCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp)
+target_link_libraries(shado_cli PUBLIC shado_acquisition shado_host_automation)

@@ -1,0 +1,279 @@
+#include "app/cli/FormOptions.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "app/cli/CliContext.h"
+#include "app/form/Settings.h"
+#include "geometry/Geometry.h"
+
+namespace shado::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) out.push_back(part);
+  if (!s.empty() && s.back() == sep) out.emplace_back();
+  return out;
+}
+
+double NumberOrUsage(const std::string& text, const std::string& option) {
+  double v = 0;
+  if (!TextToNumber(text, v)) throw UsageError(option + ": '" + text + "' is not a number");
+  return v;
+}
+
+// "x,y[,z]" as a point.
+cad::GcadPoint PointOrUsage(const std::string& text, const std::string& option) {
+  const auto parts = Split(text, ',');
+  if (parts.size() < 2 || parts.size() > 3) throw UsageError(option + ": '" + text + "' is not X,Y[,Z]");
+  cad::GcadPoint p{0, 0, 0};
+  for (std::size_t i = 0; i < parts.size(); ++i) p[i] = NumberOrUsage(parts[i], option);
+  return p;
+}
+
+}  // namespace
+
+bool IsTerminal(const std::ostream& s) { return &s == &std::cerr && ::isatty(2); }
+
+// ---------------------------------------------------------------- settings
+
+void FormOptions::declare(CLI::App& sub) {
+  sub.add_option("--settings", settings, "Settings file to read (default: the user's; never written)")
+      ->option_text("FILE");
+  sub.add_option("--set", sets, "Set one key of the settings file, after reading it (repeatable)")
+      ->option_text("Section.Key=Value");
+  sub.add_option("--lat", lat, "Latitude: decimal degrees (35.6895) or D:M:S (35:41:22)")->option_text("LAT");
+  sub.add_option("--north", north, "True north: drawing angle of north in degrees (90 = up)")
+      ->option_text("DEG");
+  sub.add_option("--season", season, "Season")->check(CLI::IsMember({"winter", "equinox", "summer"}));
+  sub.add_option("--from", from, "First solar time (decimal hours)")->option_text("H");
+  sub.add_option("--to", to, "Last solar time (decimal hours)")->option_text("H");
+  sub.add_option("--step", step, "Time step (decimal hours)")->option_text("H");
+  sub.add_option("--plane", plane, "Measurement-plane height in metres")->option_text("M");
+}
+
+form::TFormPaths FormOptions::paths() const {
+  form::TFormPaths p = form::TFormPaths::User();
+  if (!settings.empty()) p.SettingsFile = settings;
+  return p;
+}
+
+void FormOptions::apply(form::TForm1& form) const {
+  if (!settings.empty()) {
+    std::error_code ec;
+    if (!fs::is_regular_file(settings, ec)) throw CliError("cannot read the settings file '" + settings + "'");
+  }
+  try {
+    form.FormCreate();
+  } catch (const std::exception& e) {
+    throw CliError(std::string("cannot read the settings: ") + e.what());
+  }
+
+  for (const std::string& s : sets) {
+    const auto eq = s.find('=');
+    const auto dot = s.find('.');
+    if (eq == std::string::npos || dot == std::string::npos || dot > eq)
+      throw UsageError("--set: '" + s + "' is not Section.Key=Value");
+    const std::string section = s.substr(0, dot), key = s.substr(dot + 1, eq - dot - 1), value = s.substr(eq + 1);
+    if (!form::ApplySetting(form, section, key, value))
+      throw UsageError("--set: no settable key '" + section + "." + key + "'");
+  }
+
+  if (!lat.empty()) {
+    const auto parts = Split(lat, ':');
+    if (parts.size() > 3) throw UsageError("--lat: '" + lat + "' is neither degrees nor D:M:S");
+    for (const auto& p : parts) NumberOrUsage(p, "--lat");
+    form.SetText(form.Edit3, parts[0]);
+    form.SetText(form.Edit5, parts.size() > 1 ? parts[1] : "0");
+    form.SetText(form.Edit23, parts.size() > 2 ? parts[2] : "0");
+  }
+  if (!north.empty()) {
+    NumberOrUsage(north, "--north");
+    form.SetText(form.Edit12, north);
+  }
+  if (!season.empty()) {
+    static const std::map<std::string, int> index = {{"winter", 0}, {"equinox", 1}, {"summer", 2}};
+    form.SetItemIndex(form.RadioGroup1, index.at(season));
+  }
+  form.RadioGroup1Click();  // the declination of the season now chosen
+  const std::pair<const std::string*, form::TEdit*> times[] = {
+      {&from, &form.Edit2}, {&to, &form.Edit7}, {&step, &form.Edit11}, {&plane, &form.Edit4}};
+  const char* names[] = {"--from", "--to", "--step", "--plane"};
+  for (int i = 0; i < 4; ++i) {
+    if (times[i].first->empty()) continue;
+    NumberOrUsage(*times[i].first, names[i]);
+    form.SetText(*times[i].second, *times[i].first);
+  }
+}
+
+// ---------------------------------------------------------------- prompts
+
+void PromptOptions::declare(CLI::App& sub, bool selectRequired) {
+  auto* sel = sub.add_option("--select", select,
+                             "Answer to the selection prompt: layer:A[,B] | window:x1,y1,x2,y2 | "
+                             "crossing:x1,y1,x2,y2 | handles:H1[,H2] | all")
+                  ->option_text("SPEC");
+  if (selectRequired) sel->required();
+  pointOpt = sub.add_option("--point", points, "Answer to the next point prompt")->option_text("X,Y[,Z]");
+  pickOpt = sub.add_option("--pick", picks, "Answer to the next pick prompt: handle:H | at:X,Y")
+                ->option_text("handle:H|at:X,Y");
+  angleOpt = sub.add_option("--angle", angles, "Answer to the next angle prompt (degrees)")->option_text("DEG");
+}
+
+host::InputAnswer ParseSelection(const std::string& spec, const host::Document& doc) {
+  host::SelectionSpec s;
+  const auto colon = spec.find(':');
+  const std::string how = spec.substr(0, colon);
+  const std::string rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  if (how == "all" && colon == std::string::npos) {
+    s.how = host::SelectionSpec::How::All;
+  } else if (how == "layer" && !rest.empty()) {
+    const auto layers = Split(rest, ',');
+    if (layers.size() == 1) {
+      s.how = host::SelectionSpec::How::Layer;
+      s.layer = layers[0];
+    } else {
+      // Several layers: the entities on any of them, by object id.
+      s.how = host::SelectionSpec::How::Objects;
+      auto same = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+          if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+        return true;
+      };
+      for (const host::Entity& e : doc.modelSpace().entities()) {
+        if (e.paperSpace) continue;
+        for (const auto& l : layers)
+          if (same(e.layer, l)) {
+            s.objectIds.push_back(e.objectId());
+            break;
+          }
+      }
+    }
+  } else if ((how == "window" || how == "crossing") && !rest.empty()) {
+    const auto parts = Split(rest, ',');
+    if (parts.size() != 4) throw UsageError("--select " + how + ": give x1,y1,x2,y2");
+    s.how = how == "window" ? host::SelectionSpec::How::Window : host::SelectionSpec::How::Crossing;
+    s.corner1 = {NumberOrUsage(parts[0], "--select"), NumberOrUsage(parts[1], "--select"), 0};
+    s.corner2 = {NumberOrUsage(parts[2], "--select"), NumberOrUsage(parts[3], "--select"), 0};
+  } else if (how == "handles" && !rest.empty()) {
+    s.how = host::SelectionSpec::How::Handles;
+    for (const auto& h : Split(rest, ','))
+      if (!h.empty()) s.handles.push_back(h);
+  } else {
+    throw UsageError("--select: '" + spec +
+                     "' is not layer:A[,B], window:x1,y1,x2,y2, crossing:x1,y1,x2,y2, handles:H[,H] or all");
+  }
+  return host::InputAnswer::Select(std::move(s));
+}
+
+void PromptOptions::queue(const CLI::App& sub, const host::Document& doc, host::ScriptedInput& input) const {
+  if (!select.empty()) input.Push(ParseSelection(select, doc));
+  std::size_t p = 0, k = 0, a = 0;
+  for (const CLI::Option* opt : sub.parse_order()) {
+    if (opt == pointOpt && p < points.size()) {
+      input.Point(PointOrUsage(points[p++], "--point"));
+    } else if (opt == pickOpt && k < picks.size()) {
+      const std::string& pick = picks[k++];
+      if (pick.rfind("handle:", 0) == 0 && pick.size() > 7)
+        input.PickHandle(pick.substr(7));
+      else if (pick.rfind("at:", 0) == 0)
+        input.PickAt(PointOrUsage(pick.substr(3), "--pick"));
+      else
+        throw UsageError("--pick: '" + pick + "' is not handle:H or at:X,Y");
+    } else if (opt == angleOpt && a < angles.size()) {
+      NumberOrUsage(angles[a], "--angle");
+      input.Type(angles[a++]);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the front end
+
+void CliFormUi::ControlChanged(const form::TControl& control) {
+  auto* bar = dynamic_cast<const form::TProgressBar*>(&control);
+  if (!bar || !progressBar_) return;
+  const int max = bar->Max > 0 ? bar->Max : 1;
+  const int pos = std::min(std::max(bar->Position, 0), max);
+  if (bar->Position <= 0 && !showing_) return;
+  if (pos == lastShown_) return;
+  lastShown_ = pos;
+  const int width = 30;
+  const int filled = static_cast<int>(static_cast<long long>(pos) * width / max);
+  err_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+       << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << pos << "/" << max << std::flush;
+  showing_ = true;
+  if (bar->Position <= 0) FinishProgress();
+}
+
+void CliFormUi::FinishProgress() {
+  if (!showing_) return;
+  err_ << "\r" << std::string(48, ' ') << "\r" << std::flush;
+  showing_ = false;
+  lastShown_ = -1;
+}
+
+form::TModalResult CliFormUi::MessageBox(const std::string& text, const std::string& caption, form::TMsgButtons,
+                                         form::TMsgIcon) {
+  FinishProgress();
+  err_ << caption << ": " << text << "\n";
+  failed_ = true;
+  return form::TModalResult::Ok;
+}
+
+void CliFormUi::ShowError(const std::string& text) {
+  FinishProgress();
+  err_ << "shado-cli: error: " << text << "\n";
+  failed_ = true;
+}
+
+// ---------------------------------------------------------------- a session
+
+FormSession::FormSession(std::ostream& err, std::unique_ptr<host::Document> drawing)
+    : ui(err, IsTerminal(err)),
+      host(objects, windows, std::move(drawing)),
+      input(std::make_shared<host::ScriptedInput>()),
+      platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}} {
+  host.SetInputSource(input);
+  ui.pump = [this] { host.ProcessEvents(); };
+}
+
+FormSession::~FormSession() = default;
+
+void FormSession::FlushHistory(std::ostream& err) {
+  const std::string all = host.HistoryText();
+  if (all.size() <= historyShown_) {
+    historyShown_ = all.size();
+    return;
+  }
+  std::string fresh = all.substr(historyShown_);
+  historyShown_ = all.size();
+  // The lines of the history, without the echo of the cancel character every command starts with.
+  std::string out, line;
+  std::istringstream lines(fresh);
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.find("*キャンセル*") != std::string::npos) continue;
+    out += line + "\n";
+  }
+  if (out.empty()) return;
+  ui.FinishProgress();
+  err << out;
+  if (out.back() != '\n') err << "\n";
+}
+
+}  // namespace shado::cli
