@@ -81,6 +81,7 @@ class CheckListWidget : public QFrame {
     const int rows = (static_cast<int>(list.Items.size()) + columns - 1) / columns;
     for (std::size_t i = 0; i < list.Items.size(); ++i) {
       auto* box = new QCheckBox(Q(list.Items[i]), this);
+      box->setFixedHeight(16);
       box->setObjectName(Q(list.Name) + "_" + QString::number(i));
       grid->addWidget(box, static_cast<int>(i) % rows, static_cast<int>(i) / rows);
       boxes.push_back(box);
@@ -98,6 +99,7 @@ class RadioGroupWidget : public QGroupBox {
     buttons = new QButtonGroup(this);
     for (std::size_t i = 0; i < group.Items.size(); ++i) {
       auto* r = new QRadioButton(Q(group.Items[i]), this);
+      r->setFixedHeight(17);
       buttons->addButton(r, static_cast<int>(i));
       lay->addWidget(r);
     }
@@ -152,7 +154,7 @@ void ToolWindow::start() {
   ensurePolished();
   adjustSize();
   // The client area is 336 x 261 unless the fonts need more.
-  const QSize hint = sizeHint();
+  const QSize hint = minimumSizeHint();
   setFixedSize(std::max(hint.width(), TForm1::kClientWidth), std::max(hint.height(), TForm1::kClientHeight));
   form_->Width = width();
   form_->Height = height();
@@ -203,6 +205,8 @@ QWidget* ToolWindow::makeWidget(TControl& c) {
   if (auto* e = dynamic_cast<TEdit*>(&c)) {
     auto* edit = new QLineEdit(this);
     edit->setReadOnly(e->ReadOnly);
+    edit->setFixedHeight(19);
+    edit->setTextMargins(0, 0, 0, 0);
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this, e](const QString& t) { e->Text = t.toStdString(); });
     w = edit;
@@ -228,7 +232,7 @@ QWidget* ToolWindow::makeWidget(TControl& c) {
     } else {
       auto* pb = new QPushButton(this);
       pb->setMinimumWidth(10);
-      pb->setFixedHeight(22);
+      pb->setFixedHeight(21);
       button = pb;
     }
     button->setText(Q(b->Caption));
@@ -244,6 +248,7 @@ QWidget* ToolWindow::makeWidget(TControl& c) {
     w = button;
   } else if (auto* cb = dynamic_cast<TCheckBox*>(&c)) {
     auto* box = new QCheckBox(Q(cb->Caption), this);
+    box->setFixedHeight(18);
     connect(box, &QCheckBox::clicked, this, [this, cb, name](bool on) {
       cb->Checked = on;
       if (name == "CheckBox1") form_->CheckBox1Click();
@@ -347,6 +352,14 @@ QWidget* ToolWindow::makeWidget(TControl& c) {
     w = progress_;
   } else if (auto* pc = dynamic_cast<TPageControl*>(&c)) {
     tabs_ = new QTabWidget(this);
+    // Seven tabs side by side in the narrow window.
+    tabs_->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 3px 5px; border: 1px solid #a0a0a0; border-bottom: none;"
+        " border-top-left-radius: 3px; border-top-right-radius: 3px; background: #e4e4e4; margin-right: -1px; }"
+        "QTabBar::tab:selected { background: #f6f6f6; margin-bottom: -1px; }"
+        "QTabBar::tab:!selected { margin-top: 2px; }"));
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setDocumentMode(false);
     for (const auto& page : pc->Pages) {
       auto* p = new QWidget(tabs_);
       tabs_->addTab(p, Q(page));
@@ -469,12 +482,9 @@ void ToolWindow::layoutPages() {
     g2l->addWidget(Row({E("Edit12"), W("SpeedButton1")}));
     right->addWidget(g2);
     right->addStretch(1);
-    auto* buttons = new QGridLayout;
+    auto* buttons = new QHBoxLayout;
     buttons->setSpacing(2);
-    buttons->addWidget(W("Button2"), 0, 0);
-    buttons->addWidget(W("Button17"), 0, 1);
-    buttons->addWidget(W("Button3"), 1, 0);
-    buttons->addWidget(W("Button10"), 1, 1);
+    for (const char* b : {"Button2", "Button17", "Button3", "Button10"}) buttons->addWidget(W(b));
     right->addLayout(buttons);
     lay->addLayout(right, 1);
   }
@@ -500,8 +510,8 @@ void ToolWindow::layoutPages() {
     g9l->setContentsMargins(3, 1, 3, 3);
     g9l->setSpacing(2);
     g9l->addWidget(W("CheckBox4"), 0, 0);
-    g9l->addWidget(W("CheckBox12"), 0, 1);
-    g9l->addWidget(W("RadioGroup6"), 1, 0, 1, 2);
+    g9l->addWidget(W("CheckBox12"), 1, 0);
+    g9l->addWidget(W("RadioGroup6"), 0, 1, 2, 1);
     g9l->addWidget(W("Label24"), 2, 0);
     g9l->addWidget(W("Label26"), 2, 1);
     g9l->addWidget(W("Button5"), 3, 0, 1, 2);

@@ -280,3 +280,16 @@ TEST(ToolWindow, TurnArrowWrapsAt360) {
   t.arrow("UpDown4", true)->click();
   EXPECT_EQ(t.w.form().GB_Draw3dVdeg, 65);
 }
+
+// Pictures of every tab for a person to look at (only when SHADO_SCREENSHOT_DIR names a folder).
+TEST(ToolWindow, PicturesOfEveryTab) {
+  const char* dir = std::getenv("SHADO_SCREENSHOT_DIR");
+  if (!dir) GTEST_SKIP() << "SHADO_SCREENSHOT_DIR not set";
+  Window t(test::TempFolder("pictures"));
+  auto* tabs = t.get<QTabWidget>("PageControl1");
+  for (int i = 0; i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
+    const QString file = QString("%1/tool-tab-%2.png").arg(QString::fromLocal8Bit(dir)).arg(i);
+    EXPECT_TRUE(t.w.grab().save(file)) << file.toStdString();
+  }
+}

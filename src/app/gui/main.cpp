@@ -1,0 +1,43 @@
+// shado: the drawing window with the tool window over it. A DXF named on the command line is opened.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/form/TForm1.h"
+#include "app/gui/ShadoApp.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QString::fromUtf8(shado::form::TForm1::kApplicationTitle));
+  QCoreApplication::setApplicationVersion(QStringLiteral("2023.02.09 Beta"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Shado: sun-shadow and sky-factor drawings"));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("DXF drawing to open"), QStringLiteral("[drawing.dxf]"));
+  QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                QStringLiteral("Saves a picture of the screen to FILE once the windows are up, then quits."),
+                                QStringLiteral("FILE"));
+  parser.addOption(screenshot);
+  parser.process(app);
+
+  shado::gui::ShadoApp shado;
+  const QStringList files = parser.positionalArguments();
+  shado.start(files.isEmpty() ? QString() : files.first());
+  QObject::connect(&shado.mainWindow(), &shado::gui::MainWindow::closing, &app, &QApplication::quit,
+                   Qt::QueuedConnection);
+  app.setQuitOnLastWindowClosed(true);
+  if (parser.isSet(screenshot)) {
+    const QString file = parser.value(screenshot);
+    QTimer::singleShot(1500, &app, [&app, file] {
+      QScreen* screen = QGuiApplication::primaryScreen();
+      const bool ok = screen && screen->grabWindow(0).save(file);
+      if (!ok) std::fprintf(stderr, "shado: could not save the screen picture to %s\n", file.toLocal8Bit().constData());
+      app.exit(ok ? 0 : 1);
+    });
+  }
+  return app.exec();
+}

@@ -1,0 +1,383 @@
+#include "host/view/DrawingView.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "host/automation/HostSession.h"
+#include "host/render/Renderer.h"
+
+namespace shado::host {
+
+namespace {
+
+// A drag shorter than this (pixels) is a click.
+constexpr double kDragPixels = 4;
+
+double Dist(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+}  // namespace
+
+DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), host_(host) {
+  setObjectName(QStringLiteral("DrawingView"));
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(200, 150);
+  setCursor(Qt::CrossCursor);
+  viewListener_ = host_.AddViewListener([this](const ViewEvent& e) {
+    if (e.kind == ViewEvent::Kind::Highlight) {
+      if (e.on) hostHighlighted_.insert(e.objectId);
+      else hostHighlighted_.erase(e.objectId);
+    }
+    update();
+  });
+  listen();
+}
+
+DrawingView::~DrawingView() {
+  // A prompt still waiting is cancelled; its caller runs on after this view is gone.
+  if (loop_) {
+    answer_ = InputAnswer::Of(InputAnswer::Kind::Cancel);
+    loop_->quit();
+  }
+  host_.RemoveViewListener(viewListener_);
+  if (doc_ == &host_.document()) doc_->removeListener(docListener_);
+}
+
+void DrawingView::listen() {
+  doc_ = &host_.document();
+  docListener_ = doc_->addListener([this](const Change&) { update(); });
+}
+
+void DrawingView::attachDocument() {
+  if (doc_ != &host_.document()) {
+    // The old drawing is gone with its listeners.
+    hostHighlighted_.clear();
+    listen();
+  }
+  zoomExtents();
+}
+
+void DrawingView::zoomExtents() {
+  Renderer renderer(host_.document());
+  const QRectF ext = renderer.extents();
+  view_.setDeviceSize(size());
+  view_.zoomExtents(ext);
+  fitted_ = true;
+  update();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Painting
+
+void DrawingView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (doc_ != &host_.document()) attachDocument();
+  Renderer renderer(host_.document());
+  RenderOptions options;
+  options.highlighted.insert(hostHighlighted_.begin(), hostHighlighted_.end());
+  options.highlighted.insert(picked_.begin(), picked_.end());
+  renderer.render(p, view_, options);
+
+  const QColor band(255, 255, 255);
+  // Rubber band from the base point of a second point.
+  if (asking_ && request_.basePoint && (request_.kind == InputRequest::Kind::Point ||
+                                        request_.kind == InputRequest::Kind::Angle)) {
+    p.setPen(QPen(band, 1, Qt::DashLine));
+    p.drawLine(view_.toDevice({(*request_.basePoint)[0], (*request_.basePoint)[1]}), cursor_);
+  }
+  // The rectangle of a selection: solid for a window, dashed and green for a crossing.
+  if (asking_ && corner_) {
+    const bool crossing = cursor_.x() < corner_->x();
+    p.setPen(QPen(crossing ? QColor(80, 220, 80) : QColor(80, 140, 255), 1, crossing ? Qt::DashLine : Qt::SolidLine));
+    p.setBrush(crossing ? QColor(80, 220, 80, 40) : QColor(80, 140, 255, 40));
+    p.drawRect(QRectF(*corner_, cursor_).normalized());
+  }
+  // The snap marker of a point prompt.
+  if (asking_ && (request_.kind == InputRequest::Kind::Point || request_.kind == InputRequest::Kind::Angle)) {
+    if (auto s = snapPoint(cursor_)) {
+      p.setPen(QPen(QColor(255, 200, 0), 2));
+      p.setBrush(Qt::NoBrush);
+      const QPointF d = view_.toDevice({s->x, s->y});
+      p.drawRect(QRectF(d.x() - 5, d.y() - 5, 10, 10));
+    }
+  }
+  // The pick box of entity picks and selections.
+  if (asking_ && !corner_ && (request_.kind == InputRequest::Kind::Entity ||
+                              request_.kind == InputRequest::Kind::Selection)) {
+    p.setPen(QPen(band, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(cursor_.x() - kPickPixels, cursor_.y() - kPickPixels, 2 * kPickPixels, 2 * kPickPixels));
+  }
+}
+
+void DrawingView::resizeEvent(QResizeEvent*) {
+  if (!fitted_) {
+    zoomExtents();
+  } else {
+    view_.setDeviceSize(size());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Mouse and keys
+
+Vec3 DrawingView::worldPoint(QPointF device) const {
+  const QPointF w = view_.toWorld(device);
+  return {w.x(), w.y(), 0};
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* ev) {
+  const QPointF pos = ev->position();
+  cursor_ = pos;
+  if (ev->button() == Qt::MiddleButton || (ev->button() == Qt::LeftButton && (ev->modifiers() & Qt::ShiftModifier) &&
+                                           !(asking_ && request_.kind == InputRequest::Kind::Selection))) {
+    panning_ = true;
+    panLast_ = pos;
+    setCursor(Qt::ClosedHandCursor);
+    return;
+  }
+  if (ev->button() == Qt::RightButton) {
+    if (asking_) endInput();
+    return;
+  }
+  if (ev->button() != Qt::LeftButton || !asking_) return;
+  if (request_.kind == InputRequest::Kind::Selection) {
+    if (corner_) {
+      // Second click of a rectangle.
+      const QPointF a = *corner_;
+      corner_.reset();
+      rectangle(a, pos);
+      return;
+    }
+    if (const Entity* e = entityAt(pos)) {
+      addPicked({e}, ev->modifiers() & Qt::ShiftModifier);
+      if (request_.singleSelection) endInput();
+      update();
+      return;
+    }
+    // An empty spot starts a rectangle: dragged, or ended by a second click.
+    corner_ = pos;
+    dragging_ = true;
+    update();
+    return;
+  }
+  clickAt(pos, ev->modifiers());
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* ev) {
+  const QPointF pos = ev->position();
+  if (panning_) {
+    view_.panBy(pos - panLast_);
+    panLast_ = pos;
+    update();
+  }
+  cursor_ = pos;
+  const Vec3 w = worldPoint(pos);
+  emit cursorMoved(w.x, w.y);
+  if (asking_) update();
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* ev) {
+  const QPointF pos = ev->position();
+  if (panning_ && (ev->button() == Qt::MiddleButton || ev->button() == Qt::LeftButton)) {
+    panning_ = false;
+    setCursor(Qt::CrossCursor);
+    return;
+  }
+  if (ev->button() == Qt::LeftButton && dragging_) {
+    dragging_ = false;
+    if (corner_ && Dist(*corner_, pos) > kDragPixels) {
+      const QPointF a = *corner_;
+      corner_.reset();
+      rectangle(a, pos);
+    }
+    // A click without a drag leaves the first corner waiting for the second click.
+  }
+}
+
+void DrawingView::wheelEvent(QWheelEvent* ev) {
+  const double steps = ev->angleDelta().y() / 120.0;
+  if (steps == 0) return;
+  view_.zoomAt(ev->position(), std::pow(1.25, steps));
+  update();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* ev) {
+  switch (ev->key()) {
+    case Qt::Key_Escape:
+      if (asking_) cancelInput();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (asking_) endInput();
+      return;
+    default:
+      QWidget::keyPressEvent(ev);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Picking
+
+std::optional<Vec3> DrawingView::snapPoint(QPointF device, double pixels) const {
+  const Document& doc = host_.document();
+  std::optional<Vec3> best;
+  double bestDist = pixels;
+  auto consider = [&](const Vec3& p) {
+    const double d = Dist(view_.toDevice({p.x, p.y}), device);
+    if (d <= bestDist) {
+      bestDist = d;
+      best = p;
+    }
+  };
+  for (const Entity& e : doc.modelSpace().entities()) {
+    if (e.paperSpace) continue;
+    const bool plain = e.extrusion.z > 0 && std::fabs(e.extrusion.x) < 1e-9 && std::fabs(e.extrusion.y) < 1e-9;
+    if (auto* l = e.as<Line>()) {
+      consider(l->start);
+      consider(l->end);
+    } else if (auto* lw = e.as<LwPolyline>(); lw && plain) {
+      for (const auto& v : lw->vertices) consider({v.x, v.y, lw->elevation});
+    } else if (auto* pl = e.as<Polyline>()) {
+      for (const auto& v : pl->vertices) consider(v.location);
+    } else if (auto* a = e.as<Arc>(); a && plain) {
+      for (double deg : {a->startAngleDeg, a->endAngleDeg}) {
+        const double r = deg * M_PI / 180;
+        consider({a->center.x + a->radius * std::cos(r), a->center.y + a->radius * std::sin(r), a->center.z});
+      }
+    } else if (auto* pt = e.as<Point>()) {
+      consider(pt->location);
+    }
+  }
+  return best;
+}
+
+const Entity* DrawingView::entityAt(QPointF device) const {
+  const Document& doc = host_.document();
+  const QPointF a = view_.toWorld(device - QPointF(kPickPixels, kPickPixels));
+  const QPointF b = view_.toWorld(device + QPointF(kPickPixels, kPickPixels));
+  const auto hits = doc.selectWindow(doc.modelSpace(), {a.x(), a.y(), 0}, {b.x(), b.y(), 0}, true);
+  // The one drawn last is on top.
+  for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+    if (!(*it)->paperSpace) return *it;
+  return nullptr;
+}
+
+void DrawingView::addPicked(const std::vector<const Entity*>& entities, bool remove) {
+  for (const Entity* e : entities) {
+    if (e->paperSpace) continue;
+    auto it = std::find(picked_.begin(), picked_.end(), e->objectId());
+    if (remove) {
+      if (it != picked_.end()) picked_.erase(it);
+    } else if (it == picked_.end()) {
+      picked_.push_back(e->objectId());
+    }
+  }
+}
+
+void DrawingView::rectangle(QPointF a, QPointF b) {
+  const Document& doc = host_.document();
+  const bool crossing = b.x() < a.x();
+  const Vec3 wa = worldPoint(a), wb = worldPoint(b);
+  addPicked(doc.selectWindow(doc.modelSpace(), wa, wb, crossing), false);
+  update();
+}
+
+void DrawingView::clickAt(QPointF device, Qt::KeyboardModifiers) {
+  switch (request_.kind) {
+    case InputRequest::Kind::Point:
+    case InputRequest::Kind::Angle: {
+      const Vec3 p = snapPoint(device).value_or(worldPoint(device));
+      finish(InputAnswer::AtPoint({p.x, p.y, p.z}), QString("%1,%2").arg(p.x).arg(p.y));
+      break;
+    }
+    case InputRequest::Kind::Entity: {
+      const Vec3 p = worldPoint(device);
+      const double aperture = kPickPixels / std::max(view_.scale(), 1e-300);
+      if (const Entity* e = entityAt(device))
+        finish(InputAnswer::PickHandle(e->handleString()));
+      else
+        finish(InputAnswer::PickAt({p.x, p.y, 0}, aperture));
+      break;
+    }
+    case InputRequest::Kind::Selection:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The prompt
+
+InputAnswer DrawingView::Ask(const InputRequest& request) {
+  // One prompt at a time: a prompt asked while another waits cannot be answered.
+  if (asking_) return InputAnswer::Of(InputAnswer::Kind::Cancel);
+  asking_ = true;
+  request_ = request;
+  answer_.reset();
+  picked_.clear();
+  corner_.reset();
+  dragging_ = false;
+  emit promptChanged(QString::fromStdString(request.prompt));
+  update();
+
+  QPointer<DrawingView> alive(this);
+  QEventLoop loop;
+  loop_ = &loop;
+  if (!answer_) loop.exec();
+  // The view may have gone while the loop ran (the window was closed): the prompt is cancelled.
+  if (!alive) return InputAnswer::Of(InputAnswer::Kind::Cancel);
+  loop_ = nullptr;
+
+  InputAnswer result = answer_.value_or(InputAnswer::Of(InputAnswer::Kind::Cancel));
+  asking_ = false;
+  answer_.reset();
+  picked_.clear();
+  corner_.reset();
+  emit promptChanged(QString());
+  update();
+  return result;
+}
+
+void DrawingView::finish(InputAnswer answer, const QString& echo) {
+  if (!asking_ || answer_) return;
+  answer_ = std::move(answer);
+  emit inputEnded(echo);
+  if (loop_) loop_->quit();
+}
+
+void DrawingView::Interrupt() { finish(InputAnswer::Of(InputAnswer::Kind::Interrupted)); }
+
+void DrawingView::typed(const std::string& text) {
+  if (!asking_) return;
+  if (text.empty()) {
+    endInput();
+    return;
+  }
+  finish(InputAnswer::Typed(text), QString::fromStdString(text));
+}
+
+void DrawingView::endInput() {
+  if (!asking_) return;
+  if (request_.kind == InputRequest::Kind::Selection && !picked_.empty()) {
+    const Document& doc = host_.document();
+    SelectionSpec spec;
+    spec.how = SelectionSpec::How::Handles;
+    for (auto id : picked_)
+      if (const Entity* e = doc.findById(id)) spec.handles.push_back(e->handleString());
+    finish(InputAnswer::Select(std::move(spec)));
+    return;
+  }
+  finish(InputAnswer::Of(InputAnswer::Kind::Enter));
+}
+
+void DrawingView::cancelInput() {
+  if (!asking_) return;
+  finish(InputAnswer::Of(InputAnswer::Kind::Cancel), QStringLiteral("*キャンセル*"));
+}
+
+}  // namespace shado::host
