@@ -76,10 +76,14 @@ class Writer {
   uint64_t nextHandle() const { return nextHandle_; }
   uint64_t extraHandle() { return nextHandle_++; }
 
-  void span(const SourceSpan& s) {
+  // Copies a record as it came. finalRecord: the EOF record, which may end the file without a line end.
+  void span(const SourceSpan& s, bool finalRecord = false) {
     if (!s.valid()) return;
     if (s.src->codec.charset() == d_.codec().charset() && !(version_ < 1012 && s.src->version >= 1012)) {
       out_.append(s.src->data, s.begin, s.end - s.begin);
+      // A record at the very end of a file without a final line end is followed by more here.
+      if (!finalRecord && s.end == s.src->data.size() && !out_.empty() && out_.back() != '\n')
+        out_.append(d_.crlf ? "\r\n" : "\n");
       return;
     }
     auto tags = tokenize(s);
@@ -715,7 +719,7 @@ std::string writeDocument(const Document::Impl& d, int precision) {
     }
     sectionTail(body, s);
   }
-  if (d.hadEof && d.trailer.valid()) body.span(d.trailer);
+  if (d.hadEof && d.trailer.valid()) body.span(d.trailer, true);
   else body.w().tag(0, "EOF");
 
   if (d.preamble.valid() && d.preamble.src == d.src.get()) body.out().insert(0, d.preamble.src->data, 0, d.preamble.end);

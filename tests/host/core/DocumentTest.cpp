@@ -121,6 +121,11 @@ TEST(Malformed, ClearErrorWithLineAndNoDocument) {
   auto noEof = Document::fromBuffer(good.substr(0, good.size() - 6));
   EXPECT_EQ(noEof->modelSpace().entities().size(), 1u);
   EXPECT_NE(noEof->toDxf().find("EOF"), std::string::npos);
+  // Last line without a line end and no EOF record: what we write must read back.
+  for (std::string text : {good.substr(0, good.size() - 7), std::string("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n5\nEOF")}) {
+    auto doc = Document::fromBuffer(text);
+    EXPECT_NO_THROW(Document::fromBuffer(doc->toDxf())) << doc->toDxf();
+  }
 
   struct Case { std::string text; int line; const char* says; };
   auto replace = [&](const std::string& from, const std::string& to) {
