@@ -454,12 +454,45 @@ class Drawer {
           }
         }
         if (info->frozen || depth + d >= kMaxBlockDepth) return false;
+        if (!insertWanted(*ins, t)) return false;
         stack.push_back(lv);
         return true;
       }
       if (info->visible) drawEntity(e, t, lv, depth + static_cast<int>(d));
       return false;
     });
+  }
+
+  // False when a (single, not arrayed) INSERT's block lies certainly outside the view.
+  bool insertWanted(const Insert& ins, const Transform& t) {
+    if (ins.columns > 1 || ins.rows > 1 || sink_.tolerance() <= 0) return true;
+    const Block* b = doc_.findBlock(ins.blockName);
+    if (!b) return true;
+    auto it = blockBoxes_.find(b);
+    if (it == blockBoxes_.end()) {
+      Box3 box = doc_.extents(*b);
+      if (!box.empty()) {
+        // The document's text extents are estimates: leave room for wider fonts.
+        double pad = 0.5 * std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+        box.min = box.min - Vec3{pad, pad, pad};
+        box.max = box.max + Vec3{pad, pad, pad};
+      }
+      it = blockBoxes_.emplace(b, box).first;
+    }
+    const Box3& box = it->second;
+    if (box.empty()) return false;
+    Transform bt = t * doc_.insertTransform(ins);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (double x : {box.min.x, box.max.x})
+      for (double y : {box.min.y, box.max.y})
+        for (double z : {box.min.z, box.max.z}) {
+          Vec3 w = bt.apply({x, y, z});
+          x0 = std::min(x0, w.x);
+          x1 = std::max(x1, w.x);
+          y0 = std::min(y0, w.y);
+          y1 = std::max(y1, w.y);
+        }
+    return sink_.wanted(x0, y0, x1, y1);
   }
 
   // ---- primitives in an entity's own coordinates
@@ -704,6 +737,16 @@ class Drawer {
 
   void drawText(const Text& x, const Transform& toWorld, const Level& lv) {
     if (!te_.ok() || x.text.empty() || !(x.height > 0) || !std::isfinite(x.height)) return;
+    if (sink_.tolerance() > 0) {
+      // A circle sure to hold the text (before measuring it): wide characters, alignment offsets.
+      Transform ot = toWorld * ocsToWcs(x.extrusion);
+      double reach = planScale(ot) * x.height * (std::max(1.0, std::fabs(x.widthFactor)) * 2.0 *
+                                                     double(x.text.size() + 2));
+      QPointF p0 = plan(ot, x.insert), p1 = plan(ot, x.alignPoint);
+      bool near0 = sink_.wanted(p0.x() - reach, p0.y() - reach, p0.x() + reach, p0.y() + reach);
+      bool near1 = x.hasAlignPoint && sink_.wanted(p1.x() - reach, p1.y() - reach, p1.x() + reach, p1.y() + reach);
+      if (!near0 && !near1) return;
+    }
     QString str = decodeTextCodes(x.text);
     if (str.trimmed().isEmpty()) return;
     double cap = te_.capHeight();
@@ -880,6 +923,7 @@ class Drawer {
   double ltscale_ = 1;
   std::unordered_map<std::string, LayerInfo> layers_;
   std::unordered_map<std::string, const Linetype*> ltypes_;
+  std::unordered_map<const Block*, Box3> blockBoxes_;
 };
 
 }  // namespace
