@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/form/KeyFilters.h"
+#include "cad/Automation.h"
 #include "app/gui/PreviewImage.h"
 
 namespace shado::gui {
@@ -189,6 +190,9 @@ void ToolWindow::run(const std::string& name) {
   if (it == handlers_.end() || !it->second) return;
   try {
     it->second();
+  } catch (const cad::GcadError& e) {
+    // Escape at a prompt ends the command quietly; other failures are shown.
+    if (e.kind() != cad::GcadError::Kind::Cancelled) ShowError(e.what());
   } catch (const std::exception& e) {
     ShowError(e.what());
   }

@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "host/automation/HostSession.h"
 #include "host/render/Renderer.h"
@@ -17,6 +19,89 @@ namespace {
 constexpr double kDragPixels = 4;
 
 double Dist(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+double DistToSegment(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// A polyline span with a bulge, followed as 16 chords.
+double DistToSpan(double px, double py, double ax, double ay, double bx, double by, double bulge) {
+  if (bulge == 0) return DistToSegment(px, py, ax, ay, bx, by);
+  const double chord = std::hypot(bx - ax, by - ay);
+  if (chord == 0) return std::hypot(px - ax, py - ay);
+  const double theta = 4 * std::atan(bulge);
+  const double r = chord / (2 * std::sin(theta / 2));
+  const double mx = (ax + bx) / 2, my = (ay + by) / 2;
+  const double h = r * std::cos(theta / 2);
+  const double nx = -(by - ay) / chord, ny = (bx - ax) / chord;
+  const double cx = mx + nx * h, cy = my + ny * h;
+  const double a0 = std::atan2(ay - cy, ax - cx);
+  const double rr = std::fabs(r);
+  double best = std::numeric_limits<double>::infinity();
+  double qx = ax, qy = ay;
+  for (int i = 1; i <= 16; ++i) {
+    const double a = a0 + theta * i / 16;
+    const double x = i == 16 ? bx : cx + rr * std::cos(a), y = i == 16 ? by : cy + rr * std::sin(a);
+    best = std::min(best, DistToSegment(px, py, qx, qy, x, y));
+    qx = x;
+    qy = y;
+  }
+  return best;
+}
+
+// Plan distance from a point to the entity's outline; for kinds without one here, 0 inside their box.
+double DistanceTo(const Document& doc, const Entity& e, double px, double py) {
+  const bool plain = e.extrusion.z > 0 && std::fabs(e.extrusion.x) < 1e-9 && std::fabs(e.extrusion.y) < 1e-9;
+  if (auto* l = e.as<Line>()) return DistToSegment(px, py, l->start.x, l->start.y, l->end.x, l->end.y);
+  if (auto* c = e.as<Circle>(); c && plain) return std::fabs(std::hypot(px - c->center.x, py - c->center.y) - c->radius);
+  if (auto* pl = e.as<LwPolyline>(); pl && plain) {
+    const auto& v = pl->vertices;
+    double best = v.size() == 1 ? std::hypot(px - v[0].x, py - v[0].y) : std::numeric_limits<double>::infinity();
+    const std::size_t spans = pl->closed() ? v.size() : (v.empty() ? 0 : v.size() - 1);
+    for (std::size_t i = 0; i < spans; ++i) {
+      const auto& a = v[i];
+      const auto& b = v[(i + 1) % v.size()];
+      best = std::min(best, DistToSpan(px, py, a.x, a.y, b.x, b.y, a.bulge));
+    }
+    return best;
+  }
+  if (auto* pl = e.as<Polyline>(); pl && (plain || pl->is3d()) && !pl->isMeshOrFace()) {
+    const auto& v = pl->vertices;
+    double best = std::numeric_limits<double>::infinity();
+    const std::size_t spans = pl->closed() ? v.size() : (v.empty() ? 0 : v.size() - 1);
+    for (std::size_t i = 0; i < spans; ++i) {
+      const auto& a = v[i].location;
+      const auto& b = v[(i + 1) % v.size()].location;
+      best = std::min(best, DistToSpan(px, py, a.x, a.y, b.x, b.y, pl->is3d() ? 0 : v[i].bulge));
+    }
+    return best;
+  }
+  if (auto* a = e.as<Arc>(); a && plain) {
+    double start = a->startAngleDeg, end = a->endAngleDeg;
+    while (end <= start) end += 360;
+    const double ang = std::atan2(py - a->center.y, px - a->center.x) * 180 / M_PI;
+    double rel = ang - start;
+    while (rel < 0) rel += 360;
+    while (rel >= 360) rel -= 360;
+    if (rel <= end - start) return std::fabs(std::hypot(px - a->center.x, py - a->center.y) - a->radius);
+    double best = std::numeric_limits<double>::infinity();
+    for (double deg : {start, end}) {
+      const double r = deg * M_PI / 180;
+      best = std::min(best, std::hypot(px - (a->center.x + a->radius * std::cos(r)),
+                                       py - (a->center.y + a->radius * std::sin(r))));
+    }
+    return best;
+  }
+  const Box3 box = doc.extents(e);
+  if (box.empty()) return std::numeric_limits<double>::infinity();
+  const double dx = std::max({box.min.x - px, 0.0, px - box.max.x});
+  const double dy = std::max({box.min.y - py, 0.0, py - box.max.y});
+  return std::hypot(dx, dy);
+}
 
 }  // namespace
 
@@ -262,10 +347,20 @@ const Entity* DrawingView::entityAt(QPointF device) const {
   const QPointF a = view_.toWorld(device - QPointF(kPickPixels, kPickPixels));
   const QPointF b = view_.toWorld(device + QPointF(kPickPixels, kPickPixels));
   const auto hits = doc.selectWindow(doc.modelSpace(), {a.x(), a.y(), 0}, {b.x(), b.y(), 0}, true);
-  // The one drawn last is on top.
-  for (auto it = hits.rbegin(); it != hits.rend(); ++it)
-    if (!(*it)->paperSpace) return *it;
-  return nullptr;
+  // Of the entities near the pick box, the nearest; the one drawn last wins a tie (it lies on top).
+  const QPointF w = view_.toWorld(device);
+  const double aperture = kPickPixels / std::max(view_.scale(), 1e-300);
+  const Entity* best = nullptr;
+  double bestDist = aperture;
+  for (const Entity* e : hits) {
+    if (e->paperSpace) continue;
+    const double d = DistanceTo(doc, *e, w.x(), w.y());
+    if (d <= bestDist) {
+      best = e;
+      bestDist = d;
+    }
+  }
+  return best;
 }
 
 void DrawingView::addPicked(const std::vector<const Entity*>& entities, bool remove) {

@@ -178,6 +178,28 @@ TEST_F(ViewFixture, SelectionTakesWindowsCrossingsAndPicksEndedByEnterOrRightCli
   set->Delete();
 }
 
+TEST_F(ViewFixture, AClickInsideALargeOutlineButAwayFromItsSidesStartsARectangle) {
+  // A site outline around everything: its box holds every click, its sides are far away.
+  LwPolyline site;
+  site.flags = 1;
+  site.vertices = {{-50, -50}, {350, -50}, {350, 150}, {-50, 150}};
+  const auto idSite = host->document().add(host->document().modelSpace(), site).objectId();
+  view->zoomExtents();
+  auto set = app->ActiveDocument()->SelectionSets()->Add("ssTest");
+  User([&] {
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, At(-10, -10));
+    EXPECT_TRUE(view->picked().empty());
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, At(120, 60));  // window around line A
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, At(350, 20));   // on the site's side
+    QTest::keyClick(view.get(), Qt::Key_Space);
+  });
+  set->SelectOnScreen({});
+  auto expected = std::vector<std::uint64_t>{idA, idSite};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Ids(*set), expected);
+  set->Delete();
+}
+
 TEST_F(ViewFixture, WheelZoomsAtTheCursorAndMiddleDragPans) {
   const QPoint c = At(100, 0);
   const double before = view->view().scale();

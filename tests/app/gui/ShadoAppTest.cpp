@@ -1,0 +1,198 @@
+// The application as a user meets it: the sample drawing open, the building taken with a window in the
+// drawing view, the hourly diagram drawn and undone.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+
+#include "GuiTestApp.h"
+#include "app/form/IniFile.h"
+#include "app/gui/ShadoApp.h"
+
+using namespace shado;
+using namespace shado::gui;
+
+namespace {
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
+
+// Runs `actions` once the drawing view asks (polled, since the command first talks to the host).
+void WhenAsking(host::DrawingView* view, std::function<void()> actions) {
+  auto* timer = new QTimer(view);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, view, [timer, view, actions] {
+    if (!view->isAsking()) return;
+    timer->stop();
+    timer->deleteLater();
+    actions();
+  });
+  timer->start();
+}
+
+struct Scenario {
+  explicit Scenario(const std::string& name) : dir(test::TempFolder(name)), app(form::TFormPaths::InFolder(dir)) {
+    app.toolWindow().setMessageHook([this](const std::string& text, const std::string&) {
+      messages.push_back(text);
+      return form::TModalResult::Ok;
+    });
+    app.mainWindow().messageHook = [this](const QString& text) { messages.push_back(text.toStdString()); };
+    app.mainWindow().askHook = [this](const QString& q) {
+      questions.push_back(q.toStdString());
+      return QMessageBox::Discard;
+    };
+  }
+  QPoint At(double x, double y) { return app.mainWindow().view()->toDevice(x, y).toPoint(); }
+  QAbstractButton* Button(const char* name) { return qobject_cast<QAbstractButton*>(app.toolWindow().widget(name)); }
+  // 取得 with a window from (x1, y1) to (x2, y2), ended by a right click.
+  void Acquire(double x1, double y1, double x2, double y2) {
+    auto* view = app.mainWindow().view();
+    WhenAsking(view, [this, view, x1, y1, x2, y2] {
+      EXPECT_TRUE(app.toolWindow().isHidden());  // out of the way while the user selects
+      QTest::mousePress(view, Qt::LeftButton, {}, At(x1, y1));
+      QTest::mouseMove(view, At(x2, y2));
+      QTest::mouseRelease(view, Qt::LeftButton, {}, At(x2, y2));
+      QTest::mouseClick(view, Qt::RightButton, {}, At(x2, y2));
+    });
+    Button("Button2")->click();
+  }
+  std::vector<const host::LwPolyline*> Outlines() {
+    std::vector<const host::LwPolyline*> out;
+    for (const auto& e : app.host().document().modelSpace().entities())
+      if (auto* p = e.as<host::LwPolyline>(); p && p->layer == "SHADO_JIKOKU") out.push_back(p);
+    return out;
+  }
+  QAction* MenuAction(const QString& text) {
+    for (QAction* a : app.mainWindow().menuBar()->findChildren<QAction*>())
+      if (a->text() == text) return a;
+    return nullptr;
+  }
+
+  std::filesystem::path dir;
+  ShadoApp app;
+  std::vector<std::string> messages;
+  std::vector<std::string> questions;
+};
+
+int Count(const preview::TPreviewPicture& p, int kind) {
+  return static_cast<int>(std::count_if(p.pixels.begin(), p.pixels.end(), [&](auto& l) { return l.kind == kind; }));
+}
+
+}  // namespace
+
+TEST(ShadoApp, HourlyDiagramFromTheSampleDrawingAndUndo) {
+  Scenario s("hourly");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  ASSERT_FALSE(s.Button("Button3")->isEnabled());
+
+  // The building only: the site outline and the north line lie outside the window.
+  s.Acquire(-1000, -1000, 31000, 31000);
+  EXPECT_FALSE(s.app.toolWindow().isHidden());
+  ASSERT_FALSE(s.app.building().AryLineEnt().empty());
+  EXPECT_TRUE(s.Button("Button3")->isEnabled());
+  EXPECT_TRUE(s.Button("Button17")->isEnabled());
+  EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+
+  // The preview is fitted: the larger extent covers 1/1.2 of the 148 pixels.
+  const auto& pic = s.app.toolWindow().previewPicture();
+  ASSERT_FALSE(pic.pixels.empty());
+  const double extent = std::max(pic.maxX - pic.minX, pic.maxY - pic.minY);
+  EXPECT_NEAR(extent / s.app.form().GB_cvsc, 148 / 1.2, 1e-6);
+  EXPECT_GT(Count(pic, preview::kFootprint), 0);
+  EXPECT_GT(Count(pic, preview::kVertical), 0);
+  EXPECT_EQ(s.app.form().GB_Draw3dHdeg, 315);
+  EXPECT_EQ(s.app.form().GB_Draw3dVdeg, 60);
+
+  // 直下 off: only the building's own edges remain.
+  s.Button("CheckBox1")->click();
+  const auto& flat = s.app.toolWindow().previewPicture();
+  EXPECT_EQ(Count(flat, preview::kFootprint), 0);
+  EXPECT_EQ(Count(flat, preview::kVertical), 0);
+  EXPECT_EQ(Count(flat, preview::kEdge), static_cast<int>(s.app.building().AryLineEnt().size()));
+
+  // 時刻: one closed outline per hour 8..16 on the hourly layer, with its label.
+  s.Button("Button3")->click();
+  EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+  const auto outlines = s.Outlines();
+  EXPECT_EQ(outlines.size(), 9u);
+  for (const auto* p : outlines) EXPECT_TRUE(p->closed());
+  EXPECT_TRUE(s.Button("Button3")->isEnabled());
+  EXPECT_FALSE(s.Button("Button10")->isEnabled());
+
+  if (const char* dir = std::getenv("SHADO_SCREENSHOT_DIR")) {
+    s.app.mainWindow().view()->zoomExtents();
+    s.app.mainWindow().grab().save(QString::fromLocal8Bit(dir) + "/scenario-drawing.png");
+    s.app.toolWindow().grab().save(QString::fromLocal8Bit(dir) + "/scenario-tool.png");
+  }
+
+  // Edit > Undo removes the whole diagram in one step.
+  QAction* undo = s.MenuAction(QStringLiteral("元に戻す(&U)"));
+  ASSERT_NE(undo, nullptr);
+  undo->trigger();
+  EXPECT_TRUE(s.Outlines().empty());
+  QAction* redo = s.MenuAction(QStringLiteral("やり直し(&R)"));
+  ASSERT_NE(redo, nullptr);
+  redo->trigger();
+  EXPECT_EQ(s.Outlines().size(), 9u);
+
+  // Closing asks about the changed drawing and writes the settings.
+  s.app.mainWindow().close();
+  EXPECT_EQ(s.questions.size(), 1u);
+  EXPECT_TRUE(form::TIniFile::Load(s.dir / "Shado.ini").Read("Layer", "Jikoku").has_value());
+}
+
+TEST(ShadoApp, EscapeOrClosingTheWindowCancelsTheSelection) {
+  Scenario s("cancel");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  auto* view = s.app.mainWindow().view();
+
+  WhenAsking(view, [view] { QTest::keyClick(view, Qt::Key_Escape); });
+  s.Button("Button2")->click();
+  EXPECT_TRUE(s.app.building().AryLineEnt().empty());
+  EXPECT_FALSE(s.Button("Button3")->isEnabled());
+  EXPECT_FALSE(s.app.toolWindow().isHidden());
+  EXPECT_TRUE(s.messages.empty());
+  EXPECT_NE(s.app.host().HistoryText().find("何も選択されませんでした"), std::string::npos);
+
+  // Closing the drawing window while the selection waits: the prompt ends, then the window closes.
+  bool closed = false;
+  QObject::connect(&s.app.mainWindow(), &MainWindow::closing, [&] { closed = true; });
+  WhenAsking(view, [&s] { s.app.mainWindow().close(); });
+  s.Button("Button2")->click();
+  EXPECT_FALSE(view->isAsking());
+  QTest::qWait(20);
+  EXPECT_TRUE(closed);
+}
+
+TEST(ShadoApp, CommandLineRunsHostCommands) {
+  Scenario s("cmdline");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  auto* input = s.app.mainWindow().commandLine()->input();
+  auto* view = s.app.mainWindow().view();
+  const std::size_t before = s.app.host().document().modelSpace().entities().size();
+  // LINE from a typed point to a clicked one, ended by Enter.
+  WhenAsking(view, [input, view, &s] {
+    QTest::keyClicks(input, "0,0");
+    QTest::keyClick(input, Qt::Key_Return);
+    WhenAsking(view, [input, view, &s] {
+      QTest::mouseClick(view, Qt::LeftButton, {}, s.At(30000, 0) + QPoint(2, 2));  // snaps to the corner
+      WhenAsking(view, [input] { QTest::keyClick(input, Qt::Key_Return); });
+    });
+  });
+  QTest::keyClicks(input, "LINE");
+  QTest::keyClick(input, Qt::Key_Space);
+  ASSERT_EQ(s.app.host().document().modelSpace().entities().size(), before + 1);
+  const auto& last = s.app.host().document().modelSpace().entities()[before];
+  const auto* line = last.as<host::Line>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_DOUBLE_EQ(line->start.x, 0);
+  EXPECT_DOUBLE_EQ(line->end.x, 30000);
+  EXPECT_DOUBLE_EQ(line->end.y, 0);
+  EXPECT_NE(s.app.mainWindow().commandLine()->history()->toPlainText().indexOf("LINE"), -1);
+}
