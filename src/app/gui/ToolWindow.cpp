@@ -235,7 +235,9 @@ QWidget* ToolWindow::makeWidget(TControl& c) {
       button = tb;
     } else {
       auto* pb = new QPushButton(this);
-      pb->setMinimumWidth(10);
+      // As narrow as the caption allows (the style's usual minimum would not fit the window).
+      pb->setMinimumWidth(QFontMetrics(ToolFont()).horizontalAdvance(Q(b->Caption)) + 12);
+      pb->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
       pb->setFixedHeight(21);
       button = pb;
     }
@@ -444,7 +446,8 @@ void ToolWindow::layoutPages() {
     for (const char* n : names) widgets_.at(n)->setFixedWidth(width);
   };
   narrow({"Edit2", "Edit7", "Edit11", "Edit4", "Edit3", "Edit5", "Edit23", "Edit12"}, 36);
-  narrow({"Edit6", "Edit41", "Edit19", "Edit17", "Edit10", "Edit26", "Edit38", "Edit9", "Edit1"}, 44);
+  narrow({"Edit6", "Edit41", "Edit19", "Edit17", "Edit38", "Edit9", "Edit1"}, 44);
+  narrow({"Edit10", "Edit26"}, 36);
   narrow({"Edit16", "Edit15", "Edit13", "Edit20", "Edit18", "Edit8", "Edit14", "Edit21", "Edit24", "Edit22", "Edit25",
           "Edit40"},
          34);
@@ -566,8 +569,8 @@ void ToolWindow::layoutPages() {
   // [4] 天空２
   {
     auto* lay = Column(tabs_->widget(4), 3, 2);
-    lay->addWidget(Row({W("Button12"), W("Button16"), W("RadioGroup4")}));
-    lay->addWidget(Row({E("Edit10"), E("Edit26")}));
+    lay->addWidget(Row({W("Button12"), W("Button16")}));
+    lay->addWidget(Row({W("RadioGroup4"), E("Edit10"), E("Edit26")}));
     lay->addWidget(W("StringGrid1"), 1);
     lay->addWidget(Row({W("Button13"), W("Button14"), W("CheckBox9"), W("Button9"), W("Button18"), W("Button24")}));
   }
