@@ -9,10 +9,19 @@ using namespace shado::cad;
 
 TBuildingCommands::TBuildingCommands(form::TForm1& form, const CadPlatform& platform)
     : form_(form), platform_(platform), control_(platform) {
-  form_.Commands.HasBuilding = [this] { return !AryLineEnt_.empty(); };
+  form::TFormCommands& c = form_.Commands;
+  c.HasBuilding = [this] { return !AryLineEnt_.empty(); };
+  c.Button2Click = [this] { Button2Click(); };
+  c.Button3Click = [this] { Button3Click(); };
+  c.Button17Click = [this] { Button17Click(); };
+  c.Button10Click = [this] { Button10Click(); };
 }
 
-TBuildingCommands::~TBuildingCommands() { form_.Commands.HasBuilding = nullptr; }
+TBuildingCommands::~TBuildingCommands() {
+  form::TFormCommands& c = form_.Commands;
+  c.HasBuilding = nullptr;
+  c.Button2Click = c.Button3Click = c.Button17Click = c.Button10Click = nullptr;
+}
 
 void TBuildingCommands::Button2Click() {
   form_.ProgressFlag = false;

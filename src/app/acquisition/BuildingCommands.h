@@ -26,7 +26,8 @@ inline constexpr const char* kSelected = "図形が選択されました.\r\n";
 
 class TBuildingCommands : private diagrams::IHourlyForm {
  public:
-  // Registers itself as the form's building (Commands.HasBuilding).
+  // Registers itself with the form: Commands.HasBuilding and the button
+  // hooks Commands.Button2Click / Button3Click / Button17Click / Button10Click.
   TBuildingCommands(form::TForm1& form, const cad::CadPlatform& platform);
   ~TBuildingCommands() override;
   TBuildingCommands(const TBuildingCommands&) = delete;

@@ -25,6 +25,11 @@ struct TFormCommands {
   std::function<bool()> HasBuilding;            // the building model holds at least one edge
   std::function<void(bool makeDxf)> DrawWaku3D;  // redraw the wire preview (and place it in the drawing)
   std::function<void()> CheckListBox1Click;     // the mesh-size preview of the equal-time tab
+  // The building commands of the 時刻 tab: 取得, 時刻, ｱﾆﾒ, 中止.
+  std::function<void()> Button2Click;
+  std::function<void()> Button3Click;
+  std::function<void()> Button17Click;
+  std::function<void()> Button10Click;
 };
 
 class TForm1 {

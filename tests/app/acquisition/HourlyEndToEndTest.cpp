@@ -126,9 +126,10 @@ TEST(HourlyEndToEnd, WholeAndHalfHoursOnTheApartmentBlock) {
 TEST(HourlyEndToEnd, TwoBuildingsWithAzimuthLabelsAndOneUndo) {
   Session s("two-buildings.dxf");
   s.form.SetChecked(s.form.CheckBox11, false);
-  s.commands.Button2Click();
+  // as a front end presses the buttons: through the form's hooks
+  s.form.Commands.Button2Click();
   const std::size_t before = s.host.document().modelSpace().entities().size();
-  s.commands.Button3Click();
+  s.form.Commands.Button3Click();
   auto d = s.Diagram();
   ASSERT_EQ(d.size(), 36u);  // two outlines and two labels per time
   EXPECT_EQ(d[1].text, "08:00 -53.33%%d");
