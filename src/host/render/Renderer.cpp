@@ -875,8 +875,13 @@ class Drawer {
     bool solid = name == "SOLID" || name == "TRACE";
     bool face = name == "3DFACE";
     bool dim = name == "DIMENSION" || name == "ARC_DIMENSION" || name == "LARGE_RADIAL_DIMENSION";
-    if (!solid && !face && !dim) return;
+    bool hatch = name == "HATCH";
+    if (!solid && !face && !dim && !hatch) return;
     std::vector<Tag> tags = doc_.tags(e);
+    if (hatch) {
+      drawSolidHatch(tags, toWorld, lv);
+      return;
+    }
     if (dim) {
       // A dimension shows its picture block, in world coordinates.
       for (const Tag& tg : tags) {
@@ -914,6 +919,169 @@ class Drawer {
     } else {
       stroke({p[0], p[1], p[2], p[3]}, toWorld, true, style(lv, toWorld));
     }
+  }
+
+  // Reads the tags of a record in order, taking a tag only when its code is the one expected.
+  class TagCursor {
+   public:
+    TagCursor(const std::vector<Tag>& t, size_t at) : t_(t), i_(at) {}
+    bool next(int code) const { return i_ < t_.size() && t_[i_].code == code; }
+    bool num(int code, double& v) {
+      if (!next(code) || !parseDouble(t_[i_].value, v)) return false;
+      ++i_;
+      return true;
+    }
+    bool count(int code, long& n) {
+      double v;
+      if (!num(code, v) || v < 0 || v > 1e7) return false;
+      n = static_cast<long>(v);
+      return true;
+    }
+    void skip(int code) {
+      while (next(code)) ++i_;
+    }
+
+   private:
+    const std::vector<Tag>& t_;
+    size_t i_;
+  };
+
+  // HATCH with a solid fill: its boundary paths (polylines with bulges, line / arc / ellipse
+  // edges; splines by their control points) filled even-odd, as islands show. Pattern
+  // hatches are not drawn.
+  void drawSolidHatch(const std::vector<Tag>& tags, const Transform& toWorld, const Level& lv) {
+    size_t start = 0;
+    for (; start < tags.size(); ++start)
+      if (tags[start].code == 100 && tags[start].value == "AcDbHatch") break;
+    if (start == tags.size()) return;
+    Vec3 extr{0, 0, 1};
+    double elevation = 0, solidFlag = 0;
+    size_t pathsAt = 0;
+    for (size_t i = start; i < tags.size(); ++i) {
+      const Tag& tg = tags[i];
+      double v = 0;
+      if (tg.code == 91) {
+        pathsAt = i;
+        break;
+      }
+      if (!parseDouble(tg.value, v)) continue;
+      if (tg.code == 30) elevation = v;
+      if (tg.code == 210) extr.x = v;
+      if (tg.code == 220) extr.y = v;
+      if (tg.code == 230) extr.z = v;
+      if (tg.code == 70) solidFlag = v;
+    }
+    if (!pathsAt || solidFlag != 1) return;
+    Transform t = toWorld * ocsToWcs(extr);
+    double tol = localTolerance(t);
+    TagCursor c(tags, pathsAt);
+    long paths = 0;
+    if (!c.count(91, paths)) return;
+    QPainterPath fill;
+    fill.setFillRule(Qt::OddEvenFill);
+    auto addLoop = [&](const std::vector<Vec3>& pts) {
+      if (pts.size() < 3) return;
+      QPolygonF poly;
+      for (const Vec3& p : pts) poly.push_back(plan(t, p));
+      fill.addPolygon(poly);
+      fill.closeSubpath();
+    };
+    for (long p = 0; p < paths; ++p) {
+      double flags;
+      if (!c.num(92, flags)) return;
+      std::vector<Vec3> pts;
+      if (static_cast<long>(flags) & 2) {
+        double hasBulge = 0, closed = 0;
+        long n = 0;
+        if (!c.num(72, hasBulge) || !c.num(73, closed) || !c.count(93, n)) return;
+        std::vector<Vertex2> v;
+        for (long k = 0; k < n; ++k) {
+          Vertex2 x{0, 0, 0, 0, 0};
+          if (!c.num(10, x.x) || !c.num(20, x.y)) return;
+          if (hasBulge) c.num(42, x.bulge);
+          v.push_back(x);
+        }
+        for (size_t k = 0; k < v.size(); ++k) {
+          const Vertex2& a = v[k];
+          const Vertex2& b = v[(k + 1) % v.size()];
+          pts.push_back({a.x, a.y, elevation});
+          BulgeArc arc;
+          if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
+            arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, elevation, tol, true);
+            pts.pop_back();
+          }
+        }
+      } else {
+        long edges = 0;
+        if (!c.count(93, edges)) return;
+        for (long k = 0; k < edges; ++k) {
+          double type;
+          if (!c.num(72, type)) return;
+          int et = static_cast<int>(type);
+          if (et == 1) {
+            double x0, y0, x1, y1;
+            if (!c.num(10, x0) || !c.num(20, y0) || !c.num(11, x1) || !c.num(21, y1)) return;
+            pts.push_back({x0, y0, elevation});
+            pts.push_back({x1, y1, elevation});
+          } else if (et == 2 || et == 3) {
+            double cx, cy, mx = 0, my = 0, r, a0, a1, ccw = 1;
+            if (!c.num(10, cx) || !c.num(20, cy)) return;
+            if (et == 3 && (!c.num(11, mx) || !c.num(21, my))) return;
+            if (!c.num(40, r) || !c.num(50, a0) || !c.num(51, a1)) return;
+            c.num(73, ccw);
+            double sweep = std::fmod(a1 - a0, 360.0);
+            if (sweep <= 0) sweep += 360;
+            // Clockwise edges keep their angles counter-clockwise in a mirrored system.
+            double from = a0 * kDeg, by = sweep * kDeg;
+            if (!ccw) {
+              from = -from;
+              by = -by;
+            }
+            if (et == 2) {
+              arcPoints(pts, cx, cy, r, from, by, elevation, tol, false);
+            } else {
+              std::vector<Vec3> unit;
+              double major = std::hypot(mx, my);
+              arcPoints(unit, 0, 0, 1, from, by, 0, major > 0 ? tol / major : 0, false);
+              for (const Vec3& u : unit)
+                pts.push_back({cx + mx * u.x - my * r * u.y, cy + my * u.x + mx * r * u.y, elevation});
+            }
+          } else if (et == 4) {
+            double degree, rational, periodic;
+            long knots = 0, controls = 0;
+            if (!c.num(94, degree) || !c.num(73, rational) || !c.num(74, periodic) || !c.count(95, knots) ||
+                !c.count(96, controls))
+              return;
+            double v;
+            for (long q = 0; q < knots; ++q)
+              if (!c.num(40, v)) return;
+            for (long q = 0; q < controls; ++q) {
+              double x, y;
+              if (!c.num(10, x) || !c.num(20, y)) return;
+              c.num(42, v);
+              pts.push_back({x, y, elevation});
+            }
+            long fit = 0;
+            if (c.next(97) && c.count(97, fit)) {
+              for (long q = 0; q < fit; ++q) {
+                double x, y;
+                if (!c.num(11, x) || !c.num(21, y)) return;
+              }
+            }
+            double x;
+            if (c.num(12, x)) c.num(22, x);
+            if (c.num(13, x)) c.num(23, x);
+          } else {
+            return;
+          }
+        }
+      }
+      long sources = 0;
+      if (c.next(97) && !c.count(97, sources)) return;
+      c.skip(330);
+      addLoop(pts);
+    }
+    if (!fill.isEmpty()) sink_.fill(fill, style(lv, t));
   }
 
   const Document& doc_;

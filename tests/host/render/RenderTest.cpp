@@ -402,3 +402,36 @@ TEST(ViewTransform, MapsBothWaysZoomsAtTheCursorAndFits) {
 
 }  // namespace
 }  // namespace shado::host::test
+
+namespace shado::host::test {
+namespace {
+
+TEST_F(RenderTest, SolidHatchFillsItsBoundaryAroundIslands) {
+  // Outer path of edges: three lines and a half circle on top; an island as a polyline path.
+  const char* dxf =
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nHATCH\n5\n1F\n8\n0\n62\n1\n100\nAcDbEntity\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n"
+      "210\n0\n220\n0\n230\n1\n2\nSOLID\n70\n1\n71\n0\n91\n2\n"
+      "92\n1\n93\n4\n"
+      "72\n1\n10\n0\n20\n0\n11\n100\n21\n0\n"
+      "72\n1\n10\n100\n20\n0\n11\n100\n21\n100\n"
+      "72\n2\n10\n50\n20\n100\n40\n50\n50\n0\n51\n180\n73\n1\n"
+      "72\n1\n10\n0\n20\n100\n11\n0\n21\n0\n"
+      "97\n0\n"
+      "92\n2\n72\n0\n73\n1\n93\n4\n10\n40\n20\n40\n10\n60\n20\n40\n10\n60\n20\n60\n10\n40\n20\n60\n"
+      "97\n0\n"
+      "75\n0\n76\n1\n98\n0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  auto doc = Document::fromBuffer(dxf);
+  QPointF c(50, 75);
+  double s = 1.2;
+  QImage img = draw(*doc, c, s, crisp());
+  EXPECT_TRUE(near(at(img, c, s, {20, 20}), kRed));
+  EXPECT_TRUE(near(at(img, c, s, {50, 140}), kRed));   // inside the half circle
+  EXPECT_TRUE(near(at(img, c, s, {50, 50}), dark()));  // the island
+  EXPECT_TRUE(near(at(img, c, s, {8, 145}), dark()));  // outside the half circle's corner
+  EXPECT_TRUE(near(at(img, c, s, {120, 50}), dark()));
+}
+
+}  // namespace
+}  // namespace shado::host::test
