@@ -141,6 +141,23 @@ TEST(ShadoApp, HourlyDiagramFromTheSampleDrawingAndUndo) {
   redo->trigger();
   EXPECT_EQ(s.Outlines().size(), 9u);
 
+  // The preview placed in the drawing: a numbered block of lines, placed by the user and exploded.
+  const auto countColor = [&s](int aci) {
+    int n = 0;
+    for (const auto& e : s.app.host().document().modelSpace().entities())
+      if (e.as<host::Line>() && e.color == aci) ++n;
+    return n;
+  };
+  const int redBefore = countColor(1);
+  WhenAsking(s.app.mainWindow().view(), [&s] {
+    QTest::mouseClick(s.app.mainWindow().view(), Qt::LeftButton, {}, s.At(-20000, -20000));
+  });
+  s.Button("SpeedButton2")->click();
+  EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+  EXPECT_EQ(countColor(1) - redBefore, static_cast<int>(s.app.building().AryLineEnt().size()));
+  for (const auto* b : s.app.host().document().blocks()) EXPECT_NE(b->name().rfind("SHADO_", 0), 0u) << b->name();
+  EXPECT_FALSE(s.app.toolWindow().isHidden());
+
   // Closing asks about the changed drawing and writes the settings.
   s.app.mainWindow().close();
   EXPECT_EQ(s.questions.size(), 1u);
@@ -195,4 +212,14 @@ TEST(ShadoApp, CommandLineRunsHostCommands) {
   EXPECT_DOUBLE_EQ(line->end.x, 30000);
   EXPECT_DOUBLE_EQ(line->end.y, 0);
   EXPECT_NE(s.app.mainWindow().commandLine()->history()->toPlainText().indexOf("LINE"), -1);
+
+  // A system variable typed at the command line, then read by the drawing-scale button.
+  QTest::keyClicks(input, "DIMSCALE");
+  QTest::keyClick(input, Qt::Key_Return);
+  QTest::keyClicks(input, "50");
+  QTest::keyClick(input, Qt::Key_Return);
+  s.app.form().SetEnabled(s.app.form().SpeedButton8, true);
+  s.Button("SpeedButton8")->click();
+  EXPECT_EQ(s.app.form().Edit19.Text, "50.00");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(s.app.toolWindow().widget("Edit19"))->text(), "50.00");
 }
