@@ -54,7 +54,8 @@ void FormOptions::declare(CLI::App& sub) {
   sub.add_option("--settings", settings, "Settings file to read (default: the user's; never written)")
       ->option_text("FILE");
   sub.add_option("--set", sets, "Set one key of the settings file, after reading it (repeatable)")
-      ->option_text("Section.Key=Value");
+      ->option_text("Section.Key=Value")
+      ->allow_extra_args(false);
   sub.add_option("--lat", lat, "Latitude: decimal degrees (35.6895) or D:M:S (35:41:22)")->option_text("LAT");
   sub.add_option("--north", north, "True north: drawing angle of north in degrees (90 = up)")
       ->option_text("DEG");
@@ -127,10 +128,15 @@ void PromptOptions::declare(CLI::App& sub, bool selectRequired) {
                              "crossing:x1,y1,x2,y2 | handles:H1[,H2] | all")
                   ->option_text("SPEC");
   if (selectRequired) sel->required();
-  pointOpt = sub.add_option("--point", points, "Answer to the next point prompt")->option_text("X,Y[,Z]");
+  pointOpt = sub.add_option("--point", points, "Answer to the next point prompt")
+                 ->option_text("X,Y[,Z]")
+                 ->allow_extra_args(false);
   pickOpt = sub.add_option("--pick", picks, "Answer to the next pick prompt: handle:H | at:X,Y")
-                ->option_text("handle:H|at:X,Y");
-  angleOpt = sub.add_option("--angle", angles, "Answer to the next angle prompt (degrees)")->option_text("DEG");
+                ->option_text("handle:H|at:X,Y")
+                ->allow_extra_args(false);
+  angleOpt = sub.add_option("--angle", angles, "Answer to the next angle prompt (degrees)")
+                 ->option_text("DEG")
+                 ->allow_extra_args(false);
 }
 
 host::InputAnswer ParseSelection(const std::string& spec, const host::Document& doc) {

@@ -51,7 +51,8 @@ class CliHourly : public ::testing::Test {
 
 TEST_F(CliHourly, ShiftJisDrawingWithAJapaneseBuildingLayer) {
   const std::string in = std::string(SHADO_EXAMPLES_DIR) + "/apartment-r12-sjis.dxf";
-  const Result r = Cli("hourly " + in + " -o " + Path("out.dxf") + " --select layer:建物 --step 0.5 --png " +
+  // a setting given before the input drawing takes one value (the time step of the settings file)
+  const Result r = Cli("hourly --set Jikoku.kankaku=0.5 " + in + " -o " + Path("out.dxf") + " --select layer:建物 --png " +
                        Path("out.png") + " --pixels 300 --animate-frames " + Path("frames"));
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("図形が選択されました."), std::string::npos) << r.out;
