@@ -133,6 +133,9 @@ class PainterSink : public Sink {
     vy0_ = vis.top() - pad;
     vy1_ = vis.bottom() + pad;
     highlight_ = o.highlightColor.isValid() ? o.highlightColor : Renderer::defaultHighlightColor(o);
+    QSizeF ds = view.deviceSize();
+    double g = 4 * std::max({ds.width(), ds.height(), 1000.0});
+    guard_ = QRectF(-g, -g, ds.width() + 2 * g, ds.height() + 2 * g);
   }
 
   void polyline(const QPolygonF& w, bool closed, const Style& s) override {
@@ -140,6 +143,14 @@ class PainterSink : public Sink {
     QRectF b = boundsOf(w);
     if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
     QPolygonF d = w2d_.map(w);
+    QRectF db = boundsOf(d);
+    if (!guard_.contains(db)) {
+      // Far outside the device (a deep zoom): clip to a guard frame, which the painter's
+      // fixed-point arithmetic can take.
+      if (closed) d.push_back(d.front());
+      drawClipped(d, s);
+      return;
+    }
     double len = 0;
     for (qsizetype i = 1; i < d.size(); ++i) len += QLineF(d[i - 1], d[i]).length();
     if (closed) len += QLineF(d.back(), d.front()).length();
@@ -150,10 +161,65 @@ class PainterSink : public Sink {
       p_.drawPolyline(d);
   }
 
+  // Draws the parts of a device polyline inside the guard frame (Liang-Barsky per segment).
+  void drawClipped(const QPolygonF& d, const Style& s) {
+    QPolygonF run;
+    auto flush = [&] {
+      if (run.size() >= 2) {
+        double len = 0;
+        for (qsizetype i = 1; i < run.size(); ++i) len += QLineF(run[i - 1], run[i]).length();
+        usePen(s, len);
+        p_.drawPolyline(run);
+      }
+      run.clear();
+    };
+    for (qsizetype i = 1; i < d.size(); ++i) {
+      QPointF a = d[i - 1], b = d[i];
+      double t0 = 0, t1 = 1, dx = b.x() - a.x(), dy = b.y() - a.y();
+      bool visible = true;
+      auto edge = [&](double p, double q) {
+        if (p == 0) {
+          if (q < 0) visible = false;
+          return;
+        }
+        double r = q / p;
+        if (p < 0) {
+          if (r > t1) visible = false;
+          else if (r > t0) t0 = r;
+        } else {
+          if (r < t0) visible = false;
+          else if (r < t1) t1 = r;
+        }
+      };
+      edge(-dx, a.x() - guard_.left());
+      edge(dx, guard_.right() - a.x());
+      edge(-dy, a.y() - guard_.top());
+      edge(dy, guard_.bottom() - a.y());
+      if (!visible || !std::isfinite(t0) || !std::isfinite(t1)) {
+        flush();
+        continue;
+      }
+      QPointF ca = a + QPointF(dx, dy) * t0, cb = a + QPointF(dx, dy) * t1;
+      if (run.isEmpty() || t0 > 0) {
+        flush();
+        run.push_back(ca);
+      }
+      run.push_back(cb);
+      if (t1 < 1) flush();
+    }
+    flush();
+  }
+
   void fill(const QPainterPath& w, const Style& s) override {
     QRectF b = w.boundingRect();
     if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
-    p_.fillPath(w2d_.map(w), colorOf(s));
+    QPainterPath d = w2d_.map(w);
+    if (!guard_.contains(d.boundingRect())) {
+      QPainterPath frame;
+      frame.addRect(guard_);
+      d = d.intersected(frame);
+    }
+    p_.fillPath(d, colorOf(s));
   }
 
   void text(const QString& text, const QTransform& g2w, const QRectF& box, const Style& s) override {
@@ -162,7 +228,9 @@ class PainterSink : public Sink {
     QTransform g2d = g2w * w2d_;
     // Height of the glyph box on the device: below a pixel a text is only a smudge.
     double devH = std::hypot(g2d.m21(), g2d.m22()) * box.height();
-    if (devH < 0.8) return;
+    // Below a pixel a text is only a smudge; far beyond the device size only a piece of a
+    // stroke of one glyph would show.
+    if (devH < 0.8 || devH > 1e5) return;
     p_.save();
     p_.setTransform(g2d, false);
     if (opts_.textAsPaths) {
@@ -270,6 +338,7 @@ class PainterSink : public Sink {
   const RenderOptions& opts_;
   const TextEngine& te_;
   QColor highlight_;
+  QRectF guard_;
   double vx0_, vx1_, vy0_, vy1_;
   bool penValid_ = false, penSolid_ = false;
   QColor penColor_;

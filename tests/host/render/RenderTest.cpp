@@ -435,3 +435,33 @@ TEST_F(RenderTest, SolidHatchFillsItsBoundaryAroundIslands) {
 
 }  // namespace
 }  // namespace shado::host::test
+
+namespace shado::host::test {
+namespace {
+
+TEST_F(RenderTest, DeepZoomStillDrawsLinesThatReachFarOutside) {
+  auto doc = Document::create();
+  Line h({-1e18, 0, 0}, {1e18, 0, 0});
+  h.color = 1;
+  doc->add(doc->modelSpace(), h);
+  Line d({-3e15, -3e15, 0}, {3e15, 3e15, 0});  // through (10,10)
+  d.color = 3;
+  doc->add(doc->modelSpace(), d);
+  LwPolyline wide;  // a wide band reaching far out
+  wide.vertices = {{-1e16, -30}, {1e16, -30}};
+  wide.constantWidth = 8;
+  wide.color = 5;
+  doc->add(doc->modelSpace(), wide);
+  QPointF c(0, 0);
+  double s = 2;
+  QImage img = draw(*doc, c, s, crisp());
+  EXPECT_TRUE(near(at(img, c, s, {-40, 0}), kRed));
+  EXPECT_TRUE(near(at(img, c, s, {40, 0}), kRed));
+  EXPECT_TRUE(near(at(img, c, s, {-20, -20}), kGreen));
+  EXPECT_TRUE(near(at(img, c, s, {20, 20}), kGreen));
+  EXPECT_TRUE(near(at(img, c, s, {0, -30}), kBlue));
+  EXPECT_TRUE(near(at(img, c, s, {0, 20}), dark()));
+}
+
+}  // namespace
+}  // namespace shado::host::test
