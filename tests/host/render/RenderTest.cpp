@@ -444,7 +444,7 @@ TEST_F(RenderTest, DeepZoomStillDrawsLinesThatReachFarOutside) {
   Line h({-1e18, 0, 0}, {1e18, 0, 0});
   h.color = 1;
   doc->add(doc->modelSpace(), h);
-  Line d({-3e15, -3e15, 0}, {3e15, 3e15, 0});  // through (10,10)
+  Line d({-3e15, -3e15, 0}, {3e15, 3e15, 0});  // the diagonal y = x
   d.color = 3;
   doc->add(doc->modelSpace(), d);
   LwPolyline wide;  // a wide band reaching far out
