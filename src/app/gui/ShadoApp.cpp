@@ -42,10 +42,7 @@ bool ShadoApp::start(const QString& file) {
 
 void ShadoApp::wireHandlers() {
   auto& b = *building_;
-  tool_->setHandler("Button2", [&b] { b.Button2Click(); });
-  tool_->setHandler("Button3", [&b] { b.Button3Click(); });
-  tool_->setHandler("Button17", [&b] { b.Button17Click(); });
-  tool_->setHandler("Button10", [&b] { b.Button10Click(); });
+  // 取得, 時刻, ｱﾆﾒ and 中止 reach the building commands through the form's command hooks.
   tool_->setHandler("N8", [&b] { b.N6Click(); });
   tool_->setHandler("N6", [&b] { b.N6Click(); });
   tool_->setHandler("SpeedButton2", [this] { SpeedButton2Click(); });

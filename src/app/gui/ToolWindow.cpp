@@ -407,6 +407,11 @@ void ToolWindow::buildWidgets() {
   panelLayout->addWidget(preview_);
   // The pop-up items N8 / N6 take the building in memory again (N5 only closes the menu).
   handlers_["N8"] = handlers_["N6"] = [this] { form_->N6Click(); };
+  // The building commands are whatever the form was given for them.
+  handlers_["Button2"] = [this] { if (form_->Commands.Button2Click) form_->Commands.Button2Click(); };
+  handlers_["Button3"] = [this] { if (form_->Commands.Button3Click) form_->Commands.Button3Click(); };
+  handlers_["Button17"] = [this] { if (form_->Commands.Button17Click) form_->Commands.Button17Click(); };
+  handlers_["Button10"] = [this] { if (form_->Commands.Button10Click) form_->Commands.Button10Click(); };
   for (TControl* c : form_->Controls()) refresh(*c);
 }
 
