@@ -62,6 +62,10 @@ CommandLinePane::CommandLinePane(host::Host& host, host::DrawingView& view, QWid
   lay->addLayout(row);
 
   connect(&view_, &host::DrawingView::promptChanged, this, [this](const QString&) { refresh(); });
+  connect(&view_, &host::DrawingView::textTyped, this, [this](const QString& text) {
+    input_->setFocus();
+    input_->insert(text);
+  });
   connect(&view_, &host::DrawingView::inputEnded, this, [this](const QString&) {
     QTimer::singleShot(0, this, [this] { refresh(); });
   });

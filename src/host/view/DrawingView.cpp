@@ -302,6 +302,10 @@ void DrawingView::keyPressEvent(QKeyEvent* ev) {
       if (asking_) endInput();
       return;
     default:
+      if (!ev->text().isEmpty() && ev->text()[0].isPrint() && !(ev->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        emit textTyped(ev->text());
+        return;
+      }
       QWidget::keyPressEvent(ev);
   }
 }
@@ -418,6 +422,8 @@ InputAnswer DrawingView::Ask(const InputRequest& request) {
   corner_.reset();
   dragging_ = false;
   emit promptChanged(QString::fromStdString(request.prompt));
+  // The drawing window takes the user's clicks and keys now.
+  if (isVisible() && !window()->isActiveWindow()) window()->activateWindow();
   update();
 
   QPointer<DrawingView> alive(this);

@@ -66,6 +66,8 @@ class DrawingView : public QWidget, public InputSource {
   void cursorMoved(double x, double y);
   // A prompt ended with this text for the history ("" for a click).
   void inputEnded(const QString& echo);
+  // Text typed while the view has the focus: it belongs in the command line.
+  void textTyped(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent*) override;

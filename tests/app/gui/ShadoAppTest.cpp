@@ -195,7 +195,9 @@ TEST(ShadoApp, CommandLineRunsHostCommands) {
   const std::size_t before = s.app.host().document().modelSpace().entities().size();
   // LINE from a typed point to a clicked one, ended by Enter.
   WhenAsking(view, [input, view, &s] {
-    QTest::keyClicks(input, "0,0");
+    // Typed over the drawing, the text goes to the command line.
+    QTest::keyClicks(view, "0,0");
+    EXPECT_EQ(input->text(), "0,0");
     QTest::keyClick(input, Qt::Key_Return);
     WhenAsking(view, [input, view, &s] {
       QTest::mouseClick(view, Qt::LeftButton, {}, s.At(30000, 0) + QPoint(2, 2));  // snaps to the corner
