@@ -225,3 +225,30 @@ TEST(ShadoApp, CommandLineRunsHostCommands) {
   EXPECT_EQ(s.app.form().Edit19.Text, "50.00");
   EXPECT_EQ(qobject_cast<QLineEdit*>(s.app.toolWindow().widget("Edit19"))->text(), "50.00");
 }
+
+TEST(ShadoApp, FileMenuOpensSavesAndExports) {
+  Scenario s("files");
+  ASSERT_TRUE(s.app.start());
+  auto& w = s.app.mainWindow();
+  // A file that cannot be read is reported and the open drawing stays.
+  EXPECT_FALSE(w.openFile(QString::fromStdString((s.dir / "missing.dxf").string())));
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_NE(s.messages[0].find("図面を開けません"), std::string::npos);
+  EXPECT_TRUE(w.currentFile().isEmpty());
+
+  ASSERT_TRUE(w.openFile(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  EXPECT_TRUE(w.windowTitle().contains("apartment.dxf"));
+  const QString copy = QString::fromStdString((s.dir / "copy.dxf").string());
+  ASSERT_TRUE(w.saveAs(copy));
+  EXPECT_EQ(w.currentFile(), copy);
+  EXPECT_GT(std::filesystem::file_size(s.dir / "copy.dxf"), 1000u);
+  for (const char* ext : {"png", "svg", "pdf"}) {
+    const auto file = s.dir / (std::string("picture.") + ext);
+    EXPECT_TRUE(w.exportPicture(QString::fromStdString(file.string()))) << ext;
+    EXPECT_GT(std::filesystem::file_size(file), 100u) << ext;
+  }
+  EXPECT_FALSE(w.exportPicture(QString::fromStdString((s.dir / "picture.bmp").string())));
+  // The recent list keeps the latest first, also for the next start.
+  EXPECT_EQ(w.recentFiles().value(0), copy);
+  EXPECT_NE(std::filesystem::file_size(s.dir / "recent.txt"), 0u);
+}
