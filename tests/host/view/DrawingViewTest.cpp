@@ -200,6 +200,20 @@ TEST_F(ViewFixture, AClickInsideALargeOutlineButAwayFromItsSidesStartsARectangle
   set->Delete();
 }
 
+TEST_F(ViewFixture, EntitiesHighlightedThroughTheAutomationAreDrawnHighlighted) {
+  auto set = app->ActiveDocument()->SelectionSets()->Add("ssTest");
+  set->Select(cad::GcadSelectMode::Crossing, {-1, -1, 0}, {101, 1, 0}, {{0, "LINE"}});
+  ASSERT_EQ(set->Count(), 1);
+  const QPoint mid = At(50, 0);
+  const QColor before = view->grab().toImage().pixelColor(mid);
+  set->Item(0)->Highlight(true);
+  const QColor lit = view->grab().toImage().pixelColor(mid);
+  EXPECT_NE(lit, before);
+  set->Item(0)->Highlight(false);
+  EXPECT_EQ(view->grab().toImage().pixelColor(mid), before);
+  set->Delete();
+}
+
 TEST_F(ViewFixture, WheelZoomsAtTheCursorAndMiddleDragPans) {
   const QPoint c = At(100, 0);
   const double before = view->view().scale();
