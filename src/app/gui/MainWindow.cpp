@@ -274,6 +274,11 @@ void MainWindow::message(const QString& text) {
 }
 
 bool MainWindow::openFile(const QString& path) {
+  if (view_->isAsking()) {
+    // A command waiting for input works on the open drawing.
+    message(QStringLiteral("コマンドの実行中は図面を開けません．Esc で終了してから開いて下さい．"));
+    return false;
+  }
   try {
     host_.Open(path.toStdString());
   } catch (const std::exception& e) {

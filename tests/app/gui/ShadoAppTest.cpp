@@ -236,6 +236,15 @@ TEST(ShadoApp, FileMenuOpensSavesAndExports) {
   EXPECT_NE(s.messages[0].find("図面を開けません"), std::string::npos);
   EXPECT_TRUE(w.currentFile().isEmpty());
 
+  // Not while a command waits for input.
+  WhenAsking(w.view(), [&] {
+    EXPECT_FALSE(w.openFile(QString::fromUtf8(SHADO_EXAMPLES_DIR "/two-buildings.dxf")));
+    w.view()->cancelInput();
+  });
+  EXPECT_THROW(cad::ConnectCad(s.app.platform().objects)->ActiveDocument()->Utility()->GetPoint("点: "), cad::GcadError);
+  EXPECT_EQ(s.messages.size(), 2u);
+  EXPECT_TRUE(w.currentFile().isEmpty());
+
   ASSERT_TRUE(w.openFile(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
   EXPECT_TRUE(w.windowTitle().contains("apartment.dxf"));
   const QString copy = QString::fromStdString((s.dir / "copy.dxf").string());
