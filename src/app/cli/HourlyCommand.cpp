@@ -9,7 +9,13 @@
 #include "app/acquisition/BuildingCommands.h"
 #include "app/cli/CliContext.h"
 #include "app/cli/FormOptions.h"
+#include "engine/Outline.h"
 #include "host/render/Export.h"
+#include "host/render/Renderer.h"
+#include "host/render/ViewTransform.h"
+
+#include <QImage>
+#include <QPainter>
 
 namespace shado::cli {
 
@@ -56,14 +62,24 @@ class HourlyCommand : public Command {
       throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
 
     if (!frames_.empty()) {
+      // Every frame shows the same part of the drawing: the drawing and all shadows of the day.
+      const QRectF view = FrameExtents(s, commands.AryLineEnt());
+      const QSize size = host::pictureSize(view, ctx.pictures.pixels);
       std::map<std::string, int> seen;
       commands.OnAnimationFrame = [&](double t) {
         std::string name = FrameName(t);
         const int n = ++seen[name];
         if (n > 1) name += "-" + std::to_string(n);
+        const std::string path = (fs::path(frames_) / (name + ".png")).string();
         host::ExportOptions o;
-        o.maxPixels = ctx.pictures.pixels;
-        host::exportPng(s.host.document(), QString::fromStdString((fs::path(frames_) / (name + ".png")).string()), o);
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(host::Renderer::backgroundColor(o.render));
+        {
+          QPainter painter(&img);
+          host::Renderer(s.host.document()).render(painter, host::ViewTransform::fit(view, QSizeF(size), o.margin),
+                                                   o.render);
+        }
+        if (!img.save(QString::fromStdString(path), "PNG")) throw CliError("cannot write the frame '" + path + "'");
       };
       commands.Button17Click();
       s.ui.FinishProgress();
@@ -83,6 +99,16 @@ class HourlyCommand : public Command {
   }
 
  private:
+  // What the drawing shows now, widened by the extents of the building's shadows over the day.
+  static QRectF FrameExtents(FormSession& s, const TLineList& building) {
+    QRectF view = host::Renderer(s.host.document()).extents(host::ExportOptions().render);
+    TSunSettings sun = s.form->Sun;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (GetShadoHani(building, sun, s.form->SunTexts(), x0, y0, x1, y1))
+      view = view.isNull() ? QRectF(x0, y0, x1 - x0, y1 - y0) : view.united(QRectF(x0, y0, x1 - x0, y1 - y0));
+    return view;
+  }
+
   // hourly-0830 for 8:30.
   static std::string FrameName(double t) {
     const std::string hm = TimeToHM(t);
