@@ -164,16 +164,22 @@ TEST_F(HourlyTest, OneLabelledOutlinePerTimeInOneUndoGroup) {
 }
 
 TEST_F(HourlyTest, NoonLabelSitsAtTheNorthmostVertexOfTheOutline) {
-  form.inputs.Sun.Edit2 = "12";
-  form.inputs.Sun.Edit7 = "12";
-  Run(false, tower);
-  auto outlines = Live<LwPoly>();
-  auto labels = Live<fake::Text>();
-  ASSERT_EQ(outlines.size(), 1u);
-  double ymax = -1e300;
-  for (std::size_t i = 1; i < outlines[0]->coords.size(); i += 2) ymax = std::max(ymax, outlines[0]->coords[i]);
-  EXPECT_NEAR(labels[0]->insertion[1], ymax, 1e-6);
-  EXPECT_GT(ymax, 10000 + 11000 * 1.0);  // the noon shadow falls north, beyond the building
+  // true north up the drawing, then along +x: the noon shadow and its label follow it
+  for (const auto& [north, axis] : {std::pair{"90", 1}, {"0", 0}}) {
+    SCOPED_TRACE(north);
+    for (auto& e : dwg->modelSpace->entities) e->deleted = true;
+    form.inputs.Sun.Edit12 = north;
+    form.inputs.Sun.Edit2 = "12";
+    form.inputs.Sun.Edit7 = "12";
+    Run(false, tower);
+    auto outlines = Live<LwPoly>();
+    auto labels = Live<fake::Text>();
+    ASSERT_EQ(outlines.size(), 1u);
+    double most = -1e300;
+    for (std::size_t i = axis; i < outlines[0]->coords.size(); i += 2) most = std::max(most, outlines[0]->coords[i]);
+    EXPECT_NEAR(labels[0]->insertion[axis], most, 1e-6);
+    EXPECT_GT(most, 10000 + 11000 * 1.0);  // the noon shadow falls north, beyond the building
+  }
 }
 
 TEST_F(HourlyTest, TwoSeparateBuildingsGiveTwoLabelledOutlinesPerTime) {
