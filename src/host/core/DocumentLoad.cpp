@@ -285,6 +285,7 @@ std::unique_ptr<Entity> makeEntity(Parser& p) {
           case 40: if (!x.vertices.empty()) x.vertices.back().startWidth = num(t); break;
           case 41: if (!x.vertices.empty()) x.vertices.back().endWidth = num(t); break;
           case 42: if (!x.vertices.empty()) x.vertices.back().bulge = num(t); break;
+          case 91: if (!x.vertices.empty()) parseInt(t.value, x.vertices.back().id); break;
         }
         break;
       }

@@ -16,6 +16,9 @@ struct Slot {
   std::array<int, 8> codes{};
   int n = 0;
   bool repeated = false;     // every occurrence belongs to the slot (vertex lists)
+  // Repeated slots: where each original item (counted by codes[0]) went, -1 when it is gone;
+  // empty: items stay where they were. Places the comments that stood among the items.
+  std::vector<int> itemMap;
   const char* anchor = nullptr;  // subclass marker(s) "A|B" after which a missing slot goes
   bool atStart = false;      // right after the 0 group
   bool want = false;         // write even when the original has none
@@ -48,12 +51,13 @@ std::string_view trimv(std::string_view s) {
   return s;
 }
 
-std::vector<RawTag> tokenize(const SourceSpan& s) {
+// The tags of a record; with comments, its 999 comment lines stay among them where they stand.
+std::vector<RawTag> tokenize(const SourceSpan& s, bool comments = false) {
   std::vector<RawTag> tags;
   if (!s.valid()) return tags;
   TagReader rd(std::string_view(s.src->data).substr(0, s.end), s.begin, s.line);
   RawTag t;
-  while (rd.next(t)) tags.push_back(t);
+  while (comments ? rd.nextWithComments(t) : rd.next(t)) tags.push_back(t);
   return tags;
 }
 
@@ -86,7 +90,7 @@ class Writer {
         out_.append(d_.crlf ? "\r\n" : "\n");
       return;
     }
-    auto tags = tokenize(s);
+    auto tags = tokenize(s, true);
     bool in102 = false;
     for (auto& t : tags) raw(t, *s.src, in102);
   }
@@ -104,12 +108,17 @@ class Writer {
       w_.tag(t.code, src.codec.decode(t.value));
   }
 
+  // Writes a record from its original tags (comments included), the slots' groups replaced by
+  // what the slots emit. A comment stays in front of the tag it preceded: a copied tag, or the
+  // same group of the same item (vertex) in what its slot writes; when the slot no longer writes
+  // that group, the comment goes with it. Comments at the end of the record stay at the end.
   void patch(std::string_view type, const std::vector<RawTag>& tags, const SourceBuffer* src,
              std::vector<Slot>& slots) {
     // Which slots the original has, and whether their anchors exist.
     bool in102 = false;
     for (size_t i = 1; i < tags.size(); ++i) {
       const RawTag& t = tags[i];
+      if (t.code == 999) continue;
       if (t.code >= 1000) break;
       if (t.code == 102) { in102 = !t.value.empty() && t.value[0] == '{'; continue; }
       if (in102) continue;
@@ -125,41 +134,114 @@ class Writer {
           if (s.want) s.emit(w_);
         }
     };
+    SourceBuffer dummy;
+    const SourceBuffer& sb = src ? *src : d_.src ? *d_.src : dummy;
+    bool rin102 = false;
+    // Comments in front of tags a slot replaces: which slot, which code, which occurrence.
+    struct Placed {
+      size_t slot;
+      int code, occurrence;
+      size_t first, last;  // the comment tags [first, last)
+    };
+    std::vector<Placed> placed;
+    bool anyComment = false;
+    for (auto& t : tags)
+      if (t.code == 999) { anyComment = true; break; }
+    if (anyComment) {
+      std::vector<uint32_t> consumed(slots.size(), 0);
+      std::vector<int> items(slots.size(), 0);
+      bool pin102 = false;
+      size_t firstComment = 1;
+      for (size_t i = 1; i < tags.size(); ++i) {
+        const RawTag& t = tags[i];
+        if (t.code == 999) continue;
+        size_t commentsFrom = firstComment;
+        firstComment = i + 1;
+        if (t.code >= 1000) break;
+        if (t.code == 102) { pin102 = !t.value.empty() && t.value[0] == '{'; continue; }
+        if (pin102) continue;
+        for (size_t k = 0; k < slots.size(); ++k) {
+          int c = slots[k].index(t.code);
+          if (c < 0) continue;
+          int occurrence = 1;
+          if (!slots[k].repeated) {
+            if (consumed[k] & (1u << c)) break;
+            consumed[k] |= 1u << c;
+          } else {
+            if (c == 0) ++items[k];
+            occurrence = items[k];
+            const auto& map = slots[k].itemMap;
+            if (!map.empty())
+              occurrence = occurrence >= 1 && static_cast<size_t>(occurrence) <= map.size() ? map[static_cast<size_t>(occurrence - 1)] + 1 : 0;
+            if (occurrence <= 0 && items[k] > 0) break;  // that item is gone, its comments with it
+          }
+          if (commentsFrom < i) placed.push_back({k, t.code, occurrence, commentsFrom, i});
+          break;
+        }
+      }
+    }
+    auto emitSlot = [&](size_t k) {
+      bool hooked = false;
+      std::array<int, 8> written{};
+      int item = 0;
+      for (auto& p : placed)
+        if (p.slot == k) hooked = true;
+      if (hooked)
+        w_.setCodeHook([&](int code) {
+          int c = slots[k].index(code);
+          if (c < 0) return;
+          if (c == 0) ++item;
+          int occurrence = slots[k].repeated ? item : ++written[static_cast<size_t>(c)];
+          for (auto& p : placed)
+            if (p.slot == k && p.code == code && p.occurrence == occurrence)
+              for (size_t j = p.first; j < p.last; ++j) raw(tags[j], sb, rin102);
+        });
+      slots[k].emit(w_);
+      if (hooked) w_.setCodeHook({});
+    };
+    size_t commentsFrom = 1;  // comments in front of the current tag: [commentsFrom, i)
+    auto flushComments = [&](size_t i) {
+      for (size_t j = commentsFrom; j < i; ++j) raw(tags[j], sb, rin102);
+    };
     w_.tag(0, type);
     emitMissing([](const Slot& s) { return s.atStart || (!s.anchorFound && s.anchor && std::strcmp(s.anchor, "AcDbEntity") == 0); });
     in102 = false;
     bool xdata = false;
-    SourceBuffer dummy;
-    const SourceBuffer& sb = src ? *src : d_.src ? *d_.src : dummy;
-    bool rin102 = false;
     for (size_t i = 1; i < tags.size(); ++i) {
       const RawTag& t = tags[i];
+      if (t.code == 999) continue;
       if (!xdata && t.code >= 1000) {
         xdata = true;
         emitMissing([](const Slot&) { return true; });
       }
-      if (xdata) { raw(t, sb, rin102); continue; }
-      if (t.code == 102) {
-        in102 = !t.value.empty() && t.value[0] == '{';
+      if (xdata || t.code == 102 || in102) {
+        if (t.code == 102 && !xdata) in102 = !t.value.empty() && t.value[0] == '{';
+        flushComments(i);
+        commentsFrom = i + 1;
         raw(t, sb, rin102);
         continue;
       }
-      if (in102) { raw(t, sb, rin102); continue; }
       bool skip = false;
-      for (auto& s : slots) {
+      for (size_t si = 0; si < slots.size(); ++si) {
+        auto& s = slots[si];
         int k = s.index(t.code);
         if (k < 0) continue;
         if (s.repeated) {
-          if (!s.done) { s.done = true; s.emit(w_); }
+          if (!s.done) { s.done = true; emitSlot(si); }
           skip = true;
         } else if (!(s.consumed & (1u << k))) {
           s.consumed |= 1u << k;
-          if (!s.done) { s.done = true; s.emit(w_); }
+          if (!s.done) { s.done = true; emitSlot(si); }
           skip = true;
         }
         break;
       }
-      if (skip) continue;
+      if (skip) {
+        commentsFrom = i + 1;  // written with the slot, or gone with the tag
+        continue;
+      }
+      flushComments(i);
+      commentsFrom = i + 1;
       raw(t, sb, rin102);
       if (t.code == 100) {
         std::string_view v = trimv(t.value);
@@ -167,6 +249,7 @@ class Writer {
       }
     }
     if (!xdata) emitMissing([](const Slot&) { return true; });
+    flushComments(tags.size());
   }
 
   const Document::Impl& d_;
@@ -295,6 +378,40 @@ void writeSynthPolyline(Writer& wr, const Entity& e, const std::vector<PolyVerte
   w.tag(8, e.layer.empty() ? std::string("0") : e.layer);
 }
 
+// Where each vertex of the original record went: to a vertex with the same place and id, else
+// (same number of vertices) to the one at its index, else nowhere (-1).
+std::vector<int> vertexMap(const std::vector<RawTag>& tags, const std::vector<LwVertex>& now) {
+  std::vector<LwVertex> was;
+  bool in102 = false;
+  for (size_t i = 1; i < tags.size(); ++i) {
+    const RawTag& t = tags[i];
+    if (t.code >= 1000) break;
+    if (t.code == 102) { in102 = !t.value.empty() && t.value[0] == '{'; continue; }
+    if (in102) continue;
+    if (t.code == 10) was.emplace_back();
+    if (was.empty()) continue;
+    if (t.code == 10) parseDouble(t.value, was.back().x);
+    else if (t.code == 20) parseDouble(t.value, was.back().y);
+    else if (t.code == 91) parseInt(t.value, was.back().id);
+  }
+  std::vector<int> map(was.size(), -1);
+  std::vector<bool> used(now.size(), false);
+  for (size_t k = 0; k < was.size(); ++k)
+    for (size_t j = 0; j < now.size(); ++j)
+      if (!used[j] && now[j].x == was[k].x && now[j].y == was[k].y && now[j].id == was[k].id) {
+        map[k] = static_cast<int>(j);
+        used[j] = true;
+        break;
+      }
+  if (was.size() == now.size())
+    for (size_t k = 0; k < was.size(); ++k)
+      if (map[k] < 0 && !used[k]) {
+        map[k] = static_cast<int>(k);
+        used[k] = true;
+      }
+  return map;
+}
+
 void writeEntity(Writer& wr, const Entity& e);
 
 void writeEntity(Writer& wr, const Entity& e) {
@@ -350,7 +467,7 @@ void writeEntity(Writer& wr, const Entity& e) {
   std::vector<RawTag> tags;
   const SourceBuffer* src = nullptr;
   if (sp.valid()) {
-    tags = tokenize(sp);
+    tags = tokenize(sp, true);
     src = sp.src;
   }
   std::vector<Slot> s;
@@ -412,9 +529,15 @@ void writeEntity(Writer& wr, const Entity& e) {
       s.push_back(intSlot(70, a, x.flags, true));
       s.push_back(numSlot(43, a, x.constantWidth, x.constantWidth != 0));
       s.push_back(numSlot(38, a, x.elevation, x.elevation != 0));
-      Slot v = slot({10, 20, 40, 41, 42, 91}, a, !x.vertices.empty(), [&x](TagWriter& w) {
+      // Vertex ids go out when the record came with them (vertices made here get 0).
+      bool ids = false;
+      if (version >= 1024)
+        for (auto& t : tags)
+          if (t.code == 91) { ids = true; break; }
+      Slot v = slot({10, 20, 40, 41, 42, 91}, a, !x.vertices.empty(), [&x, ids](TagWriter& w) {
         for (auto& p : x.vertices) {
           w.point2(10, p.x, p.y);
+          if (ids) w.integer(91, p.id);
           if (p.startWidth != 0 || p.endWidth != 0) {
             w.tag(40, p.startWidth);
             w.tag(41, p.endWidth);
@@ -423,6 +546,7 @@ void writeEntity(Writer& wr, const Entity& e) {
         }
       });
       v.repeated = true;
+      v.itemMap = vertexMap(tags, x.vertices);
       s.push_back(std::move(v));
       break;
     }
@@ -512,7 +636,7 @@ void writeEntity(Writer& wr, const Entity& e) {
       std::vector<RawTag> vt;
       const SourceBuffer* vsrc = nullptr;
       if (A::span(mv).valid()) {
-        vt = tokenize(A::span(mv));
+        vt = tokenize(A::span(mv), true);
         vsrc = A::span(mv).src;
       } else {
         vt = skeleton("VERTEX", {"AcDbEntity", "AcDbVertex", pl->is3d() ? "AcDb3dPolylineVertex" : "AcDb2dVertex"}, version);
@@ -567,7 +691,7 @@ void writeTableEntry(Writer& wr, const Table& t, const TableEntry& e) {
   std::vector<RawTag> tags;
   const SourceBuffer* src = nullptr;
   if (sp.valid()) {
-    tags = tokenize(sp);
+    tags = tokenize(sp, true);
     src = sp.src;
   } else {
     tags = skeleton(e.tableName(), {"AcDbSymbolTableRecord", recordSubclass(e.tableName())}, version);
@@ -620,7 +744,7 @@ void writeTable(Writer& wr, const Table& t) {
   if (!t.countDirty && t.head.valid() && t.head.src == wr.d_.src.get()) {
     wr.span(t.head);
   } else {
-    std::vector<RawTag> tags = t.head.valid() ? tokenize(t.head) : skeleton("TABLE", {}, version);
+    std::vector<RawTag> tags = t.head.valid() ? tokenize(t.head, true) : skeleton("TABLE", {}, version);
     const SourceBuffer* src = t.head.valid() ? t.head.src : nullptr;
     std::vector<Slot> s;
     const std::string& name = t.name;
@@ -645,7 +769,7 @@ void writeBlock(Writer& wr, const Block& b) {
   if (!A::dirty(mb) && same) {
     wr.span(A::beginSpan(mb));
   } else {
-    std::vector<RawTag> tags = same ? tokenize(A::beginSpan(mb)) : skeleton("BLOCK", {"AcDbEntity", "AcDbBlockBegin"}, version);
+    std::vector<RawTag> tags = same ? tokenize(A::beginSpan(mb), true) : skeleton("BLOCK", {"AcDbEntity", "AcDbBlockBegin"}, version);
     std::vector<Slot> s;
     uint64_t h = b.handle(), rh = b.recordHandle();
     s.push_back(startSlot({5}, wr.d_.handles && h, [h](TagWriter& w) { w.handle(5, h); }));

@@ -342,6 +342,11 @@ TagWriter::TagWriter(std::string& out, const TextCodec& codec, bool crlf, int pr
     : out_(out), codec_(codec), crlf_(crlf), precision_(precision) {}
 
 void TagWriter::code(int c) {
+  if (hook_ && !inHook_) {
+    inHook_ = true;
+    hook_(c);
+    inHook_ = false;
+  }
   char buf[16];
   auto r = std::to_chars(buf, buf + sizeof buf, c);
   size_t len = static_cast<size_t>(r.ptr - buf);

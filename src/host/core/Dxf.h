@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,8 @@ class TagReader {
   explicit TagReader(std::string_view buffer, size_t start = 0, uint32_t firstLine = 1);
   // Reads the next tag (999 comments skipped); false at the end of the buffer.
   bool next(RawTag& tag);
+  // Reads the next tag, 999 comments included.
+  bool nextWithComments(RawTag& tag) { return readRaw(tag); }
   // Looks at the next tag without consuming it.
   bool peek(RawTag& tag);
   size_t position() const { return pos_; }
@@ -119,6 +122,9 @@ class TagWriter {
   void point2(int code, double x, double y);
   const TextCodec& codec() const { return codec_; }
   int precision() const { return precision_; }
+  // Called with each group code just before it is written (not for tags the hook writes itself);
+  // an empty function removes the hook.
+  void setCodeHook(std::function<void(int)> hook) { hook_ = std::move(hook); }
 
  private:
   void code(int c);
@@ -127,6 +133,8 @@ class TagWriter {
   const TextCodec& codec_;
   bool crlf_;
   int precision_;
+  std::function<void(int)> hook_;
+  bool inHook_ = false;
 };
 
 }  // namespace shado::host

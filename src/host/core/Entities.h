@@ -169,6 +169,7 @@ class Ellipse : public EntityBase<Ellipse, EntityType::Ellipse> {
 struct LwVertex {
   double x = 0, y = 0;
   double startWidth = 0, endWidth = 0, bulge = 0;
+  int64_t id = 0;  // vertex identifier (group 91) as loaded; 0 for vertices made here
   bool operator==(const LwVertex&) const = default;
 };
 

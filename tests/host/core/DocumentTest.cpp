@@ -408,3 +408,84 @@ TEST(SaveEntities, SubsetAsStandaloneR2000) {
   EXPECT_NE(out->findLayer("SHADO_JIKOKU"), nullptr);
   EXPECT_NE(out->findLinetype("SHADO_DASH"), nullptr);
 }
+
+namespace {
+
+// An R2010 lightweight polyline with vertex ids, comments among its tags and xdata.
+const char* kCommentedPolyline =
+    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1024\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nLWPOLYLINE\n  5\n2A\n100\nAcDbEntity\n999\nbefore layer\n  8\nWALLS\n"
+    "100\nAcDbPolyline\n 90\n        3\n 70\n     0\n"
+    "999\nfirst vertex\n 10\n0.0\n 20\n0.0\n 91\n        7\n"
+    "999\nsecond vertex\n 10\n10.0\n 20\n0.0\n999\nsecond id\n 91\n        8\n 42\n0.5\n"
+    " 10\n10.0\n 20\n5.0\n 91\n        9\n"
+    "999\nbefore xdata\n1001\nACAD\n1000\nkept\n999\nat the end\n"
+    "  0\nENDSEC\n  0\nEOF\n";
+
+// Groups 999, 8, 10, 91, 42 and 1001 as code:value, in file order.
+std::vector<std::string> commentsIdsAndVertices(const std::string& dxf) {
+  std::vector<std::string> out;
+  TagReader rd(dxf);
+  RawTag t;
+  while (rd.nextWithComments(t)) {
+    if (t.code == 999 || t.code == 91 || t.code == 10 || t.code == 42 || t.code == 8 || t.code == 1001) {
+      std::string value(t.value);
+      value.erase(0, value.find_first_not_of(' '));
+      out.push_back(std::to_string(t.code) + ":" + value);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Edit, ChangedPolylineKeepsVertexIdsAndComments) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void(LwPolyline&)> change;
+    V expected;
+  } cases[] = {
+      {"layer only",
+       [](LwPolyline& p) { p.layer = "NEW"; },
+       {"999:before layer", "8:NEW", "999:first vertex", "10:0.0", "91:7", "999:second vertex", "10:10.0",
+        "999:second id", "91:8", "42:0.5", "10:10.0", "91:9", "999:before xdata", "1001:ACAD", "999:at the end"}},
+      // A vertex added in front gets id 0; the others keep their ids and their comments.
+      {"vertex added",
+       [](LwPolyline& p) { p.vertices.insert(p.vertices.begin(), LwVertex{-5, 0}); },
+       {"999:before layer", "8:WALLS", "10:-5.0", "91:0", "999:first vertex", "10:0.0", "91:7",
+        "999:second vertex", "10:10.0", "999:second id", "91:8", "42:0.5", "10:10.0", "91:9",
+        "999:before xdata", "1001:ACAD", "999:at the end"}},
+      // The second vertex goes, and the comments that stood among its groups with it.
+      {"vertex removed",
+       [](LwPolyline& p) { p.vertices.erase(p.vertices.begin() + 1); },
+       {"999:before layer", "8:WALLS", "999:first vertex", "10:0.0", "91:7", "10:10.0", "91:9",
+        "999:before xdata", "1001:ACAD", "999:at the end"}},
+      // A moved vertex is still the same vertex, with its id and comments; its bulge is gone.
+      {"vertex moved, bulge dropped",
+       [](LwPolyline& p) { p.vertices[1].x = 11; p.vertices[1].bulge = 0; },
+       {"999:before layer", "8:WALLS", "999:first vertex", "10:0.0", "91:7", "999:second vertex", "10:11.0",
+        "999:second id", "91:8", "10:10.0", "91:9", "999:before xdata", "1001:ACAD", "999:at the end"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = Document::fromBuffer(kCommentedPolyline);
+    const Entity* pl = doc->findByHandle(0x2A);
+    ASSERT_TRUE(pl && pl->as<LwPolyline>());
+    EXPECT_EQ(pl->as<LwPolyline>()->vertices[2].id, 9);
+    doc->modify(*pl->as<LwPolyline>(), c.change);
+    std::string out = doc->toDxf();
+    EXPECT_EQ(commentsIdsAndVertices(out), c.expected);
+    // What we wrote reads back with the same vertices.
+    auto again = Document::fromBuffer(out);
+    EXPECT_EQ(again->findByHandle(0x2A)->as<LwPolyline>()->vertices, doc->findByHandle(0x2A)->as<LwPolyline>()->vertices);
+  }
+  // A new polyline in the same drawing is written without vertex ids.
+  auto doc = Document::fromBuffer(kCommentedPolyline);
+  LwPolyline fresh;
+  fresh.vertices = {{0, 0}, {1, 1}};
+  doc->add(doc->modelSpace(), std::move(fresh));
+  std::string out = doc->toDxf();
+  EXPECT_EQ(out.find(" 91\n", out.find("at the end")), std::string::npos);
+}
