@@ -1,6 +1,7 @@
 // The outline sequence of one solar time on generated districts: boxes on a
 // grid whose shadows overlap, and a few cylinders (36 chords).
 #include "engine/Outline.h"
+#include "engine/Prism.h"
 #include "engine/Sun.h"
 
 #include <benchmark/benchmark.h>
@@ -12,19 +13,6 @@ using namespace shado;
 
 namespace {
 
-void AddPrism(TLineList& m, const std::vector<TAcadPoint>& plan, long double top) {
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    const TAcadPoint& a = plan[i];
-    const TAcadPoint& b = plan[(i + 1) % plan.size()];
-    TLineEnt e;
-    e.st = SetAcadPoint(a.x, a.y, top);
-    e.ed = SetAcadPoint(b.x, b.y, top);
-    m.push_back(e);
-    e.st = SetAcadPoint(a.x, a.y, 0);
-    e.ed = SetAcadPoint(a.x, a.y, top);
-    m.push_back(e);
-  }
-}
 
 // g x g boxes (8 edges each) 15 m apart, and `cylinders` cylinders (72 edges each).
 TLineList District(int g, int cylinders) {

@@ -56,16 +56,21 @@ void BM_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
-// Saving an unchanged drawing: untouched records are copied.
-void BM_SaveUnchanged(benchmark::State& state) {
-  auto doc = Document::fromBuffer(bigDrawing());
+// Writes the drawing once per iteration and reports the bytes written.
+void SaveLoop(benchmark::State& state, const Document& doc) {
   size_t size = 0;
   for (auto _ : state) {
-    std::string out = doc->toDxf();
+    std::string out = doc.toDxf();
     size = out.size();
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// Saving an unchanged drawing: untouched records are copied.
+void BM_SaveUnchanged(benchmark::State& state) {
+  auto doc = Document::fromBuffer(bigDrawing());
+  SaveLoop(state, *doc);
 }
 BENCHMARK(BM_SaveUnchanged)->Unit(benchmark::kMillisecond);
 
@@ -76,13 +81,7 @@ void BM_SaveAllModified(benchmark::State& state) {
   for (const Entity& e : doc->modelSpace().entities()) all.push_back(&e);
   for (auto* e : all) doc->setColor(*e, 5);
   doc->clearUndo();
-  size_t size = 0;
-  for (auto _ : state) {
-    std::string out = doc->toDxf();
-    size = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  SaveLoop(state, *doc);
 }
 BENCHMARK(BM_SaveAllModified)->Unit(benchmark::kMillisecond);
 

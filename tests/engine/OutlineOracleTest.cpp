@@ -3,6 +3,7 @@
 // the shadow quadrilateral of at least one wall (footprint, shadowed edge), or
 // under a building (the outline encloses the building's own plan).
 #include "engine/Outline.h"
+#include "engine/Prism.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,6 @@ struct Pt {
 
 TAcadPoint P(double x, double y, double z) { return SetAcadPoint(x, y, z); }
 
-void AddPrism(TLineList& m, const std::vector<Pt>& plan, double top) {
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    const Pt a = plan[i], b = plan[(i + 1) % plan.size()];
-    TLineEnt e;
-    e.st = P(a.x, a.y, top);
-    e.ed = P(b.x, b.y, top);
-    m.push_back(e);
-    e.st = P(a.x, a.y, 0);
-    e.ed = P(a.x, a.y, top);
-    m.push_back(e);
-  }
-}
 
 std::vector<Pt> Box(double x, double y, double w, double d) {
   return {{x, y}, {x + w, y}, {x + w, y + d}, {x, y + d}};
@@ -68,7 +57,9 @@ struct Scene {
 };
 
 void AddBuilding(Scene& s, const std::vector<Pt>& plan, double top) {
-  AddPrism(s.model, plan, top);
+  std::vector<TAcadPoint> corners;
+  for (const Pt& q : plan) corners.push_back(P(q.x, q.y, 0));
+  AddPrism(s.model, corners, top);
   s.plans.push_back(plan);
 }
 

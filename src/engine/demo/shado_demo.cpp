@@ -1,6 +1,7 @@
 // Prints the sun table of the default settings and the shadow outlines of a
 // sample L-shaped building from 8:00 to 16:00.
 #include "engine/Outline.h"
+#include "engine/Prism.h"
 #include "engine/Sun.h"
 
 #include <cmath>
@@ -9,23 +10,6 @@
 using namespace shado;
 
 namespace {
-
-// A prism standing on the ground: the closed plan outline at height `top`,
-// with its vertical edges.
-void AddPrism(TLineList& model, const std::vector<TAcadPoint>& plan, long double top) {
-  const std::size_t n = plan.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const TAcadPoint& a = plan[i];
-    const TAcadPoint& b = plan[(i + 1) % n];
-    TLineEnt e;
-    e.st = SetAcadPoint(a.x, a.y, top);
-    e.ed = SetAcadPoint(b.x, b.y, top);
-    model.push_back(e);
-    e.st = SetAcadPoint(a.x, a.y, 0);
-    e.ed = SetAcadPoint(a.x, a.y, top);
-    model.push_back(e);
-  }
-}
 
 // Printable coordinate: rounding noise around zero is shown as 0.0, not -0.0.
 double Tidy(long double v) { return std::fabs(v) < 0.05L ? 0.0 : static_cast<double>(v); }
