@@ -3,13 +3,34 @@ function(shado_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
 
-# shado_library(name SOURCES ... [DEPS ...]) : a static library of the project.
+# shado_library(name SOURCES ... [DEPS ...]) : a static library of the project, made of the
+# sources of the folder it is declared in (src/<folder>).
+#
+# Its headers are included as "<folder>/Header.h" (e.g. "host/core/Document.h"), and only by
+# itself and by targets that link it: each library gets an include root of its own in the build
+# folder, <build>/include/<name>, holding one link <folder> -> src/<folder>, and exports that root
+# instead of all of src. A target therefore sees the headers of the libraries it links (DEPS,
+# passed on to whoever links it) and no others; an include across the layers fails to compile.
 function(shado_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  shado_header_root(${name} "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   shado_warnings(${name})
+endfunction()
+
+# Gives `target` the include root <build>/include/<target> with a link to the headers of
+# `folder` (below src), as shado_library does.
+function(shado_header_root target folder)
+  file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/src" "${folder}")
+  if(_rel STREQUAL "" OR _rel MATCHES "^\\.\\.")
+    message(FATAL_ERROR "${target}: a library's headers live in a folder below src (${folder})")
+  endif()
+  set(_root "${CMAKE_BINARY_DIR}/include/${target}")
+  get_filename_component(_parent "${_root}/${_rel}" DIRECTORY)
+  file(MAKE_DIRECTORY "${_parent}")
+  file(CREATE_LINK "${folder}" "${_root}/${_rel}" SYMBOLIC)
+  target_include_directories(${target} PUBLIC "${_root}")
 endfunction()
 
 # shado_test(name SOURCES ... [DEPS ...]) : a GoogleTest executable registered with CTest.
@@ -17,6 +38,7 @@ function(shado_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
   target_compile_definitions(${name} PRIVATE
     SHADO_DATA_DIR="${SHADO_DATA_DIR}"
     SHADO_EXAMPLES_DIR="${SHADO_EXAMPLES_DIR}"

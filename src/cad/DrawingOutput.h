@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "cad/Automation.h"
+#include "automation/Automation.h"
 #include "cad/Platform.h"
 
 namespace shado::cad {

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "cad/Clock.h"
-#include "cad/RunningObjects.h"
-#include "cad/Windows.h"
+#include "automation/RunningObjects.h"
+#include "automation/Windows.h"
 
 namespace shado::cad {
 

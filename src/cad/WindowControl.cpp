@@ -1,5 +1,6 @@
 #include "cad/WindowControl.h"
 
+#include "automation/HostWindows.h"
 #include "cad/TextHelpers.h"
 
 namespace shado::cad {
@@ -11,8 +12,12 @@ constexpr int kTitleBuffer = 256;  // 255 characters and the terminator
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
+// A name followed by a blank begins the title.
+bool titledBy(std::string_view title, std::string_view name) {
+  return title.size() > name.size() && startsWith(title, name) && title[name.size()] == ' ';
+}
 bool isMainTitle(std::string_view title) {
-  return startsWith(title, "AutoCAD ") || startsWith(title, "Autodesk ");
+  return titledBy(title, kHostProductName) || titledBy(title, kHostMakerName);
 }
 bool isMainClass(std::string_view cls) { return startsWith(cls, "Afx:") && contains(cls, ":8:"); }
 
@@ -105,14 +110,14 @@ WindowHandle CadWindowControl::FindTextWindow() {
   historyPane_ = 0;
   wins.EnumWindows([&](WindowHandle h) {
     const std::string title = wins.GetWindowText(h, kTitleBuffer);
-    if (!startsWith(title, "AutoCAD ") || !contains(title, "テキスト ウィンドウ")) return true;
+    if (!titledBy(title, kHostProductName) || !contains(title, kTextWindowMarker)) return true;
     const std::string cls = wins.GetClassName(h, kTitleBuffer);
     if (!startsWith(cls, "Afx:") || !contains(cls, ":b:")) return true;
     if (acadPid_ == 0 || wins.GetWindowThreadProcessId(h) != acadPid_) return true;
     textWnd_ = h;
     return false;
   });
-  if (textWnd_ != 0) historyPane_ = findChildByText(textWnd_, "MountTam");
+  if (textWnd_ != 0) historyPane_ = findChildByText(textWnd_, kHistoryPaneName);
   return textWnd_;
 }
 
@@ -126,18 +131,18 @@ WindowHandle CadWindowControl::FindCommandLine() {
   WindowRegistry& wins = platform_.windows;
   if (!wins.IsWindow(acadWnd_)) FindAcadWindow();
   if (wins.IsWindow(acadWnd_) && !wins.IsWindow(commandPane_)) {
-    commandPane_ = findChildByText(acadWnd_, "Headlands");
+    commandPane_ = findChildByText(acadWnd_, kCommandPaneName);
   }
   if (!wins.IsWindow(commandPane_)) {
     wins.EnumWindows([&](WindowHandle h) {
       const std::string title = wins.GetWindowText(h, kTitleBuffer);
-      if (!contains(title, "コマンド ライン")) return true;
+      if (!contains(title, kFloatingCommandLineMarker)) return true;
       if (!isMainClass(wins.GetClassName(h, kTitleBuffer))) return true;
       floatingCommandLine_ = h;
       return false;
     });
     if (wins.IsWindow(floatingCommandLine_)) {
-      commandPane_ = findChildByText(floatingCommandLine_, "Headlands");
+      commandPane_ = findChildByText(floatingCommandLine_, kCommandPaneName);
     }
   }
   return wins.IsWindow(commandPane_) ? commandPane_ : 0;
@@ -207,7 +212,7 @@ WindowHandle CadWindowControl::FindCadFrame() {
   WindowRegistry& wins = platform_.windows;
   wins.EnumWindows([&](WindowHandle h) {
     const std::string title = wins.GetWindowText(h, kTitleBuffer);
-    if (!startsWith(title, "DWG TrueView ") && !isMainTitle(title)) return true;
+    if (!titledBy(title, kHostViewerName) && !isMainTitle(title)) return true;
     const std::string cls = wins.GetClassName(h, kTitleBuffer);
     if (!isMainClass(cls) && !startsWith(cls, "AfxMDIFrame")) return true;
     frameWnd_ = h;

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Angles.h"
+
 namespace shado {
 
 // Extended-precision angle constants. Angle2D returns exactly these values for
 // the axis directions and PolarPoint compares against them exactly.
-inline constexpr long double kPi = 3.141592653589793238462643383279502884L;
+inline constexpr long double kPi = base::kPiL;
 inline constexpr long double kHalfPi = kPi / 2;
 inline constexpr long double kThreeHalfPi = 3 * kPi / 2;
 inline constexpr long double kTwoPi = 2 * kPi;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/Automation.h"
+#include "automation/Automation.h"
 
 namespace fake {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "cad/HostWindows.h"
+#include "automation/HostWindows.h"
 #include "cad/TextHelpers.h"
 #include "cad/WindowControl.h"
 
@@ -106,13 +106,16 @@ TEST_F(WindowControlTest, MainWindowDiscoveryComparesTitlePrefixAndClass) {
     std::string title, cls;
     bool found;
   };
+  const std::string product = kHostProductName;
   const std::vector<Case> cases = {
-      {"AutoCAD", kMainWindowClass, false},  // no trailing blank
-      {"AutoCAD 2023 - a.dwg", kMainWindowClass, true},
-      {"Autodesk X", "Afx:1:8:2", true},
-      {"autocad x", kMainWindowClass, false},
-      {"AutoCAD x", "Afx:00400000:b:1", false},
-      {"AutoCAD x", "XAfx::8:", false},
+      {product, kMainWindowClass, false},  // no trailing blank
+      {product + "Viewer x", kMainWindowClass, false},
+      {MainWindowTitle("a.dxf"), kMainWindowClass, true},
+      {product + " ", kMainWindowClass, true},
+      {std::string(kHostMakerName) + " X", "Afx:1:8:2", true},
+      {"shado drawing host x", kMainWindowClass, false},
+      {product + " x", "Afx:00400000:b:1", false},
+      {product + " x", "XAfx::8:", false},
       {"", kMainWindowClass, false},
   };
   for (const Case& c : cases) {
@@ -132,10 +135,10 @@ TEST_F(WindowControlTest, MainWindowDiscoveryComparesTitlePrefixAndClass) {
 
 TEST_F(WindowControlTest, KeptMainWindowIsSearchedAgainOnlyWhenItIsGone) {
   CadWindowControl ctl(Platform());
-  const WindowHandle first = Top("AutoCAD one", kMainWindowClass, 7);
+  const WindowHandle first = Top(MainWindowTitle("one"), kMainWindowClass, 7);
   EXPECT_EQ(ctl.FindAcadWindow(), first);
   EXPECT_EQ(ctl.AcadProcessId(), 7u);
-  const WindowHandle second = Top("AutoCAD two", kMainWindowClass, 8);
+  const WindowHandle second = Top(MainWindowTitle("two"), kMainWindowClass, 8);
   windows.SetForegroundWindow(second);
   EXPECT_EQ(ctl.FindAcadWindow(), first);  // kept while it is a window
   windows.Destroy(first);
@@ -164,7 +167,7 @@ TEST_F(WindowControlTest, ReadsCommandLineAndHistoryOfTheRegisteredWindows) {
   cad = std::make_unique<FakeCadSide>(windows, 1);
   windows.Destroy(cad->set.textWindow);
   WindowDesc other;
-  other.title = "AutoCAD テキスト ウィンドウ - x";
+  other.title = TextWindowTitle("x");
   other.className = kTextWindowClass;
   other.processId = 99;
   windows.Create(other);
@@ -173,10 +176,10 @@ TEST_F(WindowControlTest, ReadsCommandLineAndHistoryOfTheRegisteredWindows) {
 }
 
 TEST_F(WindowControlTest, FloatingCommandLineIsFoundWhenTheMainWindowHasNoPane) {
-  Top("AutoCAD main", kMainWindowClass);
-  const WindowHandle floating = Top("コマンド ライン", "Afx:0:8:0");
+  Top(MainWindowTitle("main"), kMainWindowClass);
+  const WindowHandle floating = Top(kFloatingCommandLineMarker, "Afx:0:8:0");
   WindowDesc pane;
-  pane.title = "Headlands";
+  pane.title = kCommandPaneName;
   pane.parent = floating;
   const WindowHandle p = windows.Create(pane, WindowHooks{[] { return std::string("LINE 始点を指定: "); }, {}, {}, {}});
   CadWindowControl ctl(Platform());
@@ -290,13 +293,14 @@ TEST_F(WindowControlTest, WaitCommandEndOutcomes) {
 TEST_F(WindowControlTest, CadFrameMatchesItsOwnRulesOnEveryCall) {
   CadWindowControl ctl(Platform());
   EXPECT_FALSE(ctl.SendCadCommand("\003"));
-  Top("DWG TrueView", "AfxMDIFrame140u");  // no trailing blank
+  const std::string viewerName = kHostViewerName;
+  Top(viewerName, "AfxMDIFrame140u");  // no trailing blank
   Top("Other", "AfxMDIFrame140u");
   EXPECT_EQ(ctl.FindCadFrame(), 0u);
-  const WindowHandle viewer = Top("DWG TrueView 2023", "AfxMDIFrame140u", 31);
+  const WindowHandle viewer = Top(viewerName + " - a.dxf", "AfxMDIFrame140u", 31);
   EXPECT_EQ(ctl.FindCadFrame(), viewer);
   EXPECT_EQ(ctl.FrameProcessId(), 31u);
-  const WindowHandle cadMain = Top("AutoCAD 2023", kMainWindowClass, 32);
+  const WindowHandle cadMain = Top(MainWindowTitle("b.dxf"), kMainWindowClass, 32);
   windows.SetForegroundWindow(cadMain);
   EXPECT_EQ(ctl.FindCadFrame(), cadMain);  // searched again although the old one is a window
   windows.Destroy(cadMain);

@@ -1,7 +1,7 @@
 #include "app/acquisition/BuildingCommands.h"
 
 #include "app/acquisition/ReadSelection.h"
-#include "cad/RunningObjects.h"
+#include "automation/RunningObjects.h"
 
 namespace shado::acquisition {
 

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "base/Angles.h"
+
 namespace shado::acquisition {
 
 namespace {
 
-constexpr long double kDegToRad = 0.017453292519943295769L;
-constexpr long double kRadToDeg = 57.295779513082320877L;
+constexpr long double kDegToRad = base::kDegToRadL;
+constexpr long double kRadToDeg = base::kRadToDegL;
 const TAcadPoint kUp{0, 0, 1};
 
 TLineEnt Edge(const TAcadPoint& st, const TAcadPoint& ed, const TAcadPoint& normal = kUp) {

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "app/acquisition/Conversions.h"
-#include "cad/Automation.h"
+#include "automation/Automation.h"
+#include "base/Angles.h"
 
 namespace shado::acquisition {
 
-inline constexpr double kRadToDegStored = 57.29577951308232;
+inline constexpr double kRadToDegStored = base::kRadToDeg;
 
 // Reads one entity by its class name into the list of its kind: lines,
 // circles, arcs, ellipses and the three polyline kinds. Every other kind is

@@ -13,6 +13,7 @@
 #include "app/cli/CliContext.h"
 #include "app/form/Settings.h"
 #include "geometry/Geometry.h"
+#include "base/Text.h"
 
 namespace shado::cli {
 
@@ -154,17 +155,10 @@ host::InputAnswer ParseSelection(const std::string& spec, const host::Document& 
     } else {
       // Several layers: the entities on any of them, by object id.
       s.how = host::SelectionSpec::How::Objects;
-      auto same = [](const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-          if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-        return true;
-      };
       for (const host::Entity& e : doc.modelSpace().entities()) {
         if (e.paperSpace) continue;
         for (const auto& l : layers)
-          if (same(e.layer, l)) {
+          if (base::EqualsIgnoreCase(e.layer, l)) {
             s.objectIds.push_back(e.objectId());
             break;
           }

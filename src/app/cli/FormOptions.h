@@ -13,8 +13,8 @@
 #include "app/form/TForm1.h"
 #include "cad/Clock.h"
 #include "cad/Platform.h"
-#include "cad/RunningObjects.h"
-#include "cad/Windows.h"
+#include "automation/RunningObjects.h"
+#include "automation/Windows.h"
 #include "host/automation/Host.h"
 #include "host/automation/ScriptedInput.h"
 

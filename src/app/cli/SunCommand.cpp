@@ -12,12 +12,13 @@
 #include "diagrams/hourly/Hourly.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
+#include "base/Angles.h"
 
 namespace shado::cli {
 
 namespace {
 
-constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kRadToDeg = base::kRadToDeg;
 
 std::string Fixed(double v, int decimals) {
   char buf[64];

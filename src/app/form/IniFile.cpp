@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/form/TextCodec.h"
+#include "base/Files.h"
 
 namespace shado::form {
 namespace {
@@ -253,41 +254,7 @@ void TIniFile::Save(const std::filesystem::path& path) const {
   std::filesystem::create_directories(dir, ec);
   if (ec) throw std::system_error(ec, "cannot create " + dir.string());
 
-  std::string tmpl = (dir / (path.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) ThrowErrno("cannot create a temporary file in " + dir.string());
-  const std::string text = ToString();
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(tmpl.c_str());
-      throw std::system_error(err, std::generic_category(), "cannot write " + tmpl);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  // The settings file holds nothing secret; it gets the usual permissions of a user's file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  const bool synced = ::fsync(fd) == 0;
-  const int syncErr = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    const int err = synced ? errno : syncErr;
-    ::unlink(tmpl.c_str());
-    throw std::system_error(err, std::generic_category(), "cannot write " + tmpl);
-  }
-  if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmpl.c_str());
-    throw std::system_error(err, std::generic_category(), "cannot replace " + path.string());
-  }
+  base::WriteFileAtomically(path.string(), ToString());
 }
 
 }  // namespace shado::form

@@ -1,11 +1,11 @@
 #include "app/form/TextCodec.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+
+#include "base/Iconv.h"
 
 namespace shado::form {
 
@@ -49,33 +49,14 @@ namespace {
 
 // Converts with iconv; an invalid or truncated sequence becomes U+FFFD and `skip` input bytes are dropped.
 std::string Convert(const char* from, std::string_view bytes, std::size_t skip) {
-  iconv_t cd = iconv_open("UTF-8", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size() * 3 / 2 + 16);
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  char buffer[4096];
-  while (inLeft > 0) {
-    char* o = buffer;
-    std::size_t oLeft = sizeof buffer;
-    const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-    out.append(buffer, static_cast<std::size_t>(o - buffer));
-    if (r == static_cast<std::size_t>(-1)) {
-      if (errno == E2BIG) continue;
-      out += "\xEF\xBF\xBD";
-      const std::size_t drop = std::min(skip, inLeft);
-      in += drop;
-      inLeft -= drop;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  char* o = buffer;
-  std::size_t oLeft = sizeof buffer;
-  iconv(cd, nullptr, nullptr, &o, &oLeft);
-  out.append(buffer, static_cast<std::size_t>(o - buffer));
-  iconv_close(cd);
-  return out;
+  base::Iconv cd("UTF-8", from);
+  if (!cd.valid()) return std::string(bytes);
+  return cd.convertAll(bytes, [skip](std::string& out, const char*& in, std::size_t& inLeft) {
+    out += "\xEF\xBF\xBD";
+    const std::size_t drop = std::min(skip, inLeft);
+    in += drop;
+    inLeft -= drop;
+  });
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "app/gui/ToolWindow.h"
 #include "cad/Clock.h"
 #include "cad/Platform.h"
-#include "cad/RunningObjects.h"
-#include "cad/Windows.h"
+#include "automation/RunningObjects.h"
+#include "automation/Windows.h"
 #include "host/automation/Host.h"
 
 namespace shado::gui {

@@ -27,7 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/form/KeyFilters.h"
-#include "cad/Automation.h"
+#include "automation/Automation.h"
 #include "app/gui/PreviewImage.h"
 
 namespace shado::gui {

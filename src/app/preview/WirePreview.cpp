@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cad/DrawingOutput.h"
+#include "base/Angles.h"
 
 namespace shado::preview {
 
@@ -38,8 +39,8 @@ TLineList WireList(const TLineList& AryLineEnt, bool footprints) {
 
 TProjector::TProjector(int Hdeg, int Vdeg) {
   // The angles are held in single precision, their cosine and sine of the tilt in double.
-  V = static_cast<float>(Vdeg * 3.14159265358979323846 / 180.0);
-  H = static_cast<float>((360 - Hdeg) * 3.14159265358979323846 / 180.0);
+  V = static_cast<float>(Vdeg * base::kPi / 180.0);
+  H = static_cast<float>((360 - Hdeg) * base::kPi / 180.0);
   cosV = std::cos(static_cast<double>(V));
   sinV = std::sin(static_cast<double>(V));
 }

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "cad/DrawingOutput.h"
-#include "cad/RunningObjects.h"
+#include "automation/RunningObjects.h"
 
 namespace shado::diagrams {
 

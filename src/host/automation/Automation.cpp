@@ -8,6 +8,7 @@
 
 #include "host/automation/HostSession.h"
 #include "host/automation/Parse.h"
+#include "base/Angles.h"
 
 namespace shado::host {
 
@@ -15,7 +16,7 @@ using namespace shado::cad;
 
 namespace {
 
-constexpr double kDeg = M_PI / 180.0;
+constexpr double kDeg = base::kDegToRad;
 
 // ---------------------------------------------------------------- session reference
 

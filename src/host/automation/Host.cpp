@@ -115,8 +115,8 @@ void Host::Save(const std::string& path) { session_->doc().save(path); }
 
 void Host::retitle() {
   const std::string title = drawingTitle(session_->doc());
-  windows_.SetTitle(windowSet_.main, "AutoCAD - " + title);
-  windows_.SetTitle(windowSet_.textWindow, "AutoCAD テキスト ウィンドウ - " + title);
+  windows_.SetTitle(windowSet_.main, cad::MainWindowTitle(title));
+  windows_.SetTitle(windowSet_.textWindow, cad::TextWindowTitle(title));
 }
 
 void Host::SetInputSource(std::shared_ptr<InputSource> input) {

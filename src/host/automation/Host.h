@@ -30,9 +30,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cad/Automation.h"
-#include "cad/HostWindows.h"
-#include "cad/RunningObjects.h"
+#include "automation/Automation.h"
+#include "automation/HostWindows.h"
+#include "automation/RunningObjects.h"
 #include "host/automation/CommandLine.h"
 #include "host/automation/InputSource.h"
 #include "host/automation/ScriptedInput.h"

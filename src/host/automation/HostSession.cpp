@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/automation/Parse.h"
+#include "base/Angles.h"
 
 namespace shado::host {
 
@@ -77,7 +78,7 @@ double distanceTo(const Document& doc, const Entity& e, double px, double py) {
     case EntityType::Arc:
       if (plain) {
         const auto& a = *e.as<Arc>();
-        return distToArc(px, py, a.center, a.radius, a.startAngleDeg * M_PI / 180, a.endAngleDeg * M_PI / 180);
+        return distToArc(px, py, a.center, a.radius, a.startAngleDeg * base::kDegToRad, a.endAngleDeg * base::kDegToRad);
       }
       break;
     case EntityType::LwPolyline:
@@ -186,7 +187,7 @@ GcadPoint HostSession::PointOn(const Document& doc, const Entity& e) {
     }
     case EntityType::Arc: {
       const auto& a = *e.as<Arc>();
-      const double t = a.startAngleDeg * M_PI / 180;
+      const double t = a.startAngleDeg * base::kDegToRad;
       return wcs(a.center + Vec3{a.radius * std::cos(t), a.radius * std::sin(t), 0});
     }
     case EntityType::Ellipse: {

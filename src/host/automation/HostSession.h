@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/Automation.h"
+#include "automation/Automation.h"
 #include "host/automation/CommandLine.h"
 #include "host/automation/InputSource.h"
 #include "host/automation/SystemVariables.h"

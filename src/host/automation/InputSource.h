@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/Automation.h"
+#include "automation/Automation.h"
 
 namespace shado::host {
 

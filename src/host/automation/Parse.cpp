@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include "base/Text.h"
 
 namespace shado::host {
 
@@ -86,18 +87,10 @@ std::string FormatPoint(const cad::GcadPoint& p) {
   return FormatReal(p[0]) + "," + FormatReal(p[1]) + "," + FormatReal(p[2]);
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upperChar(c);
-  return out;
-}
+std::string Upper(std::string_view s) { return base::ToUpperAscii(s); }
 
 bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperChar(a[i]) != upperChar(b[i])) return false;
-  }
-  return true;
+  return base::EqualsIgnoreCase(a, b);
 }
 
 bool WildMatch(std::string_view pattern, std::string_view text) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cad/Automation.h"
+#include "automation/Automation.h"
 
 namespace shado::host {
 

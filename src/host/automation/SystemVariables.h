@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cad/Automation.h"
+#include "automation/Automation.h"
 
 namespace shado::host {
 

@@ -11,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <sys/stat.h>
 
+#include "base/Files.h"
 #include "host/core/DocumentImpl.h"
 
 namespace shado::host {
@@ -22,13 +24,6 @@ using A = DocumentAccess;
 uint64_t nextObjectId() {
   static std::atomic<uint64_t> counter{1};
   return counter++;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 bool Block::isLayout() const {
@@ -317,33 +312,10 @@ std::unique_ptr<Document> Document::load(const std::string& path) {
 std::string Document::toDxf() const { return writeDocument(*d_, 0); }
 
 static void writeAtomically(const std::string& path, const std::string& text) {
-  std::string dir = ".";
-  if (auto slash = path.find_last_of('/'); slash != std::string::npos) dir = path.substr(0, slash == 0 ? 1 : slash);
-  std::string tmpl = path + ".tmpXXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw DxfError("cannot write '" + path + "': " + std::strerror(errno));
-  std::string tmp(name.data());
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) { ok = false; break; }
-    done += static_cast<size_t>(n);
-  }
-  int err = errno;
-  if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
-  // Keep the permissions of a file we replace.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  else ::fchmod(fd, 0644);
-  if (::close(fd) != 0 && ok) { ok = false; err = errno; }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) { ok = false; err = errno; }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    throw DxfError("cannot write '" + path + "': " + std::strerror(err));
+  try {
+    base::WriteFileAtomically(path, text);
+  } catch (const std::system_error& e) {
+    throw DxfError(std::string(e.what()));
   }
 }
 
@@ -674,7 +646,7 @@ const Block& Document::addBlock(std::string_view name, Vec3 basePoint) {
   if (name.empty()) throw std::invalid_argument("a block needs a name");
   if (findBlock(name)) throw std::invalid_argument("block '" + std::string(name) + "' exists");
   Impl& d = *d_;
-  beginUndoGroup();
+  UndoGroup group(*this);
   uint64_t recordHandle = 0;
   if (d.version >= 1012) {
     auto rec = std::make_unique<TableEntry>("BLOCK_RECORD");
@@ -706,7 +678,6 @@ const Block& Document::addBlock(std::string_view name, Vec3 basePoint) {
               d.notify(Change::Kind::BlockAdded, id);
             }});
   d.notify(Change::Kind::BlockAdded, id);
-  endUndoGroup();
   return *raw;
 }
 
@@ -727,7 +698,7 @@ void Document::deleteBlock(const Block& block) {
   Impl& d = *d_;
   auto it = std::find_if(d.blocks.begin(), d.blocks.end(), [&](auto& p) { return p.get() == &block; });
   if (it == d.blocks.end()) return;
-  beginUndoGroup();
+  UndoGroup group(*this);
   if (const TableEntry* rec = findTableEntry("BLOCK_RECORD", block.name())) deleteTableEntry(*rec);
   it = std::find_if(d.blocks.begin(), d.blocks.end(), [&](auto& p) { return p.get() == &block; });
   size_t index = static_cast<size_t>(it - d.blocks.begin());
@@ -748,7 +719,6 @@ void Document::deleteBlock(const Block& block) {
               d.notify(Change::Kind::BlockRemoved, id);
             }});
   d.notify(Change::Kind::BlockRemoved, id);
-  endUndoGroup();
 }
 
 const Block* Document::ownerBlock(const Entity& e) const { return A::container(A::mut(e)); }

@@ -288,6 +288,17 @@ class Document {
   // ---- undo: every change above is logged; a group is undone in one step
   void beginUndoGroup();
   void endUndoGroup();
+  // An undo group open for the guard's lifetime: closed on every way out, a throw included.
+  class UndoGroup {
+   public:
+    explicit UndoGroup(Document& doc) : doc_(doc) { doc_.beginUndoGroup(); }
+    ~UndoGroup() { doc_.endUndoGroup(); }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+
+   private:
+    Document& doc_;
+  };
   bool canUndo() const;
   bool canRedo() const;
   bool undo();

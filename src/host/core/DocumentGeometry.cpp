@@ -3,13 +3,14 @@
 #include <stdexcept>
 
 #include "host/core/DocumentImpl.h"
+#include "base/Angles.h"
 
 namespace shado::host {
 
 using A = DocumentAccess;
 
 namespace {
-constexpr double kDeg = M_PI / 180.0;
+constexpr double kDeg = base::kDegToRad;
 constexpr int kMaxDepth = 32;
 
 void arcPoints(Box3& box, const Transform& t, const Vec3& c, double r, double a0, double a1, double z) {
@@ -411,27 +412,21 @@ std::vector<const Entity*> Document::explode(const Insert& insert) {
     copies.push_back(std::move(txt));
   }
   std::vector<const Entity*> out;
-  beginUndoGroup();
-  try {
-    for (auto& c : copies) {
-      A::handle(*c) = 0;
-      if (auto* pl = c->as<Polyline>()) {
-        for (auto& v : pl->vertices) A::handle(v) = 0;
-        A::seqendHandle(*pl) = 0;
-        A::seqendSpan(*pl) = {};
-      } else if (auto* ins = c->as<Insert>()) {
-        for (auto& a : ins->attribs) A::handle(a) = 0;
-        A::seqendHandle(*ins) = 0;
-        A::seqendSpan(*ins) = {};
-      }
-      out.push_back(&addEntity(*where, std::move(c)));
+  UndoGroup group(*this);
+  for (auto& c : copies) {
+    A::handle(*c) = 0;
+    if (auto* pl = c->as<Polyline>()) {
+      for (auto& v : pl->vertices) A::handle(v) = 0;
+      A::seqendHandle(*pl) = 0;
+      A::seqendSpan(*pl) = {};
+    } else if (auto* ins = c->as<Insert>()) {
+      for (auto& a : ins->attribs) A::handle(a) = 0;
+      A::seqendHandle(*ins) = 0;
+      A::seqendSpan(*ins) = {};
     }
-    deleteEntity(insert);
-  } catch (...) {
-    endUndoGroup();
-    throw;
+    out.push_back(&addEntity(*where, std::move(c)));
   }
-  endUndoGroup();
+  deleteEntity(insert);
   return out;
 }
 

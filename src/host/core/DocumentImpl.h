@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Text.h"
 #include "host/core/Document.h"
 
 namespace shado::host {
@@ -93,7 +94,7 @@ struct Document::Impl {
 };
 
 uint64_t nextObjectId();
-bool iequals(std::string_view a, std::string_view b);
+inline bool iequals(std::string_view a, std::string_view b) { return base::EqualsIgnoreCase(a, b); }
 
 // Builds the document structure from a buffer; throws DxfError.
 void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> src);

@@ -1,12 +1,14 @@
 #include "host/core/Dxf.h"
 
-#include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <mutex>
+
+#include "base/Iconv.h"
+#include "base/Text.h"
 
 namespace shado::host {
 
@@ -86,9 +88,7 @@ bool parseHandle(std::string_view text, uint64_t& out) {
 std::string formatHandle(uint64_t h) {
   char buf[20];
   auto r = std::to_chars(buf, buf + sizeof buf, h, 16);
-  std::string s(buf, r.ptr);
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return base::ToUpperAscii(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
 }
 
 std::string formatDouble(double v, int precision) {
@@ -173,18 +173,14 @@ bool TagReader::peek(RawTag& t) {
 // ---------------------------------------------------------------- encodings
 
 struct TextCodec::Iconv {
-  iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
-  iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
+  explicit Iconv(const std::string& charset) : toUtf8("UTF-8", charset.c_str()), fromUtf8(charset.c_str(), "UTF-8") {}
+  base::Iconv toUtf8;
+  base::Iconv fromUtf8;
   std::mutex mutex;
-  ~Iconv() {
-    if (toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf8);
-    if (fromUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUtf8);
-  }
 };
 
 static std::string charsetOf(std::string_view cp) {
-  std::string u;
-  for (char c : trimBlanks(cp)) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string u = base::ToUpperAscii(trimBlanks(cp));
   if (u.empty()) return "CP1252";
   if (u == "UTF-8" || u == "UTF8") return "UTF-8";
   auto num = [&](std::string_view prefix) -> std::string {
@@ -212,36 +208,14 @@ TextCodec::TextCodec(int versionNumber, std::string_view dwgCodepage) {
   if (versionNumber >= 1021) return;
   std::string cs = charsetOf(dwgCodepage);
   if (cs == "UTF-8") return;
-  auto conv = std::make_shared<Iconv>();
-  conv->toUtf8 = iconv_open("UTF-8", cs.c_str());
-  conv->fromUtf8 = iconv_open(cs.c_str(), "UTF-8");
-  if (conv->toUtf8 == reinterpret_cast<iconv_t>(-1) || conv->fromUtf8 == reinterpret_cast<iconv_t>(-1)) {
+  auto conv = std::make_shared<Iconv>(cs);
+  if (!conv->toUtf8.valid() || !conv->fromUtf8.valid()) {
     cs = "CP1252";
-    conv = std::make_shared<Iconv>();
-    conv->toUtf8 = iconv_open("UTF-8", cs.c_str());
-    conv->fromUtf8 = iconv_open(cs.c_str(), "UTF-8");
+    conv = std::make_shared<Iconv>(cs);
   }
   utf8_ = false;
   charset_ = cs;
   conv_ = std::move(conv);
-}
-
-static void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Decodes \U+XXXX escapes (four hex digits) in UTF-8 text.
@@ -254,7 +228,7 @@ static std::string unescapeUnicode(std::string_view s) {
       uint32_t cp = 0;
       auto r = std::from_chars(s.data() + i + 3, s.data() + i + 7, cp, 16);
       if (r.ec == std::errc() && r.ptr == s.data() + i + 7) {
-        appendUtf8(out, cp);
+        base::AppendUtf8(out, cp);
         i += 7;
         continue;
       }
@@ -273,25 +247,12 @@ static bool isAscii(std::string_view s) {
 std::string TextCodec::decode(std::string_view raw) const {
   if (utf8_ || isAscii(raw)) return unescapeUnicode(raw);
   std::lock_guard lock(conv_->mutex);
-  std::string out;
-  out.reserve(raw.size() * 2);
-  iconv(conv_->toUtf8, nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(raw.data());
-  size_t inLeft = raw.size();
-  char buf[512];
-  while (inLeft > 0) {
-    char* o = buf;
-    size_t oLeft = sizeof buf;
-    size_t rc = iconv(conv_->toUtf8, &in, &inLeft, &o, &oLeft);
-    out.append(buf, static_cast<size_t>(o - buf));
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      // A byte the code page does not define: keep it as the Latin-1 character of that value.
-      appendUtf8(out, static_cast<unsigned char>(*in));
-      ++in;
-      --inLeft;
-      iconv(conv_->toUtf8, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  const std::string out = conv_->toUtf8.convertAll(raw, [](std::string& o, const char*& in, size_t& inLeft) {
+    // A byte the code page does not define: keep it as the Latin-1 character of that value.
+    base::AppendUtf8(o, static_cast<unsigned char>(*in));
+    ++in;
+    --inLeft;
+  });
   return unescapeUnicode(out);
 }
 
@@ -317,13 +278,13 @@ std::string TextCodec::encode(std::string_view utf8) const {
       out += static_cast<char>(cp);
       continue;
     }
-    iconv(conv_->fromUtf8, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(utf8.data() + start);
+    conv_->fromUtf8.reset();
+    const char* in = utf8.data() + start;
     size_t inLeft = i - start;
     char buf[16];
     char* o = buf;
     size_t oLeft = sizeof buf;
-    size_t rc = iconv(conv_->fromUtf8, &in, &inLeft, &o, &oLeft);
+    size_t rc = conv_->fromUtf8.convert(in, inLeft, o, oLeft);
     if (rc == static_cast<size_t>(-1) || inLeft != 0 || rc > 0) {
       // Not in the code page (or only approximated): write the escape.
       char esc[16];

@@ -16,12 +16,14 @@
 
 #include "host/render/AciColors.h"
 #include "host/render/TextCodes.h"
+#include "base/Angles.h"
+#include "base/Text.h"
 
 namespace shado::host {
 
 namespace {
 
-constexpr double kDeg = M_PI / 180.0;
+constexpr double kDeg = base::kDegToRad;
 constexpr int kMaxBlockDepth = 32;
 
 // ------------------------------------------------------------------------------------------
@@ -346,11 +348,7 @@ class PainterSink : public Sink {
 };
 
 // ------------------------------------------------------------------------------------------
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
+std::string upper(std::string_view s) { return base::ToUpperAscii(s); }
 
 // Largest length a unit x or y vector of the entity's plane takes in plan.
 double planScale(const Transform& t) {

@@ -10,6 +10,7 @@
 
 #include "host/automation/HostSession.h"
 #include "host/render/Renderer.h"
+#include "base/Angles.h"
 
 namespace shado::host {
 
@@ -83,14 +84,14 @@ double DistanceTo(const Document& doc, const Entity& e, double px, double py) {
   if (auto* a = e.as<Arc>(); a && plain) {
     double start = a->startAngleDeg, end = a->endAngleDeg;
     while (end <= start) end += 360;
-    const double ang = std::atan2(py - a->center.y, px - a->center.x) * 180 / M_PI;
+    const double ang = std::atan2(py - a->center.y, px - a->center.x) * base::kRadToDeg;
     double rel = ang - start;
     while (rel < 0) rel += 360;
     while (rel >= 360) rel -= 360;
     if (rel <= end - start) return std::fabs(std::hypot(px - a->center.x, py - a->center.y) - a->radius);
     double best = std::numeric_limits<double>::infinity();
     for (double deg : {start, end}) {
-      const double r = deg * M_PI / 180;
+      const double r = deg * base::kDegToRad;
       best = std::min(best, std::hypot(px - (a->center.x + a->radius * std::cos(r)),
                                        py - (a->center.y + a->radius * std::sin(r))));
     }
@@ -336,7 +337,7 @@ std::optional<Vec3> DrawingView::snapPoint(QPointF device, double pixels) const 
       for (const auto& v : pl->vertices) consider(v.location);
     } else if (auto* a = e.as<Arc>(); a && plain) {
       for (double deg : {a->startAngleDeg, a->endAngleDeg}) {
-        const double r = deg * M_PI / 180;
+        const double r = deg * base::kDegToRad;
         consider({a->center.x + a->radius * std::cos(r), a->center.y + a->radius * std::sin(r), a->center.z});
       }
     } else if (auto* pt = e.as<Point>()) {

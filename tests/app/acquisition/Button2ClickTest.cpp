@@ -4,7 +4,7 @@
 
 #include "FakeCad.h"
 #include "app/acquisition/BuildingCommands.h"
-#include "cad/RunningObjects.h"
+#include "automation/RunningObjects.h"
 
 using namespace shado;
 using namespace shado::cad;

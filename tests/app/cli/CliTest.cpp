@@ -2,6 +2,8 @@
 // (/usr/bin/python3) as the independent reader of what it reports and writes.
 #include <gtest/gtest.h>
 
+#include "DxfSamples.h"
+
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,6 +121,7 @@ std::vector<std::string> sampleFiles() {
 }
 
 TEST(Cli, ExitCodesAndMessages) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   QTemporaryDir dir;
   std::string sample = kSamples + "/colors.dxf";
   struct Case {
@@ -151,6 +154,7 @@ TEST(Cli, ExitCodesAndMessages) {
 }
 
 TEST(Cli, InfoReportsTheDrawing) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   Result r = cli({"info", q(kSamples + "/R12_with_trash_beyond_EOF.dxf")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Version:    AC1009 (R11/R12)"), std::string::npos) << r.out;
@@ -183,6 +187,7 @@ TEST(Cli, InfoCountsAgreeWithAnIndependentReader) {
 }
 
 TEST(Cli, CopyWritesADrawingOthersRead) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   QTemporaryDir dir;
   std::vector<std::string> inputs, outputs;
   for (const char* name : {"colors.dxf", "ASCII_R12.dxf", "multi_insert_with_attribs.dxf", "text_alignments.dxf",
@@ -205,6 +210,7 @@ TEST(Cli, CopyWritesADrawingOthersRead) {
 }
 
 TEST(Cli, InputIsNeverOverwrittenUnlessOutputNamesIt) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   QTemporaryDir dir;
   std::string in = dir.filePath("in.dxf").toStdString();
   fs::copy_file(kSamples + "/colors.dxf", in);
@@ -230,6 +236,7 @@ TEST(Cli, InputIsNeverOverwrittenUnlessOutputNamesIt) {
 }
 
 TEST(Cli, PicturesOfTheDrawing) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   QTemporaryDir dir;
   QString png = dir.filePath("c.png"), svg = dir.filePath("c.svg"), pdf = dir.filePath("c.pdf");
   std::string out = dir.filePath("c.dxf").toStdString();
@@ -253,6 +260,7 @@ TEST(Cli, PicturesOfTheDrawing) {
 }
 
 TEST(Cli, MalformedDrawingIsRefusedWithItsLine) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   QTemporaryDir dir;
   std::string bad = dir.filePath("bad.dxf").toStdString();
   std::string text = readAll(kSamples + "/ASCII_R12.dxf");

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "FakeCad.h"
-#include "cad/RunningObjects.h"
+#include "automation/RunningObjects.h"
 #include "diagrams/hourly/Hourly.h"
 
 using namespace shado;

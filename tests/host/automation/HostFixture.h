@@ -17,9 +17,9 @@
 
 #include "cad/Clock.h"
 #include "cad/Platform.h"
-#include "cad/RunningObjects.h"
+#include "automation/RunningObjects.h"
 #include "cad/WindowControl.h"
-#include "cad/Windows.h"
+#include "automation/Windows.h"
 #include "host/automation/Host.h"
 #include "host/automation/ScriptedInput.h"
 

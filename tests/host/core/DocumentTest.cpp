@@ -1,6 +1,8 @@
 // Loading, lossless saving, editing, undo and the geometry services of the document.
 #include <gtest/gtest.h>
 
+#include "DxfSamples.h"
+
 #include <set>
 
 #include "TestUtil.h"
@@ -58,6 +60,7 @@ std::set<uint64_t> allHandles(const Document& d, bool& unique) {
 }  // namespace
 
 TEST(Samples, LoadOrRefuseClearlyAndSaveByteIdentical) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   auto dir = testutil::scratch("samples");
   int loaded = 0;
   for (auto& path : sampleFiles()) {
@@ -88,6 +91,7 @@ TEST(Samples, LoadOrRefuseClearlyAndSaveByteIdentical) {
 }
 
 TEST(Samples, TypedEntitiesAreRead) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   auto doc = Document::load((testutil::samples() / "text_alignments.dxf").string());
   int texts = 0;
   for (const Entity& e : doc->modelSpace().entities())
@@ -241,6 +245,7 @@ static void checkContent(const Document& doc, const std::string& jp) {
 }
 
 TEST(Edit, AddToR12ShiftJisAndR2018KeepsEverything) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   auto dir = testutil::scratch("edit");
   const std::string jp = "時刻日影図 ８時～１６時";
   // An R12 Shift-JIS drawing written by our own writer, then an R2018 third-party drawing.
@@ -284,6 +289,7 @@ TEST(Edit, AddToR12ShiftJisAndR2018KeepsEverything) {
 }
 
 TEST(Edit, ModifiedEntityKeepsItsUnknownTags) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   // A line with xdata, reactors and an extension dictionary: a change rewrites only its groups.
   auto doc = Document::load((testutil::samples() / "colors.dxf").string());
   const Entity* target = nullptr;
@@ -316,6 +322,7 @@ TEST(Edit, ModifiedEntityKeepsItsUnknownTags) {
 }
 
 TEST(Undo, GroupIsOneStepAndRedoRestores) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   auto doc = Document::load((testutil::samples() / "text_alignments.dxf").string());
   std::string original = doc->toDxf();
   size_t n = doc->modelSpace().entities().size();
@@ -354,6 +361,28 @@ TEST(Undo, GroupIsOneStepAndRedoRestores) {
   doc->addLayer("X");
   EXPECT_FALSE(doc->canRedo());
   doc->removeListener(id);
+}
+
+TEST(Undo, ThrowInsideABlockChangeLeavesNoGroupOpen) {
+  // A view that fails while told of a change must not leave the document in an open group
+  // (undo would stay refused for good).
+  auto doc = Document::create();
+  const Block& kept = doc->addBlock("KEPT");
+  Change::Kind failOn = Change::Kind::BlockAdded;
+  doc->addListener([&](const Change& c) {
+    if (c.kind == failOn) throw std::runtime_error("view failed");
+  });
+  EXPECT_THROW(doc->addBlock("SHADO_1"), std::runtime_error);
+  EXPECT_TRUE(doc->canUndo());
+  failOn = Change::Kind::BlockRemoved;
+  EXPECT_THROW(doc->deleteBlock(kept), std::runtime_error);
+  EXPECT_TRUE(doc->canUndo());
+  EXPECT_EQ(doc->findBlock("KEPT"), nullptr);
+  failOn = Change::Kind::TableEntryModified;  // nothing fails any more
+  ASSERT_TRUE(doc->undo());
+  EXPECT_NE(doc->findBlock("KEPT"), nullptr);
+  ASSERT_TRUE(doc->undo());
+  EXPECT_EQ(doc->findBlock("SHADO_1"), nullptr);
 }
 
 TEST(Geometry, ExtentsSelectionAndExplode) {

@@ -1,6 +1,8 @@
 // What we write must open in independent readers: ezdxf (Debian's python3-ezdxf) and LibreCAD.
 #include <gtest/gtest.h>
 
+#include "DxfSamples.h"
+
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -83,7 +85,8 @@ TEST(ExternalReaders, EzdxfAndLibreCadReadWhatWeWrite) {
   std::vector<std::pair<std::string, std::unique_ptr<Document>>> cases;
   cases.emplace_back("new_ac1027.dxf", Document::create());
   cases.emplace_back("new_r12_sjis.dxf", Document::create("AC1009", "ANSI_932"));
-  for (auto& e : fs::directory_iterator(testutil::samples())) {
+  // Without the third-party samples, only what we create is checked.
+  for (auto& e : HaveDxfSamples() ? fs::directory_iterator(testutil::samples()) : fs::directory_iterator()) {
     auto ext = e.path().extension().string();
     if (ext != ".dxf" && ext != ".DXF") continue;
     try {

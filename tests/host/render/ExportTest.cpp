@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 #include <filesystem>
 
+#include "DxfSamples.h"
 #include "RenderSupport.h"
 #include "host/render/Export.h"
 
@@ -107,6 +108,7 @@ TEST_F(ExportTest, UnwritableTargetThrowsAndLeavesNothing) {
 }
 
 TEST_F(ExportTest, EverySampleDrawingRendersSomething) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   int rendered = 0;
   for (const auto& entry : fs::directory_iterator(SHADO_DXF_SAMPLES_DIR)) {
     std::string ext = entry.path().extension().string();
@@ -129,6 +131,7 @@ TEST_F(ExportTest, EverySampleDrawingRendersSomething) {
 }
 
 TEST_F(ExportTest, SampleColoursByLayerAndBlock) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   // colors.dxf: circles BYLAYER on the layers "BLUE" and "RED", BYBLOCK ones inside blocks
   // whose INSERT is yellow.
   auto doc = Document::load(std::string(SHADO_DXF_SAMPLES_DIR) + "/colors.dxf");

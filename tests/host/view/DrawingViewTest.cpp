@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "cad/RunningObjects.h"
-#include "cad/Windows.h"
+#include "automation/RunningObjects.h"
+#include "automation/Windows.h"
 #include "host/automation/Host.h"
 #include "host/view/DrawingView.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cad/Windows.h"
+#include "automation/Windows.h"
 
 using namespace shado::cad;
 

@@ -18,15 +18,32 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/Windows.h"
+#include "automation/Windows.h"
 
 namespace shado::cad {
 
+// The names of the drawing host's windows. The CAD link's window rules compare them:
+//   main window      title begins with the product name (or the maker's name) and a blank;
+//                    class begins with "Afx:" and contains ":8:"
+//   text window      title begins with the product name and a blank and contains
+//                    kTextWindowMarker; class begins with "Afx:" and contains ":b:"
+//   panes            children whose text is exactly kCommandPaneName / kHistoryPaneName
+//   floating line    a top-level window whose title contains kFloatingCommandLineMarker
+//   frame            the viewer's name, the product name or the maker's name and a blank
+inline constexpr const char* kHostProductName = "Shado Drawing Host";
+inline constexpr const char* kHostMakerName = "Shado Project";
+inline constexpr const char* kHostViewerName = "Shado Drawing Viewer";
+inline constexpr const char* kTextWindowMarker = "テキスト ウィンドウ";
+inline constexpr const char* kFloatingCommandLineMarker = "コマンド ライン";
 inline constexpr const char* kMainWindowClass = "Afx:00400000:8:00010003:00000000:00000000";
 inline constexpr const char* kTextWindowClass = "Afx:00400000:b:00010003:00000006:00000000";
 inline constexpr const char* kPaneClass = "Afx:00400000:0";
-inline constexpr const char* kCommandPaneName = "Headlands";
-inline constexpr const char* kHistoryPaneName = "MountTam";
+inline constexpr const char* kCommandPaneName = "ShadoCommandPane";
+inline constexpr const char* kHistoryPaneName = "ShadoHistoryPane";
+
+// The captions of the main window and the text window for a drawing.
+std::string MainWindowTitle(const std::string& documentTitle);
+std::string TextWindowTitle(const std::string& documentTitle);
 
 struct CadWindowSet {
   WindowHandle main = 0;

@@ -1,6 +1,14 @@
-#include "cad/HostWindows.h"
+#include "automation/HostWindows.h"
 
 namespace shado::cad {
+
+std::string MainWindowTitle(const std::string& documentTitle) {
+  return std::string(kHostProductName) + " - " + documentTitle;
+}
+
+std::string TextWindowTitle(const std::string& documentTitle) {
+  return std::string(kHostProductName) + " " + kTextWindowMarker + " - " + documentTitle;
+}
 
 CadWindowSet RegisterCadWindows(WindowRegistry& windows, std::uint32_t processId,
                                 const std::string& documentTitle, CadWindowHooks hooks,
@@ -10,7 +18,7 @@ CadWindowSet RegisterCadWindows(WindowRegistry& windows, std::uint32_t processId
   desc.processId = processId;
   desc.unicode = unicode;
 
-  desc.title = "AutoCAD - " + documentTitle;
+  desc.title = MainWindowTitle(documentTitle);
   desc.className = kMainWindowClass;
   set.main = windows.Create(desc, std::move(hooks.main));
 
@@ -19,7 +27,7 @@ CadWindowSet RegisterCadWindows(WindowRegistry& windows, std::uint32_t processId
   desc.parent = set.main;
   set.commandPane = windows.Create(desc, std::move(hooks.commandPane));
 
-  desc.title = "AutoCAD テキスト ウィンドウ - " + documentTitle;
+  desc.title = TextWindowTitle(documentTitle);
   desc.className = kTextWindowClass;
   desc.parent = 0;
   desc.visible = false;  // shown only on demand, like a CAD's text window

@@ -1,4 +1,4 @@
-#include "cad/RunningObjects.h"
+#include "automation/RunningObjects.h"
 
 #include <algorithm>
 

@@ -31,7 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cad/Automation.h"  // WindowHandle
+#include "automation/Automation.h"  // WindowHandle
 
 namespace shado::cad {
 
