@@ -65,6 +65,7 @@ TSkyRecalcResult RecalculateSkyRows(const TLineList& AryLineEnt, const TSkyRecal
         row.planned = v.notApplicable ? kNotApplicableText : Format3(v.naisetu);
         row.conforming = v.notApplicable ? kNotApplicableText : Format3(v.gaisetu);
         if (v.areacmd) row.area = Format3(*v.areacmd);
+        else if (sw.enclosed) row.area = kNotApplicableText;
       }
     }
     port.RowComputed(row);

@@ -78,6 +78,61 @@ const TLineEnt* FirstCrossed(const TLineList& outline, const TAcadPoint& far, TA
   return nullptr;
 }
 
+// The widest part of the horizon that no footprint edge covers. Each pair of
+// rim points (the two ends of one trace on the plane) covers the short way
+// between their directions. Returns its angle (0 when the footprints go all
+// the way round) with the rim points where it begins (`before`, the end of a
+// covered run) and ends (`after`, the start of the next run).
+double WidestUncovered(const std::vector<TAcadPoint>& rim, TAcadPoint& before, TAcadPoint& after) {
+  struct Piece {
+    double s, e;
+    const TAcadPoint *ps, *pe;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t k = 0; k + 1 < rim.size(); k += 2) {
+    const TAcadPoint* p = &rim[k];
+    const TAcadPoint* q = &rim[k + 1];
+    double a = static_cast<double>(Angle2D(kO, *p)), len = Sweep(Angle2D(kO, *p), Angle2D(kO, *q));
+    if (len > M_PI) {
+      std::swap(p, q);
+      a = static_cast<double>(Angle2D(kO, *p));
+      len = kTwoPiD - len;
+    }
+    if (a + len <= kTwoPiD) {
+      pieces.push_back({a, a + len, p, q});
+    } else {
+      pieces.push_back({a, kTwoPiD, p, nullptr});
+      pieces.push_back({0, a + len - kTwoPiD, nullptr, q});
+    }
+  }
+  if (pieces.empty()) return kTwoPiD;
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.s < y.s; });
+  std::vector<Piece> runs{pieces.front()};
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    Piece& r = runs.back();
+    if (pieces[i].s <= r.e) {
+      if (pieces[i].e > r.e) {
+        r.e = pieces[i].e;
+        r.pe = pieces[i].pe;
+      }
+    } else {
+      runs.push_back(pieces[i]);
+    }
+  }
+  double best = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const bool wrap = i + 1 == runs.size();
+    const Piece& next = wrap ? runs.front() : runs[i + 1];
+    const double gap = wrap ? next.s + kTwoPiD - runs[i].e : next.s - runs[i].e;
+    if (gap > best && runs[i].pe && next.ps) {
+      best = gap;
+      before = *runs[i].pe;
+      after = *next.ps;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 int SkyType(double hankeiA, double hankeiB) { return hankeiA <= hankeiB ? kTypeB : kTypeA; }
@@ -162,6 +217,7 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
   out.reserve(1000);
   sw.rim.clear();
   sw.candidates.clear();
+  sw.enclosed = false;
   if (AryLineEnt.empty()) return;
 
   const TAcadPoint P0{IDPOINT1.x, IDPOINT1.y, 0};
@@ -263,7 +319,23 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
       std::swap(P1, P2);
       std::swap(a1, a2);
     }
-    const long long K = static_cast<long long>(std::trunc(Sweep(a1, a2) / static_cast<double>(kRimStep)));
+    double arc = Sweep(a1, a2);
+    // Footprints seen over more than half the horizon: the short way between
+    // the widest pair would leave some of them off the arc and the outline
+    // open there. The arc then runs round everything the footprints cover,
+    // the widest uncovered part left out (the whole rim when none is).
+    TAcadPoint before, after;
+    const double gap = WidestUncovered(rim, before, after);
+    if (gap < M_PI - kHalfHorizonTol) {
+      sw.enclosed = gap <= 0;
+      if (sw.enclosed) before = after = rim.front();
+      P1 = after;
+      P2 = before;
+      a1 = Angle2D(kO, P1);
+      a2 = Angle2D(kO, P2);
+      arc = sw.enclosed ? kTwoPiD : Sweep(a1, a2);
+    }
+    const long long K = static_cast<long long>(std::trunc(arc / static_cast<double>(kRimStep)));
     TAcadPoint prev = P1;
     for (long long k = 1; k <= K; ++k) {
       const TAcadPoint p = PolarPoint(kO, a1 + static_cast<long double>(k) * kRimStep, R);
@@ -467,7 +539,7 @@ TTenkuRitu GetTenkuRitu(TSkyWorkspace& sw, const TSkySettings& settings, int typ
     measured = area->PolygonArea(vertices, settings.layer);
   }
   const bool corners = GetSansyaPoints(outline, R, scale, r.points, &sw.ws.AryTempPoint);
-  if (measured) {
+  if (measured && !sw.enclosed) {
     r.areaP = Round3(*measured / scale / scale);
     r.areacmd = Round3((r.points.C3 - r.areaP) / r.points.C3 * 100);
   }
@@ -477,7 +549,7 @@ TTenkuRitu GetTenkuRitu(TSkyWorkspace& sw, const TSkySettings& settings, int typ
     if (!r.inscribed.rows.empty()) r.naisetu = SansyaValue(r.points, r.inscribed.sum);
     if (!r.circumscribed.rows.empty()) r.gaisetu = SansyaValue(r.points, r.circumscribed.sum);
     r.triangles = !r.inscribed.rows.empty() && !r.circumscribed.rows.empty();
-    r.notApplicable = r.triangles && !r.points.withinSector;
+    r.notApplicable = r.triangles && (!r.points.withinSector || sw.enclosed);
   }
   outline.clear();
   return r;

@@ -55,7 +55,11 @@ int SkyType(double hankeiA, double hankeiB);
 struct TSkyWorkspace {
   TOutlineWorkspace ws;
   TLineList candidates;            // candidate edges of the projection
-  std::vector<TAcadPoint> rim;     // rim points (building points at or below the plane)
+  std::vector<TAcadPoint> rim;     // rim points (building points at or below the plane), in pairs
+  // The footprints go all the way round the point: the sky it sees is a hole
+  // in the covered region, which one traced outline cannot hold. Neither the
+  // AREA nor the triangle values apply.
+  bool enclosed = false;
 };
 
 // Number texts of the sky computation, with "." whatever the locale.
@@ -169,7 +173,7 @@ struct TTenkuRitu {
   bool notApplicable = false;
   double naisetu = 0;      // planned: inscribed triangles, percent (unrounded)
   double gaisetu = 0;      // conforming: circumscribed triangles, percent
-  std::optional<double> areacmd;  // AREA: round3 percent; nullopt when no host measured it
+  std::optional<double> areacmd;  // AREA: round3 percent; nullopt when no host measured it or enclosed
   double areaP = 0;        // the measured covered area, paper mm² (round3)
   TSansyaPoints points;
   TSansyaRows inscribed, circumscribed;

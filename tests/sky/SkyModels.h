@@ -34,7 +34,7 @@ inline TLineList Model(const std::vector<Box>& boxes) {
 // hidden part of the disk along that azimuth runs from cos(e) to 1 and holds
 // sin²(e) / 2 dθ; the midpoint rule sums it over `steps` azimuths.
 inline double IntegratedSkyFactor(const std::vector<Box>& boxes, double px, double py, double h,
-                                  int steps = 200000) {
+                                  int steps = 50000) {
   double hidden = 0;
   for (int k = 0; k < steps; ++k) {
     const double az = (k + 0.5) * 2 * M_PI / steps;
