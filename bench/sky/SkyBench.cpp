@@ -107,7 +107,7 @@ Scene MakeScene(int which, int points) {
     s.model = District();
     s.in.rows = Ring(43000, 43000, 65000, points);
   }
-  s.in.MENTAKA = "0";
+  s.in.MENTAKA.assign(1, '0');  // metres
   return s;
 }
 
