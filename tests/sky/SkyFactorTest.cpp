@@ -156,6 +156,41 @@ TEST(GetTenkuLine, RimArcRunsBehindTheFootprintEveryQuarterDegree) {
   EXPECT_EQ(onRim, 360);  // 90° in quarter degrees
 }
 
+TEST(GetTenkuLine, RimArcOfFootprintsSeenOverMoreThanHalfTheHorizon) {
+  // Wings on three sides (open to the south), then on all four.
+  const std::vector<Box> wings = {{0, 0, 3000, 12000, 8000}, {9000, 0, 12000, 12000, 8000},
+                                  {0, 9000, 12000, 12000, 8000}, {0, 0, 12000, 3000, 8000}};
+  struct Case {
+    std::size_t boxes;
+    bool enclosed;
+    double fromDeg, toDeg;  // the arc counter-clockwise from, to
+  };
+  // From (6000, 5000) the open side lies between the corners (3000, 0) and (9000, 0).
+  const double open = std::atan2(3000.0, 5000.0) * kRadToDeg;  // 30.96° either side of south
+  for (const Case& c : {Case{3, false, 270 + open, 270 - open}, Case{4, true, 0, 360}}) {
+    TSkyWorkspace sw;
+    ProjectSkyMap(sw, sky_test::Model({wings.begin(), wings.begin() + static_cast<long>(c.boxes)}), 2500, 0,
+                  SetAcadPoint(6000, 5000, 0), 0);
+    EXPECT_EQ(sw.enclosed, c.enclosed);
+    double covered = 0;
+    for (const TLineEnt& e : sw.ws.AryShadoLine) {
+      if (std::fabs(static_cast<double>(Distance2D({}, e.st)) - 2500) > 1e-6 ||
+          std::fabs(static_cast<double>(Distance2D({}, e.ed)) - 2500) > 1e-6)
+        continue;
+      const double a = static_cast<double>(Angle2D({}, e.st)) * kRadToDeg;
+      double sweep = static_cast<double>(Angle2D({}, e.ed)) * kRadToDeg - a;
+      if (sweep < 0) sweep += 360;
+      EXPECT_LE(sweep, 0.25 + 1e-9);
+      if (!c.enclosed) {  // nothing over the open side
+        const double b = a + sweep / 2;
+        EXPECT_FALSE(b > 270 - open + 1e-9 && b < 270 + open - 1e-9) << b;
+      }
+      covered += sweep;
+    }
+    EXPECT_NEAR(covered, std::fmod(c.toDeg - c.fromDeg + 360, 360.0) + (c.enclosed ? 360 : 0), 1e-6);
+  }
+}
+
 TEST(GetSansyaPoints, CircleAreaRoundedToThreeDecimals) {
   // Any outline with two corners will do.
   const TLineList outline = [] {
