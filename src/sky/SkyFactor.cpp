@@ -210,8 +210,10 @@ TAcadPoint SkyMapPoint(TAcadPoint Q, const TAcadPoint& P0, long double h, long d
   return TAcadPoint{M.x - P0.x, M.y - P0.y, 0};
 }
 
+long double NorthRotation(double kita) { return (90.0L - static_cast<long double>(kita)) * kPi / 180; }
+
 void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, long double rot,
-                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress) {
+                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress, ISkyMapSink* sink) {
   TLineList& out = sw.ws.AryShadoLine;
   out.clear();
   out.reserve(1000);
@@ -260,6 +262,7 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
 
   TStepper stepper(progress, n);
   TAcadPoint prev;
+  std::vector<TAcadPoint> mapped;
   for (const TLineEnt& c : cand) {
     stepper.Step();
     if (c.id == -1) continue;
@@ -275,11 +278,14 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
     }
 
     const std::vector<TAcadPoint> Q = SampleSkyEdge(st, ed);
+    mapped.clear();
     for (std::size_t F = 0; F < Q.size(); ++F) {
       const TAcadPoint M = SkyMapPoint(Q[F], P0, h, R);
       if (F > 0) AddSegment(out, prev, M);
       prev = M;
+      if (sink) mapped.push_back(M);
     }
+    if (sink) sink->Edge(Q, mapped);
   }
   stepper.Reset();
 
@@ -337,12 +343,18 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
     }
     const long long K = static_cast<long long>(std::trunc(arc / static_cast<double>(kRimStep)));
     TAcadPoint prev = P1;
+    mapped.assign(1, P1);
     for (long long k = 1; k <= K; ++k) {
       const TAcadPoint p = PolarPoint(kO, a1 + static_cast<long double>(k) * kRimStep, R);
       AddSegment(out, prev, p);
       prev = p;
+      if (sink) mapped.push_back(p);
     }
     AddSegment(out, prev, P2);
+    if (sink) {
+      mapped.push_back(P2);
+      sink->RimArc(mapped);
+    }
   }
 
   // North up.
@@ -358,7 +370,7 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
 bool GetTenkuLine(TSkyWorkspace& sw, const TLineList& AryLineEnt, const TSkySettings& settings, int typ,
                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress) {
   const long double R = settings.R(typ);
-  const long double rot = (90.0L - static_cast<long double>(settings.kita)) * kPi / 180;
+  const long double rot = NorthRotation(settings.kita);
   ProjectSkyMap(sw, AryLineEnt, R, rot, IDPOINT1, mentaka, progress);
   TOutlineWorkspace& ws = sw.ws;
   if (ws.AryShadoLine.size() <= 2) return false;

@@ -79,11 +79,27 @@ double MentakaValue(const std::string& MENTAKA);
 bool GetTenkuLine(TSkyWorkspace& sw, const TLineList& AryLineEnt, const TSkySettings& settings,
                   int typ, const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress = nullptr);
 
+// What the sky-map drawing collects while the building is projected. Map
+// points are relative to the measurement point and not yet turned for north.
+class ISkyMapSink {
+ public:
+  virtual ~ISkyMapSink() = default;
+  // One sampled candidate edge: its sample points Q_0 ... Q_n and their map
+  // points M_0 ... M_n.
+  virtual void Edge(const std::vector<TAcadPoint>& Q, const std::vector<TAcadPoint>& M) = 0;
+  // The rim arc: P1, the points every 0.25°, P2.
+  virtual void RimArc(const std::vector<TAcadPoint>& points) = 0;
+};
+
 // The projection steps only (no trace): the sampled map segments and the rim
-// arc in sw.ws.AryShadoLine, turned for north. Used by GetTenkuLine and by
-// the sky-map drawing.
+// arc in sw.ws.AryShadoLine, turned by `rot` (radians) about the centre.
+// Used by GetTenkuLine and by the sky-map drawing.
 void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, long double rot,
-                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress = nullptr);
+                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress = nullptr,
+                   ISkyMapSink* sink = nullptr);
+
+// The turn that brings true north up: (90 - kita)° in radians.
+long double NorthRotation(double kita);
 
 // The sample points Q_0 ... Q_n of a candidate edge with an end above the
 // plane: every 250 drawing units along it (a third of its length for a

@@ -140,7 +140,22 @@ TEST(GetTenkuLine, RimArcRunsBehindTheFootprintEveryQuarterDegree) {
   // A wide wall north of the point: its footprint is seen from 45° to 135°.
   const TLineList model = sky_test::Model({Box{-5000, 5000, 5000, 6000, 8000}});
   TSkyWorkspace sw;
-  ProjectSkyMap(sw, model, 2500, 0, {}, 0);
+  // What the sky-map drawing gets: one polyline per sampled edge (the four
+  // top edges and the four verticals) and the rim arc.
+  struct Sink : ISkyMapSink {
+    int edges = 0;
+    std::vector<TAcadPoint> arc;
+    void Edge(const std::vector<TAcadPoint>& Q, const std::vector<TAcadPoint>& M) override {
+      ++edges;
+      EXPECT_EQ(Q.size(), M.size());
+    }
+    void RimArc(const std::vector<TAcadPoint>& points) override { arc = points; }
+  } sink;
+  ProjectSkyMap(sw, model, 2500, 0, {}, 0, nullptr, &sink);
+  EXPECT_EQ(sink.edges, 8);
+  ASSERT_GE(sink.arc.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(Angle2D({}, sink.arc.front())) * kRadToDeg, 45, 1e-9);
+  EXPECT_NEAR(static_cast<double>(Angle2D({}, sink.arc.back())) * kRadToDeg, 135, 1e-9);
   int onRim = 0;
   for (const TLineEnt& e : sw.ws.AryShadoLine) {
     if (std::fabs(static_cast<double>(Distance2D({}, e.st)) - 2500) > 1e-6 ||
