@@ -1,0 +1,22 @@
+// The polygon area of the sky factor measured by the running CAD: the outline
+// is added to model space as a lightweight polyline, its area read and the
+// polyline deleted again.
+#pragma once
+
+#include "cad/RunningObjects.h"
+#include "sky/SkyFactor.h"
+
+namespace shado::sky {
+
+class TCadSkyArea : public ISkyAreaHost {
+ public:
+  explicit TCadSkyArea(const cad::RunningObjectTable& objects) : objects_(objects) {}
+  // nullopt when no CAD is registered. A failing call throws cad::GcadError;
+  // the polyline is deleted first when it was made.
+  std::optional<double> PolygonArea(const std::vector<TAcadPoint>& vertices, const std::string& layer) override;
+
+ private:
+  const cad::RunningObjectTable& objects_;
+};
+
+}  // namespace shado::sky

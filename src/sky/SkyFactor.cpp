@@ -1,0 +1,570 @@
+#include "sky/SkyFactor.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace shado::sky {
+
+namespace {
+
+constexpr double kTol = kPointTol;
+constexpr double kTwoPiD = 2 * M_PI;
+// Largest angle between two sample points of the triangle method.
+constexpr double kMaxSampleAngle = 10 * M_PI / 180;
+// A building seen over more than half the horizon by more than this.
+constexpr double kHalfHorizonTol = 1e-6;
+
+const TAcadPoint kO{};
+
+// Folded angle: a for a <= pi, else 2 pi - a.
+double Folded(double a) { return a <= M_PI ? a : kTwoPiD - a; }
+
+// Counter-clockwise angle at O from direction `from` to direction `to`, in
+// [0, 2 pi): TurnAngle at the map centre.
+double Sweep(long double from, long double to) {
+  double a = static_cast<double>(to - from);
+  while (a < 0) a += kTwoPiD;
+  while (a >= kTwoPiD) a -= kTwoPiD;
+  return a;
+}
+
+double Sweep(const TAcadPoint& a, const TAcadPoint& b) { return Sweep(Angle2D(kO, a), Angle2D(kO, b)); }
+
+TLineEnt Segment(const TAcadPoint& st, const TAcadPoint& ed) {
+  TLineEnt e;
+  e.st = st;
+  e.ed = ed;
+  return e;
+}
+
+// Appends st -> ed unless it has no length (the outline's merge would drop it).
+void AddSegment(TLineList& out, const TAcadPoint& st, const TAcadPoint& ed) {
+  if (Distance2D(st, ed) <= 1e-5L) return;
+  if (out.size() == out.capacity()) out.reserve(out.size() + 1000);
+  out.push_back(Segment(st, ed));
+}
+
+// Progress over a list of n items: maximum n for short lists, else 100 with
+// one step per n/100 items; events are handled at every step.
+class TStepper {
+ public:
+  TStepper(TProgress* progress, std::size_t n) : progress_(progress && progress->ProgressFlag ? progress : nullptr) {
+    if (!progress_) return;
+    every_ = n <= 100 ? 1 : n / 100;
+    progress_->SetMaximum(static_cast<int>(n <= 100 ? n : 100));
+    progress_->SetPosition(0);
+  }
+  void Step() {
+    if (!progress_ || ++count_ < every_) return;
+    count_ = 0;
+    progress_->Advance();
+    progress_->ProcessMessages();
+  }
+  void Reset() {
+    if (progress_) progress_->SetPosition(0);
+  }
+
+ private:
+  TProgress* progress_;
+  std::size_t every_ = 1;
+  std::size_t count_ = 0;
+};
+
+// The first outline segment, in chain order, that the segment O -> far crosses.
+const TLineEnt* FirstCrossed(const TLineList& outline, const TAcadPoint& far, TAcadPoint& hit) {
+  for (const TLineEnt& s : outline)
+    if (Intersect2D(kO, far, s.st, s.ed, true, hit)) return &s;
+  return nullptr;
+}
+
+// The widest part of the horizon that no footprint edge covers. Each pair of
+// rim points (the two ends of one trace on the plane) covers the short way
+// between their directions. Returns its angle (0 when the footprints go all
+// the way round) with the rim points where it begins (`before`, the end of a
+// covered run) and ends (`after`, the start of the next run).
+double WidestUncovered(const std::vector<TAcadPoint>& rim, TAcadPoint& before, TAcadPoint& after) {
+  struct Piece {
+    double s, e;
+    const TAcadPoint *ps, *pe;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t k = 0; k + 1 < rim.size(); k += 2) {
+    const TAcadPoint* p = &rim[k];
+    const TAcadPoint* q = &rim[k + 1];
+    double a = static_cast<double>(Angle2D(kO, *p)), len = Sweep(Angle2D(kO, *p), Angle2D(kO, *q));
+    if (len > M_PI) {
+      std::swap(p, q);
+      a = static_cast<double>(Angle2D(kO, *p));
+      len = kTwoPiD - len;
+    }
+    if (a + len <= kTwoPiD) {
+      pieces.push_back({a, a + len, p, q});
+    } else {
+      pieces.push_back({a, kTwoPiD, p, nullptr});
+      pieces.push_back({0, a + len - kTwoPiD, nullptr, q});
+    }
+  }
+  if (pieces.empty()) return kTwoPiD;
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.s < y.s; });
+  std::vector<Piece> runs{pieces.front()};
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    Piece& r = runs.back();
+    if (pieces[i].s <= r.e) {
+      if (pieces[i].e > r.e) {
+        r.e = pieces[i].e;
+        r.pe = pieces[i].pe;
+      }
+    } else {
+      runs.push_back(pieces[i]);
+    }
+  }
+  double best = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const bool wrap = i + 1 == runs.size();
+    const Piece& next = wrap ? runs.front() : runs[i + 1];
+    const double gap = wrap ? next.s + kTwoPiD - runs[i].e : next.s - runs[i].e;
+    if (gap > best && runs[i].pe && next.ps) {
+      best = gap;
+      before = *runs[i].pe;
+      after = *next.ps;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int SkyType(double hankeiA, double hankeiB) { return hankeiA <= hankeiB ? kTypeB : kTypeA; }
+
+namespace {
+
+double RoundTo(double v, int digits) {
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+  if (ec != std::errc()) return v;
+  double out = v;
+  std::from_chars(buf, end, out);
+  return out;
+}
+
+}  // namespace
+
+double Round3(double v) { return RoundTo(v, 3); }
+double Round5(double v) { return RoundTo(v, 5); }
+
+std::string Format3(double v) {
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  if (ec != std::errc()) return {};
+  return std::string(buf, end);
+}
+
+double MentakaValue(const std::string& MENTAKA) {
+  double v = 0;
+  return TextToNumber(MENTAKA, v) ? v : 0;
+}
+
+std::vector<TAcadPoint> SampleSkyEdge(const TAcadPoint& st, const TAcadPoint& ed) {
+  const long double L2 = Distance2D(st, ed);
+  const long double A = Angle2D(st, ed);
+  const long double dz = st.z - ed.z;
+  const long double L3 = std::sqrt(L2 * L2 + dz * dz);
+  const long double B = L2 > 1e-5L ? std::atan(dz / L2) : (ed.z >= st.z ? kHalfPi : kThreeHalfPi);
+  long double s = kSampleStep;
+  if (L2 < 1e-5L) s = L3 / 3;
+  long long n = static_cast<long long>(std::trunc(L3 / s)) + 1;
+  if (n == 1) {
+    n = 2;
+    s = L3 / 3;
+  }
+  const long double cosB = std::cos(B), sinB = std::sin(B);
+  std::vector<TAcadPoint> out;
+  out.reserve(static_cast<std::size_t>(n) + 1);
+  for (long long F = 0; F < n; ++F) {
+    const long double along = static_cast<long double>(F) * s;
+    TAcadPoint Q = PolarPoint(st, A, along * cosB);
+    const long double drop = std::fabs(along * sinB);
+    Q.z = dz >= 0 ? st.z - drop : st.z + drop;
+    out.push_back(Q);
+  }
+  out.push_back(ed);
+  return out;
+}
+
+TAcadPoint SkyMapPoint(TAcadPoint Q, const TAcadPoint& P0, long double h, long double R) {
+  if (std::fabs(Q.x) < 1e-5L) Q.x = 0;
+  if (std::fabs(Q.y) < 1e-5L) Q.y = 0;
+  if (Q.z < 1e-5L) Q.z = 0;
+  long double z;
+  if (h >= 0) {
+    z = Q.z - h;
+    if (z < 0) z = 0;
+  } else {
+    z = Q.z > 0 ? Q.z - h : 0;
+  }
+  const long double d = Distance2D(Q, P0);
+  if (z > 0 && d <= 1e-5L) return TAcadPoint{};  // straight above: the zenith
+  const long double az = Angle2D(P0, Q);
+  const TAcadPoint M = z > 0 ? PolarPoint(P0, az, R * std::cos(std::atan(z / d))) : PolarPoint(P0, az, R);
+  return TAcadPoint{M.x - P0.x, M.y - P0.y, 0};
+}
+
+long double NorthRotation(double kita) { return (90.0L - static_cast<long double>(kita)) * kPi / 180; }
+
+void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, long double rot,
+                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress, ISkyMapSink* sink) {
+  TLineList& out = sw.ws.AryShadoLine;
+  out.clear();
+  out.reserve(1000);
+  sw.rim.clear();
+  sw.candidates.clear();
+  sw.enclosed = false;
+  if (AryLineEnt.empty()) return;
+
+  const TAcadPoint P0{IDPOINT1.x, IDPOINT1.y, 0};
+  const long double h = static_cast<long double>(mentaka) * 1000;
+
+  // Candidates: the edges above the plane, their traces on the plane, and the
+  // vertical edges from their ends down to the plane.
+  TLineList& cand = sw.candidates;
+  auto above = [&](const TLineEnt& e) {
+    return e.st.z > h && e.ed.z > h && e.st.z > 1e-5L && e.ed.z > 1e-5L;
+  };
+  std::size_t taking = 0;
+  for (const TLineEnt& e : AryLineEnt)
+    if (above(e)) ++taking;
+  cand.reserve(4 * taking);
+  for (const TLineEnt& e : AryLineEnt)
+    if (above(e)) cand.push_back(Segment(e.st, e.ed));
+  for (const TLineEnt& e : AryLineEnt)
+    if (above(e)) cand.push_back(Segment({e.st.x, e.st.y, h}, {e.ed.x, e.ed.y, h}));
+  for (const TLineEnt& e : AryLineEnt)
+    if (above(e)) {
+      cand.push_back(Segment(e.st, {e.st.x, e.st.y, h}));
+      cand.push_back(Segment(e.ed, {e.ed.x, e.ed.y, h}));
+    }
+
+  // Duplicates: of two equal candidates (either way round) the later stays.
+  const std::size_t n = cand.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    TLineEnt& a = cand[i];
+    a.id = 0;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const TLineEnt& b = cand[j];
+      if ((SamePoint3D(a.st, b.st, kTol) && SamePoint3D(a.ed, b.ed, kTol)) ||
+          (SamePoint3D(a.st, b.ed, kTol) && SamePoint3D(a.ed, b.st, kTol))) {
+        a.id = -1;
+        break;
+      }
+    }
+  }
+
+  TStepper stepper(progress, n);
+  TAcadPoint prev;
+  std::vector<TAcadPoint> mapped;
+  for (const TLineEnt& c : cand) {
+    stepper.Step();
+    if (c.id == -1) continue;
+    const TAcadPoint& st = c.st;
+    const TAcadPoint& ed = c.ed;
+    const long double L2 = Distance2D(st, ed);
+    const long double dz = st.z - ed.z;
+    if (std::sqrt(L2 * L2 + dz * dz) <= 1e-5L) continue;
+    if (st.z - h <= 0 && ed.z - h <= 0) {
+      sw.rim.push_back(PolarPoint(kO, Angle2D(P0, st), R));
+      sw.rim.push_back(PolarPoint(kO, Angle2D(P0, ed), R));
+      continue;
+    }
+
+    const std::vector<TAcadPoint> Q = SampleSkyEdge(st, ed);
+    mapped.clear();
+    for (std::size_t F = 0; F < Q.size(); ++F) {
+      const TAcadPoint M = SkyMapPoint(Q[F], P0, h, R);
+      if (F > 0) AddSegment(out, prev, M);
+      prev = M;
+      if (sink) mapped.push_back(M);
+    }
+    if (sink) sink->Edge(Q, mapped);
+  }
+  stepper.Reset();
+
+  // The rim arc between the widest pair of rim points, the short way round.
+  std::vector<TAcadPoint>& rim = sw.rim;
+  if (rim.size() > 1) {
+    // Equal points change neither the widest angle nor which pair is met first.
+    std::vector<TAcadPoint> pts;
+    std::vector<long double> dir;
+    pts.reserve(rim.size());
+    for (const TAcadPoint& p : rim) {
+      bool seen = false;
+      for (const TAcadPoint& q : pts)
+        if (q.x == p.x && q.y == p.y) {
+          seen = true;
+          break;
+        }
+      if (!seen) pts.push_back(p);
+    }
+    dir.reserve(pts.size());
+    for (const TAcadPoint& p : pts) dir.push_back(Angle2D(kO, p));
+    double best = 0;
+    std::size_t bi = 0, bj = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      for (std::size_t j = 0; j < pts.size(); ++j) {
+        if (i == j) continue;
+        const double a = Folded(Sweep(dir[i], dir[j]));
+        if (a > best) {
+          best = a;
+          bi = i;
+          bj = j;
+        }
+      }
+    TAcadPoint P1 = pts[bi], P2 = pts[bj];
+    long double a1 = dir[bi], a2 = dir[bj];
+    if (Sweep(a1, a2) > Sweep(a2, a1)) {
+      std::swap(P1, P2);
+      std::swap(a1, a2);
+    }
+    double arc = Sweep(a1, a2);
+    // Footprints seen over more than half the horizon: the short way between
+    // the widest pair would leave some of them off the arc and the outline
+    // open there. The arc then runs round everything the footprints cover,
+    // the widest uncovered part left out (the whole rim when none is).
+    TAcadPoint before, after;
+    const double gap = WidestUncovered(rim, before, after);
+    if (gap < M_PI - kHalfHorizonTol) {
+      sw.enclosed = gap <= 0;
+      if (sw.enclosed) before = after = rim.front();
+      P1 = after;
+      P2 = before;
+      a1 = Angle2D(kO, P1);
+      a2 = Angle2D(kO, P2);
+      arc = sw.enclosed ? kTwoPiD : Sweep(a1, a2);
+    }
+    const long long K = static_cast<long long>(std::trunc(arc / static_cast<double>(kRimStep)));
+    TAcadPoint prev = P1;
+    mapped.assign(1, P1);
+    for (long long k = 1; k <= K; ++k) {
+      const TAcadPoint p = PolarPoint(kO, a1 + static_cast<long double>(k) * kRimStep, R);
+      AddSegment(out, prev, p);
+      prev = p;
+      if (sink) mapped.push_back(p);
+    }
+    AddSegment(out, prev, P2);
+    if (sink) {
+      mapped.push_back(P2);
+      sink->RimArc(mapped);
+    }
+  }
+
+  // North up.
+  if (rot != 0) {
+    auto turn = [&](TAcadPoint& p) { p = PolarPoint(kO, Angle2D(kO, p) + rot, Distance2D(kO, p)); };
+    for (TLineEnt& e : out) {
+      turn(e.st);
+      turn(e.ed);
+    }
+  }
+}
+
+bool GetTenkuLine(TSkyWorkspace& sw, const TLineList& AryLineEnt, const TSkySettings& settings, int typ,
+                  const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress) {
+  const long double R = settings.R(typ);
+  const long double rot = NorthRotation(settings.kita);
+  ProjectSkyMap(sw, AryLineEnt, R, rot, IDPOINT1, mentaka, progress);
+  TOutlineWorkspace& ws = sw.ws;
+  if (ws.AryShadoLine.size() <= 2) return false;
+  MergeOverlapLines(ws, progress);
+  ws.AryRinkaku.clear();
+  SplitAtIntersections(ws, progress);
+  RemoveDupLines(ws, progress);
+  GetMinCorner(ws);
+  ws.PrevPoint = ws.MinCorner;
+  ws.PrevPoint.y -= 1000;
+  ws.StartPoint = GetStartVertex(ws);
+  return TraceOutline(ws, progress);
+}
+
+bool WidestPair(const std::vector<TAcadPoint>& points, TAcadPoint& N, TAcadPoint& E) {
+  if (points.size() < 2) return false;
+  std::vector<long double> dir;
+  dir.reserve(points.size());
+  for (const TAcadPoint& p : points) dir.push_back(Angle2D(kO, p));
+  double best = 0;
+  std::size_t bi = 0, bj = 1;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      if (i == j) continue;
+      const double a = Folded(Sweep(dir[i], dir[j]));
+      if (a > best) {
+        best = a;
+        bi = i;
+        bj = j;
+      }
+    }
+  N = points[bi];
+  E = points[bj];
+  if (Sweep(dir[bi], dir[bj]) > Sweep(dir[bj], dir[bi])) std::swap(N, E);
+  return true;
+}
+
+bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSansyaPoints& out,
+                     TTempPointList* AryTempPoint) {
+  out = TSansyaPoints{};
+  const long double eps = R * 0.000005L;
+  const double Rp = static_cast<double>(R / scale);
+  out.circle = Rp * Rp * M_PI;
+  out.C3 = Round3(out.circle);
+  if (AryTempPoint) {
+    AryTempPoint->clear();
+    AryTempPoint->reserve(100);
+  }
+  const std::size_t n = outline.size();
+  auto examine = [&](const TAcadPoint& V, const TAcadPoint& a, const TAcadPoint& b) {
+    const double angle = Folded(TurnAngle(a, V, b));
+    if (angle < kCornerAngle && Distance2D(kO, V) + eps < R) {
+      out.corners.push_back(V);
+      if (AryTempPoint)
+        AryTempPoint->push_back(TTempPoint{static_cast<std::int32_t>(AryTempPoint->size()), V, {}});
+    }
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) examine(outline[i].ed, outline[i].st, outline[i + 1].ed);
+  if (n > 0) examine(outline[n - 1].ed, outline[n - 1].st, outline[0].ed);
+
+  // The extent of the outline seen from O: 2 pi less the widest gap between
+  // the sorted directions of its vertices.
+  {
+    std::vector<double> dirs;
+    dirs.reserve(n);
+    for (const TLineEnt& s : outline)
+      if (Distance2D(kO, s.st) > eps) dirs.push_back(static_cast<double>(Angle2D(kO, s.st)));
+    std::sort(dirs.begin(), dirs.end());
+    double gap = dirs.empty() ? kTwoPiD : kTwoPiD - (dirs.back() - dirs.front());
+    for (std::size_t i = 1; i < dirs.size(); ++i) gap = std::max(gap, dirs[i] - dirs[i - 1]);
+    out.span = kTwoPiD - gap;
+    out.withinSector = out.span <= M_PI + kHalfHorizonTol;
+  }
+
+  if (out.corners.size() < 2) return false;
+
+  WidestPair(out.corners, out.N, out.E);
+  out.theta = Folded(Sweep(out.N, out.E));
+  out.thetaDeg = Round3(out.theta * kRadToDeg);
+  out.sector = out.circle * out.thetaDeg / 360;
+
+  // Corners from the one listed just before E backwards, wrapping, to E.
+  std::vector<TAcadPoint> order;
+  const std::size_t k = static_cast<std::size_t>(
+      std::find_if(out.corners.begin(), out.corners.end(),
+                   [&](const TAcadPoint& c) { return SamePoint2D(c, out.E, kTol); }) -
+      out.corners.begin());
+  const std::size_t m = out.corners.size();
+  if (k < m) {
+    order.reserve(m);
+    for (std::size_t i = 0; i < m; ++i) order.push_back(out.corners[(k + m - 1 - i) % m]);
+  } else {
+    order = out.corners;
+  }
+
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    const TAcadPoint& c = order[i];
+    const double V = Folded(Sweep(c, order[i + 1]));
+    const long long steps = static_cast<long long>(std::trunc(V / kMaxSampleAngle + 1));
+    const long double J = Angle2D(kO, c);
+    out.samples.push_back(c);
+    for (long long e = 1; e < steps; ++e) {
+      const TAcadPoint far = PolarPoint(kO, J + static_cast<long double>(e) * V / steps, R - eps);
+      TAcadPoint hit;
+      if (FirstCrossed(outline, far, hit)) out.samples.push_back(hit);
+    }
+  }
+  out.samples.push_back(order.back());
+  return true;
+}
+
+namespace {
+
+// The triangle of O, N and E with N the farther corner: base O-N, height of E
+// over it. False when the lines do not meet or the height is 0.1 or less.
+bool Triangle(TAcadPoint N, TAcadPoint E, TSansya& row) {
+  if (Distance2D(kO, E) > Distance2D(kO, N)) std::swap(N, E);
+  TAcadPoint F;
+  if (!Intersect2D(N, kO, E, PolarPoint(E, Angle2D(kO, N) + kHalfPi, 100), false, F)) return false;
+  row.teihen = static_cast<double>(Distance2D(kO, N));
+  row.takasa = static_cast<double>(Distance2D(E, F));
+  return row.takasa > 0.1;
+}
+
+}  // namespace
+
+TSansyaRows GetSansya(const std::vector<TAcadPoint>& samples, const TLineList& outline, long double R,
+                      double scale, TSansyaMode mode) {
+  TSansyaRows out;
+  const long double eps = R * 0.000005L;
+  for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+    TAcadPoint N = samples[i], E = samples[i + 1];
+    if (Distance2D(kO, E) > Distance2D(kO, N)) std::swap(N, E);
+    if (mode == TSansyaMode::Circumscribed) {
+      // Move the chord outwards until it touches the outline over its middle.
+      const TAcadPoint M{(N.x + E.x) * 0.5L, (N.y + E.y) * 0.5L, 0};
+      TAcadPoint hit;
+      const TLineEnt* seg = FirstCrossed(outline, PolarPoint(kO, Angle2D(kO, M), R - eps), hit);
+      TAcadPoint G;
+      const long double chord = Angle2D(N, E);
+      if (seg && Intersect2D(seg->st, seg->ed, M, PolarPoint(M, chord + kHalfPi, 100), false, G)) {
+        const long double gm = Distance2D(G, M);
+        if (gm > 1e-5L && gm < R - eps) {
+          const TAcadPoint G2 = PolarPoint(G, chord, 100);
+          TAcadPoint X;
+          if (Intersect2D(G, G2, kO, N, false, X) && Distance2D(kO, X) < R) N = X;
+          if (Intersect2D(G, G2, kO, E, false, X) && Distance2D(kO, X) < R) E = X;
+        }
+      }
+    }
+    TSansya row;
+    if (!Triangle(N, E, row)) continue;
+    row.no = static_cast<std::int32_t>(out.rows.size() + 1);
+    row.menseki = Round3(Round5(row.teihen / scale) * Round5(row.takasa / scale * 0.5));
+    out.sum += row.menseki;
+    out.rows.push_back(row);
+  }
+  return out;
+}
+
+double SansyaValue(const TSansyaPoints& pts, double S) {
+  const double P = Round3(pts.sector - S);
+  return (pts.C3 - P) / pts.C3 * 100;
+}
+
+TTenkuRitu GetTenkuRitu(TSkyWorkspace& sw, const TSkySettings& settings, int typ, ISkyAreaHost* area) {
+  TTenkuRitu r;
+  TLineList& outline = sw.ws.AryShadoLine;
+  const long double R = settings.R(typ);
+  const double scale = settings.syakudo;
+  r.outline = outline.size() > 2;
+  std::optional<double> measured;
+  if (r.outline && area) {
+    std::vector<TAcadPoint> vertices;
+    vertices.reserve(outline.size());
+    for (const TLineEnt& s : outline)
+      vertices.push_back(TAcadPoint{s.st.x + settings.IDPOINT2.x, s.st.y + settings.IDPOINT2.y, 0});
+    measured = area->PolygonArea(vertices, settings.layer);
+  }
+  const bool corners = GetSansyaPoints(outline, R, scale, r.points, &sw.ws.AryTempPoint);
+  if (measured && !sw.enclosed) {
+    r.areaP = Round3(*measured / scale / scale);
+    r.areacmd = Round3((r.points.C3 - r.areaP) / r.points.C3 * 100);
+  }
+  if (corners) {
+    r.inscribed = GetSansya(r.points.samples, outline, R, scale, TSansyaMode::Inscribed);
+    r.circumscribed = GetSansya(r.points.samples, outline, R, scale, TSansyaMode::Circumscribed);
+    if (!r.inscribed.rows.empty()) r.naisetu = SansyaValue(r.points, r.inscribed.sum);
+    if (!r.circumscribed.rows.empty()) r.gaisetu = SansyaValue(r.points, r.circumscribed.sum);
+    r.triangles = !r.inscribed.rows.empty() && !r.circumscribed.rows.empty();
+    r.notApplicable = r.triangles && (!r.points.withinSector || sw.enclosed);
+  }
+  outline.clear();
+  return r;
+}
+
+}  // namespace shado::sky

@@ -1,0 +1,202 @@
+// The sky factor (天空率) of a measurement point: the orthographic projection
+// of the building onto the sky map of the point, the traced outline of the
+// covered region, and its three values: the triangle method with inscribed
+// triangles (planned building), with circumscribed triangles (conforming
+// building), and the area the drawing host reports for the outline polygon.
+//
+// Everything here takes numbers and names; the working lists live in a
+// TSkyWorkspace passed in. Sky-map geometry is in drawing units relative to
+// the measurement point (the map centre O is the origin); areas reported to
+// the user are paper mm² (drawing values divided by the scale squared).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Outline.h"
+#include "geometry/Geometry.h"
+
+namespace shado::sky {
+
+// Type A (small map) and type B (large map).
+inline constexpr int kTypeA = 0;
+inline constexpr int kTypeB = 1;
+
+// Corner limit of the triangle method: a vertex whose angle is below 178.2°.
+inline constexpr double kCornerAngle = 3.1101767270538954;
+inline constexpr double kRadToDeg = 57.29577951308232;
+// Angle between two rim-arc points.
+inline constexpr long double kRimStep = 0.25L * kPi / 180;
+// Sampling step along a building edge, drawing units.
+inline constexpr long double kSampleStep = 250;
+
+// The settings a sky computation reads.
+struct TSkySettings {
+  double kita = 90.0;      // true north as the drawing angle of north, degrees (90 = up)
+  double syakudo = 100.0;  // drawing scale denominator (100 = 1:100)
+  double hankeiA = 25;     // type A sky-map radius, paper mm
+  double hankeiB = 250;    // type B sky-map radius, paper mm
+  std::string layer = "SHADO_TENKU";  // layer of the temporary AREA polygon
+  TAcadPoint IDPOINT2;     // where the temporary AREA polygon is put (its area does not depend on it)
+
+  double Hankei(int typ) const { return typ == kTypeB ? hankeiB : hankeiA; }
+  // Map radius R in drawing units.
+  long double R(int typ) const { return static_cast<long double>(Hankei(typ)) * syakudo; }
+};
+
+// 1 (type B) when radius A <= radius B: the larger map is computed, equal
+// radii take type B. Otherwise 0.
+int SkyType(double hankeiA, double hankeiB);
+
+// The working lists of one sky computation. AryShadoLine (in ws) receives the
+// projected segments and then holds the traced outline until GetTenkuRitu
+// consumes it; AryTempPoint (in ws) receives the corners of the outline.
+struct TSkyWorkspace {
+  TOutlineWorkspace ws;
+  TLineList candidates;            // candidate edges of the projection
+  std::vector<TAcadPoint> rim;     // rim points (building points at or below the plane), in pairs
+  // The footprints go all the way round the point: the sky it sees is a hole
+  // in the covered region, which one traced outline cannot hold. Neither the
+  // AREA nor the triangle values apply.
+  bool enclosed = false;
+};
+
+// Number texts of the sky computation, with "." whatever the locale.
+// round3 / round5: the value as "%.3f" / "%.5f" would show it, read back.
+double Round3(double v);
+double Round5(double v);
+std::string Format3(double v);  // "%.3f"
+
+// The plane height MENTAKA (metres, text) as a number; 0 when not a number.
+double MentakaValue(const std::string& MENTAKA);
+
+// Projects the building onto the sky map of IDPOINT1 at the plane height
+// `mentaka` (metres) and traces the covered region's outline into
+// sw.ws.AryShadoLine (map coordinates, north turned up). True when an outline
+// of more than two segments was traced. With progress->ProgressFlag set the
+// loops drive the progress bar and let the front end handle its events.
+bool GetTenkuLine(TSkyWorkspace& sw, const TLineList& AryLineEnt, const TSkySettings& settings,
+                  int typ, const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress = nullptr);
+
+// What the sky-map drawing collects while the building is projected. Map
+// points are relative to the measurement point and not yet turned for north.
+class ISkyMapSink {
+ public:
+  virtual ~ISkyMapSink() = default;
+  // One sampled candidate edge: its sample points Q_0 ... Q_n and their map
+  // points M_0 ... M_n.
+  virtual void Edge(const std::vector<TAcadPoint>& Q, const std::vector<TAcadPoint>& M) = 0;
+  // The rim arc: P1, the points every 0.25°, P2.
+  virtual void RimArc(const std::vector<TAcadPoint>& points) = 0;
+};
+
+// The projection steps only (no trace): the sampled map segments and the rim
+// arc in sw.ws.AryShadoLine, turned by `rot` (radians) about the centre.
+// Used by GetTenkuLine and by the sky-map drawing.
+void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, long double rot,
+                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress = nullptr,
+                   ISkyMapSink* sink = nullptr);
+
+// The turn that brings true north up: (90 - kita)° in radians.
+long double NorthRotation(double kita);
+
+// The sample points Q_0 ... Q_n of a candidate edge with an end above the
+// plane: every 250 drawing units along it (a third of its length for a
+// vertical or a short edge), the last one its end point.
+std::vector<TAcadPoint> SampleSkyEdge(const TAcadPoint& st, const TAcadPoint& ed);
+
+// The map point of the building point Q seen from P0 over the plane at h
+// (drawing units), relative to P0 and not turned for north: at R·cos e in
+// Q's direction when Q is above the plane, on the rim when not, the centre
+// when Q is straight above P0.
+TAcadPoint SkyMapPoint(TAcadPoint Q, const TAcadPoint& P0, long double h, long double R);
+
+// --- The triangle method ----------------------------------------------------
+
+// One triangle row.
+struct TSansya {
+  std::int32_t no = 0;
+  double teihen = 0;   // base: distance from O to the farther corner, drawing units
+  double takasa = 0;   // height of the nearer corner over the base line, drawing units
+  double menseki = 0;  // area, paper mm², rounded
+};
+
+// The first half of the triangle method.
+struct TSansyaPoints {
+  std::vector<TAcadPoint> corners;  // outline vertices below 178.2° inside the rim, chain order
+  TAcadPoint N, E;                  // the widest corner pair; the sector runs from N to E counter-clockwise
+  double theta = 0;                 // sector angle, radians
+  double thetaDeg = 0;              // round3 of it in degrees
+  double sector = 0;                // sector area, paper mm² (not rounded)
+  double circle = 0;                // map circle area, paper mm²
+  double C3 = 0;                    // round3(circle)
+  std::vector<TAcadPoint> samples;  // sample points on the outline, N first, E last
+  // Angular extent of the outline seen from O (the smallest arc holding the
+  // directions of all its vertices off the centre), radians.
+  double span = 0;
+  // False when that extent is more than half the horizon: the sector of the
+  // widest corner pair (at most 180°) cannot hold the building, and the
+  // triangle values would leave part of it out.
+  bool withinSector = true;
+};
+
+// From the traced outline (a closed chain), R and the scale: corners, widest
+// pair, sector, circle and sample points. False with fewer than two corners
+// (only `corners` is then filled). The corners also go to `AryTempPoint` when
+// given.
+bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSansyaPoints& out,
+                     TTempPointList* AryTempPoint = nullptr);
+
+enum class TSansyaMode { Inscribed, Circumscribed };
+
+struct TSansyaRows {
+  std::vector<TSansya> rows;
+  double sum = 0;  // sum of the rounded row areas
+};
+
+// The triangles of consecutive sample points in one mode, with their rounded
+// areas and the sum.
+TSansyaRows GetSansya(const std::vector<TAcadPoint>& samples, const TLineList& outline, long double R,
+                      double scale, TSansyaMode mode);
+
+// (C3 − round3(sector − S)) / C3 × 100.
+double SansyaValue(const TSansyaPoints& pts, double S);
+
+// The widest pair of `points` seen from the origin: the ordered pair (i, j)
+// with the greatest folded sweep, the first met on ties, turned so that the
+// sweep from the first to the second is the smaller one. False with fewer
+// than two points.
+bool WidestPair(const std::vector<TAcadPoint>& points, TAcadPoint& N, TAcadPoint& E);
+
+// --- The three values -------------------------------------------------------
+
+// Measures a closed polygon the way the drawing host does: adds it as a
+// lightweight polyline on `layer`, reads its area (drawing units²) and
+// removes it. nullopt when no drawing host runs.
+class ISkyAreaHost {
+ public:
+  virtual ~ISkyAreaHost() = default;
+  virtual std::optional<double> PolygonArea(const std::vector<TAcadPoint>& vertices,
+                                            const std::string& layer) = 0;
+};
+
+struct TTenkuRitu {
+  bool outline = false;    // an outline of more than two segments was there
+  bool triangles = false;  // both triangle modes produced rows
+  // The triangle values leave part of the building out (see
+  // TSansyaPoints::withinSector); naisetu and gaisetu carry no meaning.
+  bool notApplicable = false;
+  double naisetu = 0;      // planned: inscribed triangles, percent (unrounded)
+  double gaisetu = 0;      // conforming: circumscribed triangles, percent
+  std::optional<double> areacmd;  // AREA: round3 percent; nullopt when no host measured it or enclosed
+  double areaP = 0;        // the measured covered area, paper mm² (round3)
+  TSansyaPoints points;
+  TSansyaRows inscribed, circumscribed;
+};
+
+// From the outline in sw.ws.AryShadoLine: the three values. Always empties
+// sw.ws.AryShadoLine. Must follow a successful GetTenkuLine of the same typ.
+TTenkuRitu GetTenkuRitu(TSkyWorkspace& sw, const TSkySettings& settings, int typ, ISkyAreaHost* area);
+
+}  // namespace shado::sky
