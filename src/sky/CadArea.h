@@ -3,7 +3,7 @@
 // polyline deleted again.
 #pragma once
 
-#include "cad/RunningObjects.h"
+#include "automation/RunningObjects.h"
 #include "sky/SkyFactor.h"
 
 namespace shado::sky {

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "SkyModels.h"
-#include "cad/RunningObjects.h"
-#include "cad/Windows.h"
+#include "automation/RunningObjects.h"
+#include "automation/Windows.h"
 #include "host/automation/Host.h"
 #include "sky/CadArea.h"
 #include "sky/Recalc.h"
