@@ -143,21 +143,71 @@ constexpr double kShadowTol = kPointTol;
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
 // Distance from (x, y) to the segment a-b, squared.
-double SegmentDistance2(double x, double y, double ax, double ay, double bx, double by) {
-  const double ux = bx - ax, uy = by - ay;
-  const double wx = x - ax, wy = y - ay;
-  const double len2 = ux * ux + uy * uy;
-  double s = len2 > 0 ? (wx * ux + wy * uy) / len2 : 0;
-  s = std::clamp(s, 0.0, 1.0);
-  const double dx = wx - s * ux, dy = wy - s * uy;
-  return dx * dx + dy * dy;
-}
-
 }  // namespace
 
-bool TInstantShadow::Build(const TLineList& AryLineEnt, const TSunSettings& sun, double h, double t) {
+TPointIndex::TPointIndex(const std::vector<std::pair<double, double>>& points) {
+  for (auto [x, y] : points) {
+    xs_.push_back(x);
+    ys_.push_back(y);
+  }
+  if (points.empty()) return;
+  double x1 = xs_[0], y1 = ys_[0];
+  x0_ = x1, y0_ = y1;
+  for (std::size_t i = 0; i < xs_.size(); ++i) {
+    x0_ = std::min(x0_, xs_[i]), x1 = std::max(x1, xs_[i]);
+    y0_ = std::min(y0_, ys_[i]), y1 = std::max(y1, ys_[i]);
+  }
+  // About one point per cell.
+  const double extent = std::max({x1 - x0_, y1 - y0_, 1.0});
+  const double side = std::ceil(std::sqrt(static_cast<double>(points.size())));
+  cell_ = extent / side;
+  nx_ = static_cast<int>(std::min(side, std::floor((x1 - x0_) / cell_))) + 1;
+  ny_ = static_cast<int>(std::min(side, std::floor((y1 - y0_) / cell_))) + 1;
+  auto cellOf = [&](std::size_t i) {
+    const int cx = std::min(nx_ - 1, static_cast<int>((xs_[i] - x0_) / cell_));
+    const int cy = std::min(ny_ - 1, static_cast<int>((ys_[i] - y0_) / cell_));
+    return static_cast<std::size_t>(cy) * nx_ + cx;
+  };
+  start_.assign(static_cast<std::size_t>(nx_) * ny_ + 1, 0);
+  for (std::size_t i = 0; i < xs_.size(); ++i) ++start_[cellOf(i) + 1];
+  for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+  order_.resize(xs_.size());
+  std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+  for (std::size_t i = 0; i < xs_.size(); ++i) order_[fill[cellOf(i)]++] = i;
+}
+
+template <class F>
+void TPointIndex::ForEachNear(double xmin, double ymin, double xmax, double ymax, F&& f) const {
+  if (xs_.empty()) return;
+  const double fx0 = std::floor((xmin - x0_) / cell_), fx1 = std::floor((xmax - x0_) / cell_);
+  const double fy0 = std::floor((ymin - y0_) / cell_), fy1 = std::floor((ymax - y0_) / cell_);
+  if (fx1 < 0 || fy1 < 0 || fx0 >= nx_ || fy0 >= ny_) return;
+  const int cx0 = static_cast<int>(std::max(0.0, fx0)), cx1 = static_cast<int>(std::min<double>(nx_ - 1, fx1));
+  const int cy0 = static_cast<int>(std::max(0.0, fy0)), cy1 = static_cast<int>(std::min<double>(ny_ - 1, fy1));
+  for (int cy = cy0; cy <= cy1; ++cy) {
+    const std::size_t row = static_cast<std::size_t>(cy) * nx_;
+    for (std::size_t k = start_[row + cx0]; k < start_[row + cx1 + 1]; ++k) f(order_[k]);
+  }
+}
+
+void TInstantShadow::Prepare(const TLineList& AryLineEnt) {
+  edges_.clear();
+  edges_.reserve(AryLineEnt.size());
+  for (const TLineEnt& e : AryLineEnt) {
+    Edge g;
+    g.ax = static_cast<double>(e.st.x), g.ay = static_cast<double>(e.st.y);
+    g.bx = static_cast<double>(e.ed.x), g.by = static_cast<double>(e.ed.y);
+    g.za = e.st.z, g.zb = e.ed.z;
+    g.len = std::hypot(g.bx - g.ax, g.by - g.ay);
+    g.ux = g.len > 0 ? (g.bx - g.ax) / g.len : 0;
+    g.uy = g.len > 0 ? (g.by - g.ay) / g.len : 0;
+    edges_.push_back(g);
+  }
+}
+
+bool TInstantShadow::Build(const TSunSettings& sun, double h, double t) {
   regions_.clear();
-  if (AryLineEnt.empty()) return false;
+  if (edges_.empty()) return false;
   double azimuth = 0, ratio = 1;
   GetTaiyouIti(sun, t, azimuth, ratio);
   const long double angle = ShadowAngle(sun, azimuth);
@@ -168,62 +218,73 @@ bool TInstantShadow::Build(const TLineList& AryLineEnt, const TSunSettings& sun,
   else if (angle == kPi) c = -1, s = 0;
   else if (angle == kThreeHalfPi) c = 0, s = -1;
 
-  regions_.reserve(AryLineEnt.size());
-  for (const TLineEnt& e : AryLineEnt) {
+  regions_.reserve(edges_.size());
+  for (const Edge& g : edges_) {
     Region r;
-    const double ax = static_cast<double>(e.st.x), ay = static_cast<double>(e.st.y);
-    const double bx = static_cast<double>(e.ed.x), by = static_cast<double>(e.ed.y);
-    const double la = e.st.z > h ? static_cast<double>((e.st.z - h) * ratio) : 0.0;
-    const double lb = e.ed.z > h ? static_cast<double>((e.ed.z - h) * ratio) : 0.0;
-    r.px[0] = ax, r.py[0] = ay;
-    r.px[1] = bx, r.py[1] = by;
-    r.px[2] = bx + lb * c, r.py[2] = by + lb * s;
-    r.px[3] = ax + la * c, r.py[3] = ay + la * s;
-    r.xmin = std::min({r.px[0], r.px[1], r.px[2], r.px[3]});
-    r.xmax = std::max({r.px[0], r.px[1], r.px[2], r.px[3]});
-    r.ymin = std::min({r.py[0], r.py[1], r.py[2], r.py[3]});
-    r.ymax = std::max({r.py[0], r.py[1], r.py[2], r.py[3]});
+    const double la = g.za > h ? static_cast<double>((g.za - h) * ratio) : 0.0;
+    const double lb = g.zb > h ? static_cast<double>((g.zb - h) * ratio) : 0.0;
+    // Corners: footprint start, footprint end, shadow end, shadow start.
+    const double px[4] = {g.ax, g.bx, g.bx + lb * c, g.ax + la * c};
+    const double py[4] = {g.ay, g.by, g.by + lb * s, g.ay + la * s};
+    r.xmin = std::min({px[0], px[1], px[2], px[3]}) - kShadowTol;
+    r.xmax = std::max({px[0], px[1], px[2], px[3]}) + kShadowTol;
+    r.ymin = std::min({py[0], py[1], py[2], py[3]}) - kShadowTol;
+    r.ymax = std::max({py[0], py[1], py[2], py[3]}) + kShadowTol;
     // The region is the image of a trapezoid under (s, l) -> A + s(B - A) +
     // l d: convex, or flat when the footprint is a point, runs along the
     // shadow direction, or casts no shadow.
-    const double ux = bx - ax, uy = by - ay;
-    const double len = std::hypot(ux, uy);
-    const double sine = len > 0 ? std::fabs(Cross(ux, uy, c, s)) / len : 0;
-    r.flat = len <= kShadowTol || sine <= 1e-12 || std::max(la, lb) <= kShadowTol;
+    const double sine = std::fabs(Cross(g.ux, g.uy, c, s));
+    r.flat = g.len <= kShadowTol || sine <= 1e-12 || std::max(la, lb) <= kShadowTol;
+    r.sides = 0;
+    if (r.flat) {
+      // All corners on one line (within the tolerance): the segment between
+      // the two farthest apart.
+      int bi = 0, bj = 0;
+      double best = -1;
+      for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+          const double d2 = (px[j] - px[i]) * (px[j] - px[i]) + (py[j] - py[i]) * (py[j] - py[i]);
+          if (d2 > best) best = d2, bi = i, bj = j;
+        }
+      r.sx = px[bi], r.sy = py[bi];
+      r.slen = std::sqrt(best);
+      r.ux = r.slen > 0 ? (px[bj] - px[bi]) / r.slen : 0;
+      r.uy = r.slen > 0 ? (py[bj] - py[bi]) / r.slen : 0;
+    } else {
+      // Inward unit normals of the side lines; a side of no length (a
+      // corner at the plane) is left out. The footprint runs along (ux, uy),
+      // the rays along (c, s); only the shadowed edge needs its length.
+      const double turn = Cross(g.bx - g.ax, g.by - g.ay, c, s) >= 0 ? 1.0 : -1.0;
+      auto side = [&](int i, double ex, double ey) {
+        const double nx = -turn * ey, ny = turn * ex;
+        r.nx[r.sides] = nx;
+        r.ny[r.sides] = ny;
+        r.off[r.sides] = -(nx * px[i] + ny * py[i]);
+        ++r.sides;
+      };
+      side(0, g.ux, g.uy);
+      if (lb > kShadowTol) side(1, c, s);
+      const double ex = px[3] - px[2], ey = py[3] - py[2];
+      const double elen = std::hypot(ex, ey);
+      if (elen > kShadowTol) side(2, ex / elen, ey / elen);
+      if (la > kShadowTol) side(3, -c, -s);
+    }
     regions_.push_back(r);
   }
   return true;
 }
 
 bool TInstantShadow::Inside(const Region& r, double x, double y) {
-  if (x < r.xmin - kShadowTol || x > r.xmax + kShadowTol || y < r.ymin - kShadowTol || y > r.ymax + kShadowTol)
-    return false;
+  if (x < r.xmin || x > r.xmax || y < r.ymin || y > r.ymax) return false;
   if (r.flat) {
-    // No area: the union of the sides is the region (on one line, the sides
-    // chain all four corners together).
-    const double tol2 = kShadowTol * kShadowTol;
-    for (int i = 0; i < 4; ++i) {
-      const int j = (i + 1) % 4;
-      if (SegmentDistance2(x, y, r.px[i], r.py[i], r.px[j], r.py[j]) <= tol2) return true;
-    }
-    return false;
+    const double wx = x - r.sx, wy = y - r.sy;
+    const double along = std::clamp(wx * r.ux + wy * r.uy, 0.0, r.slen);
+    const double dx = wx - along * r.ux, dy = wy - along * r.uy;
+    return dx * dx + dy * dy <= kShadowTol * kShadowTol;
   }
-  // Convex polygon (one or two corners may coincide): inside or within the
-  // tolerance of every side line, sides taken with the polygon's turn.
-  double area2 = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int j = (i + 1) % 4;
-    area2 += Cross(r.px[i], r.py[i], r.px[j], r.py[j]);
-  }
-  const double sign = area2 >= 0 ? 1.0 : -1.0;
-  for (int i = 0; i < 4; ++i) {
-    const int j = (i + 1) % 4;
-    const double ex = r.px[j] - r.px[i], ey = r.py[j] - r.py[i];
-    const double len = std::hypot(ex, ey);
-    if (len <= kShadowTol) continue;
-    const double side = sign * Cross(ex, ey, x - r.px[i], y - r.py[i]) / len;
-    if (side < -kShadowTol) return false;
-  }
+  // Convex: inside or within the tolerance of every side line.
+  for (int i = 0; i < r.sides; ++i)
+    if (r.nx[i] * x + r.ny[i] * y + r.off[i] < -kShadowTol) return false;
   return true;
 }
 
@@ -233,25 +294,11 @@ bool TInstantShadow::Contains(double x, double y) const {
   return false;
 }
 
-std::vector<TInstantShadow::TIndexedPoint> TInstantShadow::IndexPoints(
-    const std::vector<std::pair<double, double>>& points) {
-  std::vector<TIndexedPoint> out;
-  out.reserve(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) out.push_back({points[i].first, points[i].second, i});
-  std::sort(out.begin(), out.end(), [](const TIndexedPoint& a, const TIndexedPoint& b) { return a.x < b.x; });
-  return out;
-}
-
-void TInstantShadow::Mark(const std::vector<TIndexedPoint>& sortedByX, std::vector<char>& shaded) const {
+void TInstantShadow::Mark(const TPointIndex& points, std::vector<char>& shaded) const {
   for (const Region& r : regions_) {
-    auto it = std::lower_bound(sortedByX.begin(), sortedByX.end(), r.xmin - kShadowTol,
-                               [](const TIndexedPoint& p, double x) { return p.x < x; });
-    const double xmax = r.xmax + kShadowTol;
-    for (; it != sortedByX.end() && it->x <= xmax; ++it) {
-      if (shaded[it->index]) continue;
-      if (it->y < r.ymin - kShadowTol || it->y > r.ymax + kShadowTol) continue;
-      if (Inside(r, it->x, it->y)) shaded[it->index] = 1;
-    }
+    points.ForEachNear(r.xmin, r.ymin, r.xmax, r.ymax, [&](std::size_t i) {
+      if (!shaded[i] && Inside(r, points.xs_[i], points.ys_[i])) shaded[i] = 1;
+    });
   }
 }
 
@@ -323,10 +370,11 @@ TPointsRun GetTokuteiJikan(TPointRows& rows, const TLineList& AryLineEnt, const 
   for (TPointRow& row : rows)
     for (int c = kColDuration; c < kPointColumns; ++c) row[c].clear();
 
-  const auto index = TInstantShadow::IndexPoints(plan);
+  const TPointIndex index(plan);
   std::vector<TPointTally> tally(active.size());
   std::vector<char> shaded(active.size());
   TInstantShadow shadow;
+  shadow.Prepare(AryLineEnt);
 
   for (int k = 0; k < n; ++k) {
     pr.SetPosition(k);
@@ -337,7 +385,7 @@ TPointsRun GetTokuteiJikan(TPointRows& rows, const TLineList& AryLineEnt, const 
     }
     pr.ProcessMessages();
     const std::string label = TimeToHMS(t);
-    GetShadoRinkaku(shadow, AryLineEnt, in.sun, in.planeHeight, t);
+    shadow.Build(in.sun, in.planeHeight, t);
     std::fill(shaded.begin(), shaded.end(), 0);
     shadow.Mark(index, shaded);
     for (std::size_t i = 0; i < active.size(); ++i) TallySample(rows[active[i]], tally[i], shaded[i] != 0, label);

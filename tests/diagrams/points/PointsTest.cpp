@@ -3,6 +3,7 @@
 // position and a ray from each point toward the sun through box buildings).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -231,6 +232,37 @@ TEST(PointsShadow, ShadowEdgesCountAsShade) {
   EXPECT_TRUE(shadow.Contains(20000, 5000));
   EXPECT_FALSE(shadow.Contains(10000, 10001));
   EXPECT_FALSE(GetShadoRinkaku(shadow, {}, sun, 0, 12));
+}
+
+TEST(PointsShadow, TheIndexedMarkFindsWhatTheDirectTestFinds) {
+  // Scattered points, points on one line, one point: the cell index must not
+  // lose a point at any time of the day.
+  std::vector<std::vector<std::pair<double, double>>> sets(3);
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % 100000 / 100000.0;
+  };
+  for (int i = 0; i < 400; ++i) sets[0].push_back({-100000 + 400000 * next(), -50000 + 200000 * next()});
+  for (int i = 0; i < 50; ++i) sets[1].push_back({-60000 + 3000.0 * i, 30000});
+  sets[2].push_back({10000, 20000});
+  const TLineList model = Model(Site());
+  const TSunSettings sun = MakeSunSettings();
+  TInstantShadow shadow;
+  shadow.Prepare(model);
+  int shadedSeen = 0;
+  for (const auto& pts : sets) {
+    const TPointIndex index(pts);
+    for (double t = 8; t <= 16; t += 0.75) {
+      ASSERT_TRUE(shadow.Build(sun, 0, t));
+      std::vector<char> marked(pts.size());
+      shadow.Mark(index, marked);
+      for (std::size_t i = 0; i < pts.size(); ++i)
+        ASSERT_EQ(marked[i] != 0, shadow.Contains(pts[i].first, pts[i].second)) << t << " " << i;
+      shadedSeen += static_cast<int>(std::count(marked.begin(), marked.end(), 1));
+    }
+  }
+  EXPECT_GT(shadedSeen, 200);
 }
 
 // --- The bookkeeping -------------------------------------------------------
