@@ -370,6 +370,12 @@ TPointsRun GetTokuteiJikan(TPointRows& rows, const TLineList& AryLineEnt, const 
   for (TPointRow& row : rows)
     for (int c = kColDuration; c < kPointColumns; ++c) row[c].clear();
 
+  // The samples fill a working copy: the window may let the user reorder
+  // or reload the grid while the computation pumps its events.
+  std::vector<TPointRow> work(active.size());
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (std::size_t i = 0; i < active.size(); ++i) keys.emplace_back(rows[active[i]][kColX], rows[active[i]][kColY]);
+
   const TPointIndex index(plan);
   std::vector<TPointTally> tally(active.size());
   std::vector<char> shaded(active.size());
@@ -388,11 +394,23 @@ TPointsRun GetTokuteiJikan(TPointRows& rows, const TLineList& AryLineEnt, const 
     shadow.Build(in.sun, in.planeHeight, t);
     std::fill(shaded.begin(), shaded.end(), 0);
     shadow.Mark(index, shaded);
-    for (std::size_t i = 0; i < active.size(); ++i) TallySample(rows[active[i]], tally[i], shaded[i] != 0, label);
+    for (std::size_t i = 0; i < active.size(); ++i) TallySample(work[i], tally[i], shaded[i] != 0, label);
     ++run.samples;
     if (k == n - 1) {
       const std::string next = TimeToHMS(t + q / 60);
-      for (std::size_t i = 0; i < active.size(); ++i) TallyClose(rows[active[i]], tally[i], q, next);
+      for (std::size_t i = 0; i < active.size(); ++i) TallyClose(work[i], tally[i], q, next);
+    }
+  }
+
+  // The results go to the rows that still hold the coordinates they were
+  // computed for, wherever those rows are now.
+  std::vector<char> taken(rows.size());
+  for (std::size_t i = 0; i < active.size(); ++i) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (taken[r] || rows[r][kColX] != keys[i].first || rows[r][kColY] != keys[i].second) continue;
+      taken[r] = 1;
+      for (int c = kColDuration; c < kPointColumns; ++c) rows[r][c] = work[i][c];
+      break;
     }
   }
   pr.SetPosition(0);

@@ -241,13 +241,16 @@ struct TPointsRun {
 };
 
 // GetTokuteiJikan: clears the result columns (4 to 10) of every row and
-// fills them sample by sample, k = 0 .. N-1 at t = first + k * q / 60. Rows
+// fills them from the samples k = 0 .. N-1 at t = first + k * q / 60. Rows
 // without both coordinates are skipped. The progress gets N as its maximum
 // and k before each sample; a cancel seen before a sample stops there (the
 // samples done keep their entries; no duration is written), so a stop asked
 // while a sample runs takes effect after it. The progress is set back to 0
-// at the end. Throws TPointCellError, before anything is cleared, for a
-// coordinate that is not a number.
+// at the end. The samples are tallied apart from `rows` (the progress may
+// let the window change the grid): at the end each result goes to the
+// first row holding the coordinate texts it was computed for. Throws
+// TPointCellError, before anything is cleared, for a coordinate that is not
+// a number.
 TPointsRun GetTokuteiJikan(TPointRows& rows, const TLineList& AryLineEnt, const TPointsInputs& in,
                            TProgress* progress = nullptr);
 

@@ -332,11 +332,13 @@ TEST(PointsTally, StepChoicesAndSampleCounts) {
 struct StopAt : TProgress {
   int stopAt = -1, position = -1, maximum = -1, pumps = 0;
   bool stop = false;
+  std::function<void(int)> onPump;
   void SetMaximum(int m) override { maximum = m; }
   void SetPosition(int p) override { position = p; }
   void ProcessMessages() override {
     ++pumps;
     if (position == stopAt) stop = true;  // the user presses 中止 while sample stopAt runs
+    if (onPump) onPump(position);
   }
   bool IsCancelled() const override { return stop; }
 };
@@ -357,6 +359,24 @@ TEST(PointsRun, AStopTakesEffectAfterTheCurrentSample) {
   EXPECT_EQ(rows[0][kColOut1], "");
   EXPECT_EQ(rows[0][kColDuration], "");       // no duration after a stop
   EXPECT_EQ(rows[1][kColDuration], "");
+  EXPECT_EQ(Results(rows[2]), (std::array<std::string, 7>{}));
+}
+
+TEST(PointsRun, RowsReorderedOrReloadedDuringARunGetTheirOwnResults) {
+  TPointRows rows = Rows({{10000, 0}, {40000, 25000}, {-50000, -50000}});
+  TPointRows before = rows;
+  GetTokuteiJikan(before, Model({kB1, kB3}), Inputs(Sky{}, 60));
+  StopAt progress;
+  progress.onPump = [&](int position) {
+    if (position != 3) return;
+    ReverseRows(rows);  // a row dragged, or the menu's reverse
+    rows.erase(rows.begin());  // the lit point gone
+    rows.push_back(Rows({{1, 1}})[0]);  // a new one
+  };
+  GetTokuteiJikan(rows, Model({kB1, kB3}), Inputs(Sky{}, 60), &progress);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(Results(rows[0]), Results(before[1]));
+  EXPECT_EQ(Results(rows[1]), Results(before[0]));
   EXPECT_EQ(Results(rows[2]), (std::array<std::string, 7>{}));
 }
 
