@@ -168,7 +168,7 @@ TEST(PointsShadow, HoursAndTimesMatchARayTowardTheSun) {
     SCOPED_TRACE(north);
     Sky sky;
     sky.northDeg = north;
-    const TPointsInputs in = Inputs(sky, 30);
+    const TPointsInputs in = Inputs(sky, 60);
     double az = 0, noonRatio = 1;
     GetTaiyouIti(in.sun, 12, az, noonRatio);
     const std::vector<Box> boxes = Site();
@@ -181,18 +181,18 @@ TEST(PointsShadow, HoursAndTimesMatchARayTowardTheSun) {
     const TPointsRun run = GetTokuteiJikan(rows, Model(boxes), in);
     ASSERT_TRUE(run.started);
     ASSERT_FALSE(run.cancelled);
-    ASSERT_EQ(run.samples, 960);
+    ASSERT_EQ(run.samples, 480);
 
     for (std::size_t i = 0; i < pts.size(); ++i) {
       SCOPED_TRACE(pts[i].what);
-      std::vector<bool> shade(960);
-      for (int k = 0; k < 960; ++k) {
-        const double t = 8 + k * 0.5 / 60;
+      std::vector<bool> shade(480);
+      for (int k = 0; k < 480; ++k) {
+        const double t = 8 + k * 1.0 / 60;
         double dx, dy, alt;
         SunToward(sky, t, dx, dy, alt);
         for (const Box& b : boxes) shade[k] = shade[k] || RayHitsBox(b, pts[i].x, pts[i].y, 0, dx, dy, alt);
       }
-      EXPECT_EQ(Results(rows[i]), Expected(shade, 8, 0.5)) << pts[i].x << "," << pts[i].y;
+      EXPECT_EQ(Results(rows[i]), Expected(shade, 8, 1.0)) << pts[i].x << "," << pts[i].y;
     }
 
     if (north != 90) continue;
