@@ -54,7 +54,7 @@ using GcadPoint2 = std::array<double, 2>;
 using GcadVertexList = std::vector<double>;
 // 64-bit id of a drawing object; 0 means none.
 using GcadObjectId = std::int64_t;
-// A window of the window registry (cad/Windows.h); 0 means none.
+// A window of the window registry (automation/Windows.h); 0 means none.
 using WindowHandle = std::uint64_t;
 
 // Value of a system variable: an integer, a real, a text or a point.

@@ -1,6 +1,6 @@
 // The result table of the specific points, drawn as a block the user places.
 #include "cad/DrawingOutput.h"
-#include "cad/RunningObjects.h"
+#include "automation/RunningObjects.h"
 #include "diagrams/points/Points.h"
 
 namespace shado::diagrams {
