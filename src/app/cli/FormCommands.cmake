@@ -3,4 +3,4 @@ target_sources(shado_cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FormOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HourlyCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp)
-target_link_libraries(shado_cli PUBLIC shado_acquisition shado_host_automation)
+target_link_libraries(shado_cli PUBLIC shado_command shado_host_automation)

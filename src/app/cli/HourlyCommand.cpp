@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/acquisition/BuildingCommands.h"
+#include "app/command/ShadoCommands.h"
 #include "app/cli/CliContext.h"
 #include "app/cli/FormOptions.h"
 #include "engine/Outline.h"
@@ -54,9 +54,10 @@ class HourlyCommand : public Command {
     s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
     options_.apply(*s.form);
     prompts_.queue(*sub_, s.host.document(), *s.input);
-    acquisition::TBuildingCommands commands(*s.form, s.platform);
+    command::TShadoCommands commands(*s.form, s.platform);
 
-    commands.Button2Click();
+    // The buttons are pressed as in the window; a failing command shows its message like there.
+    if (!s.form->Run("Button2") && s.ui.Failed()) return kExitError;
     s.FlushHistory(ctx.err());
     if (commands.AryLineEnt().empty())
       throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
@@ -66,7 +67,7 @@ class HourlyCommand : public Command {
       const QRectF view = FrameExtents(s, commands.AryLineEnt());
       const QSize size = host::pictureSize(view, ctx.pictures.pixels);
       std::map<std::string, int> seen;
-      commands.OnAnimationFrame = [&](double t) {
+      commands.SetAnimationFrame([&](double t) {
         std::string name = FrameName(t);
         const int n = ++seen[name];
         if (n > 1) name += "-" + std::to_string(n);
@@ -80,12 +81,12 @@ class HourlyCommand : public Command {
                                                    o.render);
         }
         if (!img.save(QString::fromStdString(path), "PNG")) throw CliError("cannot write the frame '" + path + "'");
-      };
-      commands.Button17Click();
+      });
+      if (!s.form->Run("Button17")) return kExitError;
       s.ui.FinishProgress();
-      commands.OnAnimationFrame = nullptr;
+      commands.SetAnimationFrame(nullptr);
     }
-    commands.Button3Click();
+    if (!s.form->Run("Button3")) return kExitError;
     s.ui.FinishProgress();
     s.FlushHistory(ctx.err());
 

@@ -2,6 +2,9 @@
 // the last time by the step: solar time, azimuth (degrees from south, positive west), altitude
 // (degrees), shadow-length ratio and the drawing direction in which shadows fall (degrees,
 // counter-clockwise from +x).
+//
+// --pick-north --angle DEG runs the "..." of 真北 as in the window: the angle prompt is answered with
+// DEG (the angle of north in the drawing, degrees counter-clockwise from +x) and 真北 takes it.
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +12,8 @@
 
 #include "app/cli/CliContext.h"
 #include "app/cli/FormOptions.h"
+#include "app/command/ShadoCommands.h"
+#include "host/automation/ScriptedInput.h"
 #include "diagrams/hourly/Hourly.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
@@ -33,18 +38,40 @@ class SunCommand : public Command {
   CLI::App* declare(CLI::App& parser, Context&) override {
     CLI::App* sub = parser.add_subcommand("sun", "Print the sun table of the hourly window (日影倍率表)");
     sub->add_flag("--csv", csv_, "Comma-separated values: time,azimuth,altitude,ratio,direction");
+    sub->add_flag("--pick-north", pickNorth_,
+                  "Set true north as the ... button beside 真北 does, answering its angle prompt "
+                  "(真北の方向（角度）を指示) with --angle")
+        ->needs(sub->add_option("--angle", angle_, "The angle of north for --pick-north (degrees, "
+                                                   "counter-clockwise from +x, e.g. 75)")
+                    ->option_text("DEG"));
     options_.declare(*sub);
     return sub;
   }
 
   int run(Context& ctx) override {
-    CliFormUi ui(ctx.err(), false);
-    form::TForm1 form(ui, options_.paths());
+    if (!angle_.empty() && !pickNorth_) throw UsageError("--angle answers the prompt of --pick-north");
+    // The pick runs against an empty drawing in the host, as the window's command does in the drawing.
+    FormSession s(ctx.err(), host::Document::create());
+    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
+    form::TForm1& form = *s.form;
     options_.apply(form);
-    form.SetSunConstants();
-    const TSunSettings& sun = form.Sun;
+    if (pickNorth_) {
+      double deg = 0;
+      if (!TextToNumber(angle_, deg)) throw UsageError("--angle: '" + angle_ + "' is not a number");
+      s.input->Type(angle_);
+      command::TShadoCommands commands(form, s.platform);
+      const bool ok = form.Run("SpeedButton1");
+      s.FlushHistory(ctx.err());
+      if (!ok) return kExitError;
+    }
     double step = 0;
-    if (!TextToNumber(form.Edit11.Text, step)) throw CliError("Edit11: '" + form.Edit11.Text + "' is not a number");
+    try {
+      form.SetSunConstants();
+      step = form.Number(form.Edit11);
+    } catch (const std::exception& e) {
+      throw CliError(e.what());
+    }
+    const TSunSettings& sun = form.Sun;
     if (!(step > 0)) throw CliError(diagrams::kBadStepMessage);
     if (sun.GB_kaisi > sun.GB_owari) throw CliError(diagrams::kBadWindowMessage);
 
@@ -86,6 +113,8 @@ class SunCommand : public Command {
 
  private:
   bool csv_ = false;
+  bool pickNorth_ = false;
+  std::string angle_;
   FormOptions options_;
 };
 

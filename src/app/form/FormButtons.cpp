@@ -29,11 +29,17 @@ void TForm1::N6Click() {
     SetEnabled(*c, true);
 }
 
+std::vector<TControl*> TForm1::StartingButtons() {
+  return {&Button2, &Button3, &Button17, &Button4, &Button5, &Button8, &Button11, &Button9, &Button6};
+}
+
+void TForm1::SetCommandRunning(bool running, TButton& stop) {
+  for (TControl* c : StartingButtons()) SetEnabled(*c, !running);
+  SetEnabled(stop, running);
+}
+
 void TForm1::RunEsc() {
-  for (TControl* c : std::initializer_list<TControl*>{&Button2, &Button3, &Button17, &Button4, &Button5, &Button8,
-                                                      &Button11, &Button9, &Button6})
-    SetEnabled(*c, true);
-  SetEnabled(Button7, false);
+  SetCommandRunning(false, Button7);
   RunFlag = false;
 }
 

@@ -64,6 +64,33 @@ TSunTexts TForm1::SunTexts() const {
   return t;
 }
 
-void TForm1::SetSunConstants() { shado::SetSunConstants(Sun, SunTexts()); }
+TInputError::TInputError(const std::string& caption, const std::string& text, const std::string& problem)
+    : std::runtime_error(caption + ": '" + text + "' " + problem) {}
+
+std::string TForm1::FieldCaption(const TEdit& edit) const {
+  // The edits without a caption of their own sit after one that has it.
+  if (&edit == &Edit5) return "緯度（分）";
+  if (&edit == &Edit23) return "緯度（秒）";
+  if (&edit == &Edit4) return "測定面の高さ";
+  if (&edit == &Edit2) return "開始時刻";
+  if (&edit == &Edit7) return "終了時刻";
+  return edit.Caption.empty() ? edit.Name : edit.Caption;
+}
+
+double TForm1::Number(const TEdit& edit) const {
+  double v = 0;
+  if (!TextToNumber(edit.Text, v)) throw TInputError(FieldCaption(edit), edit.Text, kNotANumber);
+  return v;
+}
+
+void TForm1::SetSunConstants() {
+  try {
+    shado::SetSunConstants(Sun, SunTexts());
+  } catch (const TSunInputError& e) {
+    // The user knows the field by its caption, not by its designer name.
+    const auto* edit = Find<TEdit>(e.field());
+    throw TInputError(edit ? FieldCaption(*edit) : e.field(), e.text(), kNotANumber);
+  }
+}
 
 }  // namespace shado::form

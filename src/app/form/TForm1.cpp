@@ -2,7 +2,23 @@
 
 #include <utility>
 
+// The build passes its version and commit; a build without them still names itself.
+#ifndef SHADO_VERSION
+#define SHADO_VERSION "unknown"
+#endif
+#ifndef SHADO_COMMIT
+#define SHADO_COMMIT ""
+#endif
+
 namespace shado::form {
+
+std::string TForm1::VersionText() {
+  std::string text = std::string("Version ") + SHADO_VERSION;
+  const std::string commit = SHADO_COMMIT;
+  if (!commit.empty()) text += " (" + commit + ")";
+  return text;
+}
+
 
 TForm1::TForm1(IFormUi& ui, TFormPaths paths) : ui_(ui), paths_(std::move(paths)) { BuildControls(); }
 
@@ -211,8 +227,8 @@ void TForm1::BuildControls() {
   Add(GroupBox1, "GroupBox1", 6, nullptr);
   Add(Image1, "Image1", 6, "GroupBox1");
   Image1.Width = Image1.Height = 32;
-  Add(LabelAbout1, "LabelAbout1", 6, "GroupBox1", "Shado.exe for IJCAD 2023");
-  Add(LabelAbout2, "LabelAbout2", 6, "GroupBox1", "Build 2023.02.09 Beta");
+  Add(LabelAbout1, "LabelAbout1", 6, "GroupBox1", kAboutText);
+  Add(LabelAbout2, "LabelAbout2", 6, "GroupBox1", VersionText());
 
   // The commands that need a building, and the stop buttons, start disabled.
   Disable({&Button17, &Button3, &Button10, &Button6, &Button7, &Button5, &Button21, &Button22, &Button4, &Button15,

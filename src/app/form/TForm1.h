@@ -5,10 +5,12 @@
 
 #include <array>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/form/CommandRegistry.h"
 #include "app/form/Controls.h"
 #include "app/form/FormPaths.h"
 #include "app/form/FormUi.h"
@@ -25,11 +27,15 @@ struct TFormCommands {
   std::function<bool()> HasBuilding;            // the building model holds at least one edge
   std::function<void(bool makeDxf)> DrawWaku3D;  // redraw the wire preview (and place it in the drawing)
   std::function<void()> CheckListBox1Click;     // the mesh-size preview of the equal-time tab
-  // The building commands of the 時刻 tab: 取得, 時刻, ｱﾆﾒ, 中止.
-  std::function<void()> Button2Click;
-  std::function<void()> Button3Click;
-  std::function<void()> Button17Click;
-  std::function<void()> Button10Click;
+};
+
+// A control text that does not hold what its command needs. The message names the field by its
+// caption, as the user sees it: "文字高さ: 'x' は数値ではありません".
+inline constexpr const char* kNotANumber = "は数値ではありません";
+
+class TInputError : public std::runtime_error {
+ public:
+  TInputError(const std::string& caption, const std::string& text, const std::string& problem);
 };
 
 class TForm1 {
@@ -40,6 +46,12 @@ class TForm1 {
   static constexpr int kClientHeight = 261;
   static constexpr const char* kFontName = "ＭＳ Ｐゴシック";
   static constexpr int kFontSize = 12;  // pixels
+  // The about panel of 設定２: what this program is, and its version from the build.
+  static constexpr const char* kAboutText =
+      "Shado: 日本の建築基準の日影図・天空率図を DXF 図面に作図するツール（図面ホスト内蔵）";
+  // "Version 2023.2.9 (1a2b3c4d5e6f)": the project version and the commit it was built from (without
+  // the commit when the source was not a git checkout).
+  static std::string VersionText();
 
   explicit TForm1(IFormUi& ui, TFormPaths paths = TFormPaths::User());
   TForm1(const TForm1&) = delete;
@@ -152,6 +164,10 @@ class TForm1 {
   std::string DxfFileName;
 
   TFormCommands Commands;
+  // What the command buttons and pop-up items run, by designer name (filled by the app's commands).
+  TCommandRegistry Registry;
+  // Runs the command of a control; an error is shown, never thrown. False when none ran or it failed.
+  bool Run(const std::string& control) { return Registry.Run(control, ui_); }
 
   // ---- control registry -------------------------------------------------------------------------------
   // Every control in layout order (page by page, group by group).
@@ -191,8 +207,12 @@ class TForm1 {
   // The texts of the sun controls.
   TSunTexts SunTexts() const;
   // The preamble of the shadow commands: reads the sun controls into Sun and computes the sun constants.
-  // Throws TSunInputError (Sun unchanged) for a text that is not a number.
+  // Throws TInputError naming the field (Sun unchanged) for a text that is not a number.
   void SetSunConstants();
+  // The number an edit holds; TInputError naming the edit's caption when it holds none.
+  double Number(const TEdit& edit) const;
+  // The name of an edit as the user sees it in the window.
+  std::string FieldCaption(const TEdit& edit) const;
 
   // ---- season, sky choice, preview controls (FormChoices.cpp) -----------------------------------------
   void RadioGroup1Click();
@@ -206,6 +226,11 @@ class TForm1 {
   bool ApplyDimScale(double dimscale);
 
   // ---- button states shared by the commands (FormButtons.cpp) -----------------------------------------
+  // The buttons that start a long command: off while one runs, on again when it ends.
+  std::vector<TControl*> StartingButtons();
+  // running: the starting buttons off and `stop` (the 中止 of the command's page) on; not running: the
+  // reverse.
+  void SetCommandRunning(bool running, TButton& stop);
   // The commands that need a building, enabled after an acquisition.
   void EnableBuildingCommands();
   // The right button on 取得: enables the pop-up items by the files of the previous acquisitions.

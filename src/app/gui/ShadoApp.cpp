@@ -20,7 +20,7 @@ ShadoApp::ShadoApp(form::TFormPaths paths) {
         QCoreApplication::processEvents();
       },
       [this] { tool_->MinimizeMainWindow(); }, [this] { tool_->RestoreMainWindow(); }});
-  building_ = std::make_unique<acquisition::TBuildingCommands>(tool_->form(), *platform_);
+  commands_ = std::make_unique<command::TShadoCommands>(tool_->form(), *platform_);
   wireHandlers();
   // The settings are written when the program ends.
   QObject::connect(main_.get(), &MainWindow::closing, tool_, [this] { tool_->shutDown(); });
@@ -28,7 +28,7 @@ ShadoApp::ShadoApp(form::TFormPaths paths) {
 
 ShadoApp::~ShadoApp() {
   tool_->shutDown();
-  building_.reset();
+  commands_.reset();
   main_.reset();
   host_.reset();
 }
@@ -41,24 +41,19 @@ bool ShadoApp::start(const QString& file) {
 }
 
 void ShadoApp::wireHandlers() {
-  auto& b = *building_;
-  // 取得, 時刻, ｱﾆﾒ and 中止 reach the building commands through the form's command hooks.
-  tool_->setHandler("N8", [&b] { b.N6Click(); });
-  tool_->setHandler("N6", [&b] { b.N6Click(); });
+  // The tool window's commands registered themselves by control name; these belong to the window.
   tool_->setHandler("SpeedButton2", [this] { SpeedButton2Click(); });
   tool_->setHandler("SpeedButton8", [this] { SpeedButton8Click(); });
   form().Commands.DrawWaku3D = [this](bool makeDxf) { DrawWaku3D(makeDxf); };
   // The animation shows each time's outlines in the drawing window.
-  b.OnAnimationFrame = [this](double) {
-    main_->view()->repaint();
-  };
+  commands_->SetAnimationFrame([this](double) { main_->view()->repaint(); });
 }
 
 void ShadoApp::DrawWaku3D(bool makeDxf) {
   form::TForm1& f = form();
   preview::TPreviewView view{f.GB_Draw3dHdeg, f.GB_Draw3dVdeg, f.GB_cvsc, f.GB_xcen, f.GB_ycen};
   const bool footprints = f.CheckBox1.Enabled && f.CheckBox1.Checked;
-  const auto picture = preview::DrawWaku3D(building_->AryLineEnt(), footprints, view, f.Image2.Width);
+  const auto picture = preview::DrawWaku3D(commands_->AryLineEnt(), footprints, view, f.Image2.Width);
   f.GB_cvsc = view.cvsc;
   f.GB_xcen = view.xcen;
   f.GB_ycen = view.ycen;
@@ -73,7 +68,7 @@ void ShadoApp::DrawWaku3D(bool makeDxf) {
 
 void ShadoApp::SpeedButton2Click() {
   cad::CadWindowControl control(*platform_);
-  if (!building_->AryLineEnt().empty() && control.IsCadRunning()) DrawWaku3D(true);
+  if (!commands_->AryLineEnt().empty() && control.IsCadRunning()) DrawWaku3D(true);
 }
 
 void ShadoApp::SpeedButton8Click() {

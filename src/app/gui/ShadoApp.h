@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/acquisition/BuildingCommands.h"
+#include "app/command/ShadoCommands.h"
 #include "app/form/FormPaths.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/ToolWindow.h"
@@ -33,7 +33,7 @@ class ShadoApp {
   ToolWindow& toolWindow() { return *tool_; }
   form::TForm1& form() { return tool_->form(); }
   host::Host& host() { return *host_; }
-  acquisition::TBuildingCommands& building() { return *building_; }
+  command::TShadoCommands& commands() { return *commands_; }
   const cad::CadPlatform& platform() const { return *platform_; }
 
   // The wire preview of the building model (and with makeDxf its placement in the drawing).
@@ -53,7 +53,7 @@ class ShadoApp {
   std::unique_ptr<MainWindow> main_;
   ToolWindow* tool_ = nullptr;  // owned by the main window
   std::unique_ptr<cad::CadPlatform> platform_;
-  std::unique_ptr<acquisition::TBuildingCommands> building_;
+  std::unique_ptr<command::TShadoCommands> commands_;
 };
 
 }  // namespace shado::gui

@@ -25,9 +25,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <type_traits>
 
 #include "app/form/KeyFilters.h"
-#include "automation/Automation.h"
 #include "app/gui/PreviewImage.h"
 
 namespace shado::gui {
@@ -173,7 +173,7 @@ void ToolWindow::shutDown() {
 }
 
 void ToolWindow::setHandler(const std::string& name, std::function<void()> handler) {
-  handlers_[name] = std::move(handler);
+  form_->Registry.Add(name, std::move(handler));
 }
 
 QWidget* ToolWindow::widget(const std::string& name) const {
@@ -185,213 +185,65 @@ void ToolWindow::showPreview(const preview::TPreviewPicture& picture) { preview_
 
 const preview::TPreviewPicture& ToolWindow::previewPicture() const { return preview_->picture(); }
 
-void ToolWindow::run(const std::string& name) {
-  auto it = handlers_.find(name);
-  if (it == handlers_.end() || !it->second) return;
-  try {
-    it->second();
-  } catch (const cad::GcadError& e) {
-    // Escape at a prompt ends the command quietly; other failures are shown.
-    if (e.kind() != cad::GcadError::Kind::Cancelled) ShowError(e.what());
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-  }
+void ToolWindow::run(const std::string& name, const std::function<void()>& before) {
+  // The form's own reaction and the registered command both run inside the registry's guard: an
+  // error becomes the message box, never the end of the program.
+  if (before && !form_->Registry.Guard(*this, before)) return;
+  form_->Run(name);
+  keepOnTop();
+}
+
+void ToolWindow::keepOnTop() {
+  // The command was started from this window, so it was showing: whatever happened meanwhile (hidden
+  // for a prompt, the drawing window brought to the front, the window manager iconifying the tool
+  // window with it), it comes back over the drawing window.
+  if (!started_ || shutDown_) return;
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  hidden_ = false;
+  if (!isVisible()) show();
+  raise();
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Widgets from the form's records
 
-QWidget* ToolWindow::makeWidget(TControl& c) {
-  TForm1& f = *form_;
-  QWidget* w = nullptr;
-  const std::string name = c.Name;
+namespace {
 
-  if (auto* e = dynamic_cast<TEdit*>(&c)) {
-    auto* edit = new QLineEdit(this);
-    edit->setReadOnly(e->ReadOnly);
-    edit->setFixedHeight(19);
-    edit->setTextMargins(0, 0, 0, 0);
-    edit->installEventFilter(this);
-    connect(edit, &QLineEdit::textEdited, this, [this, e](const QString& t) { e->Text = t.toStdString(); });
-    w = edit;
-    // The edit with its caption in front and its unit after it.
-    if (!e->Caption.empty() || !e->Unit.empty()) {
-      auto* row = new QWidget(this);
-      auto* lay = new QHBoxLayout(row);
-      lay->setContentsMargins(0, 0, 0, 0);
-      lay->setSpacing(2);
-      if (!e->Caption.empty()) lay->addWidget(new QLabel(Q(e->Caption), row));
-      lay->addWidget(edit, 1);
-      if (!e->Unit.empty()) lay->addWidget(new QLabel(Q(e->Unit), row));
-      rows_[name] = row;
-    }
-  } else if (auto* b = dynamic_cast<TButton*>(&c)) {
-    QAbstractButton* button;
-    if (b->Flat) {
-      auto* tb = new QToolButton(this);
-      tb->setAutoRaise(false);
-      if (b->Caption.empty()) tb->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-      tb->setFixedHeight(20);
-      button = tb;
-    } else {
-      auto* pb = new QPushButton(this);
-      // As narrow as the caption allows (the style's usual minimum would not fit the window).
-      pb->setMinimumWidth(QFontMetrics(ToolFont()).horizontalAdvance(Q(b->Caption)) + 12);
-      pb->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-      pb->setFixedHeight(21);
-      button = pb;
-    }
-    button->setText(Q(b->Caption));
-    connect(button, &QAbstractButton::clicked, this, [this, name] { run(name); });
-    if (name == "Button2") {
-      // The right button on 取得 offers the buildings taken before.
-      button->setContextMenuPolicy(Qt::CustomContextMenu);
-      connect(button, &QWidget::customContextMenuRequested, this, [this, button](QPoint pos) {
-        form_->Button2MouseDown();
-        showPopup("PopupMenu2", button, pos);
-      });
-    }
-    w = button;
-  } else if (auto* cb = dynamic_cast<TCheckBox*>(&c)) {
-    auto* box = new QCheckBox(Q(cb->Caption), this);
-    box->setFixedHeight(18);
-    connect(box, &QCheckBox::clicked, this, [this, cb, name](bool on) {
-      cb->Checked = on;
-      if (name == "CheckBox1") form_->CheckBox1Click();
-      run(name);
-    });
-    w = box;
-  } else if (auto* rg = dynamic_cast<TRadioGroup*>(&c)) {
-    const bool horizontal = name != "RadioGroup5";
-    auto* group = new RadioGroupWidget(*rg, horizontal, this);
-    connect(group->buttons, &QButtonGroup::idClicked, this, [this, rg, name](int id) {
-      if (updating_) return;
-      rg->SetItemIndex(id);
-      if (name == "RadioGroup1") form_->RadioGroup1Click();
-      if (name == "RadioGroup2") form_->RadioGroup2Click();
-      if (name == "RadioGroup4") form_->RadioGroup4Click();
-      if (name == "RadioGroup5") form_->RadioGroup5Click();
-      run(name);
-    });
-    w = group;
-  } else if (auto* cl = dynamic_cast<TCheckListBox*>(&c)) {
-    auto* list = new CheckListWidget(*cl, this);
-    for (std::size_t i = 0; i < list->boxes.size(); ++i) {
-      connect(list->boxes[i], &QCheckBox::clicked, this, [this, cl, i, name](bool on) {
-        cl->Checked.at(i) = on;
-        cl->ItemIndex = static_cast<int>(i);
-        if (form_->Commands.CheckListBox1Click) form_->Commands.CheckListBox1Click();
-        run(name);
-      });
-    }
-    w = list;
-  } else if (auto* ud = dynamic_cast<TUpDown*>(&c)) {
-    auto* arrows = new UpDownWidget(name == "UpDown3", this);
-    auto step = [this, ud, name](TUDBtnType button) {
-      if (name == "UpDown3") {
-        form_->UpDown3Click(button);
-      } else if (name == "UpDown4") {
-        form_->UpDown4Click(button);
-      } else {
-        form_->SetPosition(*ud, ud->Position + (button == TUDBtnType::btNext ? 1 : -1));
-      }
-      run(name);
-    };
-    connect(arrows->next, &QToolButton::clicked, this, [step] { step(TUDBtnType::btNext); });
-    connect(arrows->prev, &QToolButton::clicked, this, [step] { step(TUDBtnType::btPrev); });
-    w = arrows;
-  } else if (auto* sg = dynamic_cast<TStringGrid*>(&c)) {
-    auto* table = new QTableWidget(this);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(sg->RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->setVisible(false);
-    table->verticalHeader()->setDefaultSectionSize(18);
-    table->horizontalHeader()->setMinimumSectionSize(10);
-    table->horizontalHeader()->setFixedHeight(18);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this, [this, sg, table](QPoint pos) {
-      form_->sg = sg;
-      showPopup(sg->PopupMenu, table->viewport(), pos);
-    });
-    connect(table, &QTableWidget::currentCellChanged, this, [this, sg](int row, int, int, int) {
-      if (updating_ || row < 0) return;
-      sg->Row = row + sg->FixedRows;
-    });
-    w = table;
-  } else if (auto* combo = dynamic_cast<TComboBox*>(&c)) {
-    auto* box = new QComboBox(this);
-    box->setMaxVisibleItems(combo->DropDownCount);
-    QFont font = ToolFont();
-    font.setFamilies({Q(combo->FontName), QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans Mono CJK JP"),
-                      QStringLiteral("Noto Sans CJK JP")});
-    box->setFont(font);
-    connect(box, &QComboBox::activated, this, [this, combo](int index) {
-      combo->ItemIndex = index;
-      if (index >= 0 && index < static_cast<int>(combo->Items.size())) combo->Text = combo->Items[index];
-      form_->ComboBox1Change();
-    });
-    w = box;
-  } else if (auto* img = dynamic_cast<TImage*>(&c)) {
-    if (name == "Image2") {
-      preview_ = new PreviewImage(img->Width, this);
-      w = preview_;
-    } else if (name == "Panel1") {
-      auto* panel = new QFrame(this);
-      panel->setFrameShape(QFrame::Panel);
-      panel->setFrameShadow(QFrame::Sunken);
-      panel->setLineWidth(1);
-      w = panel;
-    } else {
-      auto* icon = new QLabel(this);
-      icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(img->Width, img->Height));
-      w = icon;
-    }
-  } else if (dynamic_cast<TGroupBox*>(&c)) {
-    w = new QGroupBox(Q(c.Caption), this);
-  } else if (dynamic_cast<TLabel*>(&c)) {
-    w = new QLabel(Q(c.Caption), this);
-  } else if (auto* pb = dynamic_cast<TProgressBar*>(&c)) {
-    progress_ = new QProgressBar(this);
-    progress_->setTextVisible(false);
-    progress_->setFixedHeight(pb->Height);
-    w = progress_;
-  } else if (auto* pc = dynamic_cast<TPageControl*>(&c)) {
-    tabs_ = new QTabWidget(this);
-    // Seven tabs side by side in the narrow window.
-    tabs_->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 3px 5px; border: 1px solid #a0a0a0; border-bottom: none;"
-        " border-top-left-radius: 3px; border-top-right-radius: 3px; background: #e4e4e4; margin-right: -1px; }"
-        "QTabBar::tab:selected { background: #f6f6f6; margin-bottom: -1px; }"
-        "QTabBar::tab:!selected { margin-top: 2px; }"));
-    tabs_->setUsesScrollButtons(false);
-    tabs_->setDocumentMode(false);
-    for (const auto& page : pc->Pages) {
-      auto* p = new QWidget(tabs_);
-      tabs_->addTab(p, Q(page));
-    }
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-      if (updating_) return;
-      form_->PageControl1.ActivePageIndex = index;
-      form_->PageControl1Change();
-    });
-    w = tabs_;
-  } else if (auto* pm = dynamic_cast<TPopupMenu*>(&c)) {
-    auto* menu = new QMenu(this);
-    for (const auto& item : pm->Items) {
-      if (item.Caption == "-") {
-        menu->addSeparator();
-        continue;
-      }
-      QAction* a = menu->addAction(Q(item.Caption));
-      a->setObjectName(Q(item.Name));
-      const std::string itemName = item.Name;
-      connect(a, &QAction::triggered, this, [this, itemName] { run(itemName); });
-    }
-    menus_[name] = menu;
-    return nullptr;
+template <class T, class C, class F>
+bool VisitAs(C& c, F& f) {
+  using Kind = std::conditional_t<std::is_const_v<C>, const T, T>;
+  if (auto* x = dynamic_cast<Kind*>(&c)) {
+    f(*x);
+    return true;
   }
-  (void)f;
+  return false;
+}
+
+// The one type switch over the control kinds: calls f with the control as its own kind.
+template <class C, class F>
+bool VisitKind(C& c, F&& f) {
+  return VisitAs<TEdit>(c, f) ||
+         VisitAs<TButton>(c, f) ||
+         VisitAs<TCheckBox>(c, f) ||
+         VisitAs<TRadioGroup>(c, f) ||
+         VisitAs<TCheckListBox>(c, f) ||
+         VisitAs<TUpDown>(c, f) ||
+         VisitAs<TStringGrid>(c, f) ||
+         VisitAs<TComboBox>(c, f) ||
+         VisitAs<TImage>(c, f) ||
+         VisitAs<TGroupBox>(c, f) ||
+         VisitAs<TLabel>(c, f) ||
+         VisitAs<TProgressBar>(c, f) ||
+         VisitAs<TPageControl>(c, f) ||
+         VisitAs<TPopupMenu>(c, f);
+}
+
+}  // namespace
+
+QWidget* ToolWindow::makeWidget(TControl& c) {
+  QWidget* w = nullptr;
+  VisitKind(c, [&](auto& kind) { w = make(kind); });
+  [[maybe_unused]] const std::string name = c.Name;
   if (!w) return nullptr;
   w->setObjectName(Q(name));
   if (!c.Hint.empty()) w->setToolTip(Q(c.Hint));
@@ -405,13 +257,10 @@ void ToolWindow::buildWidgets() {
   auto* panelLayout = new QVBoxLayout(widgets_.at("Panel1"));
   panelLayout->setContentsMargins(1, 1, 1, 1);
   panelLayout->addWidget(preview_);
-  // The pop-up items N8 / N6 take the building in memory again (N5 only closes the menu).
-  handlers_["N8"] = handlers_["N6"] = [this] { form_->N6Click(); };
-  // The building commands are whatever the form was given for them.
-  handlers_["Button2"] = [this] { if (form_->Commands.Button2Click) form_->Commands.Button2Click(); };
-  handlers_["Button3"] = [this] { if (form_->Commands.Button3Click) form_->Commands.Button3Click(); };
-  handlers_["Button17"] = [this] { if (form_->Commands.Button17Click) form_->Commands.Button17Click(); };
-  handlers_["Button10"] = [this] { if (form_->Commands.Button10Click) form_->Commands.Button10Click(); };
+  // The pop-up items N8 / N6 take the building in memory again (N5 only closes the menu); the app's
+  // commands register their own handler for them.
+  form_->Registry.Add("N8", [this] { form_->N6Click(); });
+  form_->Registry.Add("N6", [this] { form_->N6Click(); });
   for (TControl* c : form_->Controls()) refresh(*c);
 }
 
@@ -616,6 +465,7 @@ void ToolWindow::layoutPages() {
     g1l->setContentsMargins(6, 4, 6, 4);
     g1l->addWidget(W("Image1"));
     auto* texts = new QVBoxLayout;
+    static_cast<QLabel*>(W("LabelAbout1"))->setWordWrap(true);
     texts->addWidget(W("LabelAbout1"));
     texts->addWidget(W("LabelAbout2"));
     g1l->addLayout(texts, 1);
@@ -637,74 +487,411 @@ void ToolWindow::refresh(const TControl& c) {
   QWidget* shown = row != rows_.end() ? row->second : w;
   if (shown->isHidden() == c.Visible) shown->setVisible(c.Visible);
 
-  if (auto* e = dynamic_cast<const TEdit*>(&c)) {
-    auto* edit = static_cast<QLineEdit*>(w);
-    if (edit->text().toStdString() != e->Text) edit->setText(Q(e->Text));
-  } else if (auto* b = dynamic_cast<const TButton*>(&c)) {
-    static_cast<QAbstractButton*>(w)->setText(Q(b->Caption));
-  } else if (auto* cb = dynamic_cast<const TCheckBox*>(&c)) {
-    auto* box = static_cast<QCheckBox*>(w);
-    box->setText(Q(cb->Caption));
-    box->setChecked(cb->Checked);
-  } else if (auto* rg = dynamic_cast<const TRadioGroup*>(&c)) {
-    auto* group = static_cast<RadioGroupWidget*>(w);
-    group->setTitle(Q(rg->Caption));
-    if (rg->ItemIndex >= 0) {
-      if (auto* r = group->buttons->button(rg->ItemIndex)) r->setChecked(true);
-    } else if (auto* checked = group->buttons->checkedButton()) {
-      group->buttons->setExclusive(false);
-      checked->setChecked(false);
-      group->buttons->setExclusive(true);
-    }
-  } else if (auto* cl = dynamic_cast<const TCheckListBox*>(&c)) {
-    auto* list = static_cast<CheckListWidget*>(w);
-    for (std::size_t i = 0; i < list->boxes.size() && i < cl->Checked.size(); ++i) {
-      list->boxes[i]->setChecked(cl->Checked[i]);
-      list->boxes[i]->setEnabled(c.Enabled);
-    }
-  } else if (auto* sg = dynamic_cast<const TStringGrid*>(&c)) {
-    auto* table = static_cast<QTableWidget*>(w);
-    const int rows = std::max(0, sg->RowCount() - sg->FixedRows);
-    table->setColumnCount(sg->ColCount());
-    table->setRowCount(rows);
-    QStringList headers;
-    for (int col = 0; col < sg->ColCount(); ++col) {
-      headers << (sg->FixedRows > 0 ? Q(sg->Cell(col, 0)) : QString());
-      table->setColumnWidth(col, sg->ColWidth(col));
-      for (int r = 0; r < rows; ++r) {
-        const QString text = Q(sg->Cell(col, r + sg->FixedRows));
-        auto* item = table->item(r, col);
-        if (!item) table->setItem(r, col, new QTableWidgetItem(text));
-        else if (item->text() != text) item->setText(text);
-      }
-    }
-    table->setHorizontalHeaderLabels(headers);
-    const int current = sg->Row - sg->FixedRows;
-    if (current >= 0 && current < rows && table->currentRow() != current) table->setCurrentCell(current, 0);
-  } else if (auto* combo = dynamic_cast<const TComboBox*>(&c)) {
-    auto* box = static_cast<QComboBox*>(w);
-    QStringList items;
-    for (const auto& s : combo->Items) items << Q(s);
-    bool same = box->count() == items.size();
-    for (int i = 0; same && i < items.size(); ++i) same = box->itemText(i) == items[i];
-    if (!same) {
-      box->clear();
-      box->addItems(items);
-    }
-    box->setPlaceholderText(Q(combo->ItemIndex < 0 ? combo->Text : std::string{}));
-    box->setCurrentIndex(combo->ItemIndex);
-  } else if (auto* pb = dynamic_cast<const TProgressBar*>(&c)) {
-    progress_->setRange(pb->Min, std::max(pb->Min, pb->Max));
-    progress_->setValue(std::clamp(pb->Position, pb->Min, std::max(pb->Min, pb->Max)));
-  } else if (auto* pc = dynamic_cast<const TPageControl*>(&c)) {
-    if (tabs_->currentIndex() != pc->ActivePageIndex) tabs_->setCurrentIndex(pc->ActivePageIndex);
-  } else if (dynamic_cast<const TGroupBox*>(&c)) {
-    static_cast<QGroupBox*>(w)->setTitle(Q(c.Caption));
-  } else if (dynamic_cast<const TLabel*>(&c)) {
-    static_cast<QLabel*>(w)->setText(Q(c.Caption));
-  }
+  VisitKind(c, [&](const auto& kind) { update(kind, w); });
   --updating_;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// One place per control kind: its widget (make) and how a change of the record shows (update).
+
+QWidget* ToolWindow::make(TEdit& kind) {
+  [[maybe_unused]] auto* e = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  auto* edit = new QLineEdit(this);
+  edit->setReadOnly(e->ReadOnly);
+  edit->setFixedHeight(19);
+  edit->setTextMargins(0, 0, 0, 0);
+  edit->installEventFilter(this);
+  connect(edit, &QLineEdit::textEdited, this, [this, e](const QString& t) { e->Text = t.toStdString(); });
+  w = edit;
+  // The edit with its caption in front and its unit after it.
+  if (!e->Caption.empty() || !e->Unit.empty()) {
+    auto* row = new QWidget(this);
+    auto* lay = new QHBoxLayout(row);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+    if (!e->Caption.empty()) lay->addWidget(new QLabel(Q(e->Caption), row));
+    lay->addWidget(edit, 1);
+    if (!e->Unit.empty()) lay->addWidget(new QLabel(Q(e->Unit), row));
+    rows_[name] = row;
+  }
+  return w;
+}
+
+void ToolWindow::update(const TEdit& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* e = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  auto* edit = static_cast<QLineEdit*>(w);
+  if (edit->text().toStdString() != e->Text) edit->setText(Q(e->Text));
+}
+
+QWidget* ToolWindow::make(TButton& kind) {
+  [[maybe_unused]] auto* b = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  QAbstractButton* button;
+  if (b->Flat) {
+    auto* tb = new QToolButton(this);
+    tb->setAutoRaise(false);
+    if (b->Caption.empty()) tb->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    tb->setFixedHeight(20);
+    button = tb;
+  } else {
+    auto* pb = new QPushButton(this);
+    // As narrow as the caption allows (the style's usual minimum would not fit the window).
+    pb->setMinimumWidth(QFontMetrics(ToolFont()).horizontalAdvance(Q(b->Caption)) + 12);
+    pb->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    pb->setFixedHeight(21);
+    button = pb;
+  }
+  button->setText(Q(b->Caption));
+  connect(button, &QAbstractButton::clicked, this, [this, name] { run(name); });
+  if (name == "Button2") {
+    // The right button on 取得 offers the buildings taken before.
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QWidget::customContextMenuRequested, this, [this, button](QPoint pos) {
+      if (form_->Registry.Guard(*this, [this] { form_->Button2MouseDown(); })) showPopup("PopupMenu2", button, pos);
+    });
+  }
+  w = button;
+  return w;
+}
+
+void ToolWindow::update(const TButton& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* b = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  static_cast<QAbstractButton*>(w)->setText(Q(b->Caption));
+}
+
+QWidget* ToolWindow::make(TCheckBox& kind) {
+  [[maybe_unused]] auto* cb = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  auto* box = new QCheckBox(Q(cb->Caption), this);
+  box->setFixedHeight(18);
+  connect(box, &QCheckBox::clicked, this, [this, cb, name](bool on) {
+    cb->Checked = on;
+    run(name, [this, name] {
+      if (name == "CheckBox1") form_->CheckBox1Click();
+    });
+  });
+  w = box;
+  return w;
+}
+
+void ToolWindow::update(const TCheckBox& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* cb = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  auto* box = static_cast<QCheckBox*>(w);
+  box->setText(Q(cb->Caption));
+  box->setChecked(cb->Checked);
+}
+
+QWidget* ToolWindow::make(TRadioGroup& kind) {
+  [[maybe_unused]] auto* rg = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  const bool horizontal = name != "RadioGroup5";
+  auto* group = new RadioGroupWidget(*rg, horizontal, this);
+  connect(group->buttons, &QButtonGroup::idClicked, this, [this, rg, name](int id) {
+    if (updating_) return;
+    rg->SetItemIndex(id);
+    run(name, [this, name] {
+      if (name == "RadioGroup1") form_->RadioGroup1Click();
+      if (name == "RadioGroup2") form_->RadioGroup2Click();
+      if (name == "RadioGroup4") form_->RadioGroup4Click();
+      if (name == "RadioGroup5") form_->RadioGroup5Click();
+    });
+  });
+  w = group;
+  return w;
+}
+
+void ToolWindow::update(const TRadioGroup& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* rg = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  auto* group = static_cast<RadioGroupWidget*>(w);
+  group->setTitle(Q(rg->Caption));
+  if (rg->ItemIndex >= 0) {
+    if (auto* r = group->buttons->button(rg->ItemIndex)) r->setChecked(true);
+  } else if (auto* checked = group->buttons->checkedButton()) {
+    group->buttons->setExclusive(false);
+    checked->setChecked(false);
+    group->buttons->setExclusive(true);
+  }
+}
+
+QWidget* ToolWindow::make(TCheckListBox& kind) {
+  [[maybe_unused]] auto* cl = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  auto* list = new CheckListWidget(*cl, this);
+  for (std::size_t i = 0; i < list->boxes.size(); ++i) {
+    connect(list->boxes[i], &QCheckBox::clicked, this, [this, cl, i, name](bool on) {
+      cl->Checked.at(i) = on;
+      cl->ItemIndex = static_cast<int>(i);
+      run(name, [this] {
+        if (form_->Commands.CheckListBox1Click) form_->Commands.CheckListBox1Click();
+      });
+    });
+  }
+  w = list;
+  return w;
+}
+
+void ToolWindow::update(const TCheckListBox& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* cl = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  auto* list = static_cast<CheckListWidget*>(w);
+  for (std::size_t i = 0; i < list->boxes.size() && i < cl->Checked.size(); ++i) {
+    list->boxes[i]->setChecked(cl->Checked[i]);
+    list->boxes[i]->setEnabled(c.Enabled);
+  }
+}
+
+QWidget* ToolWindow::make(TUpDown& kind) {
+  [[maybe_unused]] auto* ud = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  auto* arrows = new UpDownWidget(name == "UpDown3", this);
+  auto step = [this, ud, name](TUDBtnType button) {
+    run(name, [this, ud, name, button] {
+      if (name == "UpDown3") {
+        form_->UpDown3Click(button);
+      } else if (name == "UpDown4") {
+        form_->UpDown4Click(button);
+      } else {
+        form_->SetPosition(*ud, ud->Position + (button == TUDBtnType::btNext ? 1 : -1));
+      }
+    });
+  };
+  connect(arrows->next, &QToolButton::clicked, this, [step] { step(TUDBtnType::btNext); });
+  connect(arrows->prev, &QToolButton::clicked, this, [step] { step(TUDBtnType::btPrev); });
+  w = arrows;
+  return w;
+}
+
+void ToolWindow::update(const TUpDown& c, [[maybe_unused]] QWidget* w) {
+  (void)c;
+}
+
+QWidget* ToolWindow::make(TStringGrid& kind) {
+  [[maybe_unused]] auto* sg = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  auto* table = new QTableWidget(this);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(sg->RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->verticalHeader()->setVisible(false);
+  table->verticalHeader()->setDefaultSectionSize(18);
+  table->horizontalHeader()->setMinimumSectionSize(10);
+  table->horizontalHeader()->setFixedHeight(18);
+  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table, &QWidget::customContextMenuRequested, this, [this, sg, table](QPoint pos) {
+    form_->sg = sg;
+    showPopup(sg->PopupMenu, table->viewport(), pos);
+  });
+  connect(table, &QTableWidget::currentCellChanged, this, [this, sg](int row, int, int, int) {
+    if (updating_ || row < 0) return;
+    sg->Row = row + sg->FixedRows;
+  });
+  w = table;
+  return w;
+}
+
+void ToolWindow::update(const TStringGrid& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* sg = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  auto* table = static_cast<QTableWidget*>(w);
+  const int rows = std::max(0, sg->RowCount() - sg->FixedRows);
+  table->setColumnCount(sg->ColCount());
+  table->setRowCount(rows);
+  QStringList headers;
+  for (int col = 0; col < sg->ColCount(); ++col) {
+    headers << (sg->FixedRows > 0 ? Q(sg->Cell(col, 0)) : QString());
+    table->setColumnWidth(col, sg->ColWidth(col));
+    for (int r = 0; r < rows; ++r) {
+      const QString text = Q(sg->Cell(col, r + sg->FixedRows));
+      auto* item = table->item(r, col);
+      if (!item) table->setItem(r, col, new QTableWidgetItem(text));
+      else if (item->text() != text) item->setText(text);
+    }
+  }
+  table->setHorizontalHeaderLabels(headers);
+  const int current = sg->Row - sg->FixedRows;
+  if (current >= 0 && current < rows && table->currentRow() != current) table->setCurrentCell(current, 0);
+}
+
+QWidget* ToolWindow::make(TComboBox& kind) {
+  [[maybe_unused]] auto* combo = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  auto* box = new QComboBox(this);
+  box->setMaxVisibleItems(combo->DropDownCount);
+  QFont font = ToolFont();
+  font.setFamilies({Q(combo->FontName), QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+                    QStringLiteral("Noto Sans CJK JP")});
+  box->setFont(font);
+  connect(box, &QComboBox::activated, this, [this, combo](int index) {
+    combo->ItemIndex = index;
+    if (index >= 0 && index < static_cast<int>(combo->Items.size())) combo->Text = combo->Items[index];
+    run(combo->Name, [this] { form_->ComboBox1Change(); });
+  });
+  w = box;
+  return w;
+}
+
+void ToolWindow::update(const TComboBox& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* combo = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  auto* box = static_cast<QComboBox*>(w);
+  QStringList items;
+  for (const auto& s : combo->Items) items << Q(s);
+  bool same = box->count() == items.size();
+  for (int i = 0; same && i < items.size(); ++i) same = box->itemText(i) == items[i];
+  if (!same) {
+    box->clear();
+    box->addItems(items);
+  }
+  box->setPlaceholderText(Q(combo->ItemIndex < 0 ? combo->Text : std::string{}));
+  box->setCurrentIndex(combo->ItemIndex);
+}
+
+QWidget* ToolWindow::make(TImage& kind) {
+  [[maybe_unused]] auto* img = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  if (name == "Image2") {
+    preview_ = new PreviewImage(img->Width, this);
+    w = preview_;
+  } else if (name == "Panel1") {
+    auto* panel = new QFrame(this);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setLineWidth(1);
+    w = panel;
+  } else {
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(img->Width, img->Height));
+    w = icon;
+  }
+  return w;
+}
+
+void ToolWindow::update(const TImage& c, [[maybe_unused]] QWidget* w) {
+  (void)c;
+}
+
+QWidget* ToolWindow::make(TGroupBox& c) {
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  w = new QGroupBox(Q(c.Caption), this);
+  return w;
+}
+
+void ToolWindow::update(const TGroupBox& c, [[maybe_unused]] QWidget* w) {
+  static_cast<QGroupBox*>(w)->setTitle(Q(c.Caption));
+}
+
+QWidget* ToolWindow::make(TLabel& c) {
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  w = new QLabel(Q(c.Caption), this);
+  return w;
+}
+
+void ToolWindow::update(const TLabel& c, [[maybe_unused]] QWidget* w) {
+  static_cast<QLabel*>(w)->setText(Q(c.Caption));
+}
+
+QWidget* ToolWindow::make(TProgressBar& kind) {
+  [[maybe_unused]] auto* pb = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  progress_ = new QProgressBar(this);
+  progress_->setTextVisible(false);
+  progress_->setFixedHeight(pb->Height);
+  w = progress_;
+  return w;
+}
+
+void ToolWindow::update(const TProgressBar& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* pb = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  progress_->setRange(pb->Min, std::max(pb->Min, pb->Max));
+  progress_->setValue(std::clamp(pb->Position, pb->Min, std::max(pb->Min, pb->Max)));
+}
+
+QWidget* ToolWindow::make(TPageControl& kind) {
+  [[maybe_unused]] auto* pc = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  tabs_ = new QTabWidget(this);
+  // Seven tabs side by side in the narrow window.
+  tabs_->setStyleSheet(QStringLiteral(
+      "QTabBar::tab { padding: 3px 5px; border: 1px solid #a0a0a0; border-bottom: none;"
+      " border-top-left-radius: 3px; border-top-right-radius: 3px; background: #e4e4e4; margin-right: -1px; }"
+      "QTabBar::tab:selected { background: #f6f6f6; margin-bottom: -1px; }"
+      "QTabBar::tab:!selected { margin-top: 2px; }"));
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setDocumentMode(false);
+  for (const auto& page : pc->Pages) {
+    auto* p = new QWidget(tabs_);
+    tabs_->addTab(p, Q(page));
+  }
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (updating_) return;
+    form_->PageControl1.ActivePageIndex = index;
+    run("PageControl1", [this] { form_->PageControl1Change(); });
+  });
+  w = tabs_;
+  return w;
+}
+
+void ToolWindow::update(const TPageControl& kind, [[maybe_unused]] QWidget* w) {
+  [[maybe_unused]] const auto* pc = &kind;
+  [[maybe_unused]] const TControl& c = kind;
+  if (tabs_->currentIndex() != pc->ActivePageIndex) tabs_->setCurrentIndex(pc->ActivePageIndex);
+}
+
+QWidget* ToolWindow::make(TPopupMenu& kind) {
+  [[maybe_unused]] auto* pm = &kind;
+  [[maybe_unused]] TControl& c = kind;
+  [[maybe_unused]] const std::string name = c.Name;
+  QWidget* w = nullptr;
+  auto* menu = new QMenu(this);
+  for (const auto& item : pm->Items) {
+    if (item.Caption == "-") {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(Q(item.Caption));
+    a->setObjectName(Q(item.Name));
+    const std::string itemName = item.Name;
+    connect(a, &QAction::triggered, this, [this, itemName] { run(itemName); });
+  }
+  menus_[name] = menu;
+  return nullptr;
+  return w;
+}
+
+void ToolWindow::update(const TPopupMenu& c, [[maybe_unused]] QWidget* w) {
+  (void)c;
+}
+
 
 void ToolWindow::showPopup(const std::string& menuName, QWidget* at, QPoint pos) {
   auto it = menus_.find(menuName);

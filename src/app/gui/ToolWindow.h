@@ -74,14 +74,45 @@ class ToolWindow : public QWidget, public form::IFormUi {
   void buildWidgets();
   void layoutPages();
   QWidget* makeWidget(form::TControl& c);
+  // Per control kind: the widget, and the widget brought up to date with the record.
+  QWidget* make(form::TEdit& c);
+  void update(const form::TEdit& c, QWidget* w);
+  QWidget* make(form::TButton& c);
+  void update(const form::TButton& c, QWidget* w);
+  QWidget* make(form::TCheckBox& c);
+  void update(const form::TCheckBox& c, QWidget* w);
+  QWidget* make(form::TRadioGroup& c);
+  void update(const form::TRadioGroup& c, QWidget* w);
+  QWidget* make(form::TCheckListBox& c);
+  void update(const form::TCheckListBox& c, QWidget* w);
+  QWidget* make(form::TUpDown& c);
+  void update(const form::TUpDown& c, QWidget* w);
+  QWidget* make(form::TStringGrid& c);
+  void update(const form::TStringGrid& c, QWidget* w);
+  QWidget* make(form::TComboBox& c);
+  void update(const form::TComboBox& c, QWidget* w);
+  QWidget* make(form::TImage& c);
+  void update(const form::TImage& c, QWidget* w);
+  QWidget* make(form::TGroupBox& c);
+  void update(const form::TGroupBox& c, QWidget* w);
+  QWidget* make(form::TLabel& c);
+  void update(const form::TLabel& c, QWidget* w);
+  QWidget* make(form::TProgressBar& c);
+  void update(const form::TProgressBar& c, QWidget* w);
+  QWidget* make(form::TPageControl& c);
+  void update(const form::TPageControl& c, QWidget* w);
+  QWidget* make(form::TPopupMenu& c);
+  void update(const form::TPopupMenu& c, QWidget* w);
   void refresh(const form::TControl& c);
-  void run(const std::string& name);
+  // Runs `before` (the form's own reaction to the input) and then the command registered for the
+  // control, both guarded; afterwards the window is back over the drawing window.
+  void run(const std::string& name, const std::function<void()>& before = {});
+  void keepOnTop();
   void showPopup(const std::string& menu, QWidget* at, QPoint pos);
 
   std::unique_ptr<form::TForm1> form_;
   std::map<std::string, QWidget*> widgets_;  // by designer name
   std::map<std::string, QWidget*> rows_;     // an edit with its caption and unit
-  std::map<std::string, std::function<void()>> handlers_;
   std::map<std::string, QMenu*> menus_;
   QTabWidget* tabs_ = nullptr;
   QProgressBar* progress_ = nullptr;

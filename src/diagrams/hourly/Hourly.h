@@ -3,15 +3,16 @@
 // model space with its time label, all in one undo group. In animation mode
 // each time's outlines are shown briefly and removed again.
 //
-// The diagram knows nothing of the window it is started from: what it reads
-// and what it shows go through IHourlyForm, the CAD through the platform and
-// the window control passed in.
+// The diagram knows nothing of the window it is started from: it takes typed
+// inputs, shows progress and messages through TCommandUi, and reaches the CAD
+// through the platform and the window control passed in.
 #pragma once
 
 #include <string>
 
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
+#include "engine/CommandUi.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
 #include "geometry/Geometry.h"
@@ -26,45 +27,20 @@ inline constexpr const char* kBadWindowMessage =
 inline constexpr double kLabelWidthFactor = 0.8;
 inline constexpr int kAnimationPauseMs = 500;
 
-// The control values the diagram reads when it starts.
+// What the diagram draws with, read and checked by the window before it starts.
 struct THourlyInputs {
-  TSunTexts Sun;                         // Edit3, Edit5, Edit23, Edit12, Edit2, Edit7, Edit4, RadioGroup1
-  std::string Edit11 = "1.0";            // time step, decimal hours
-  std::string Edit27 = "SHADO_JIKOKU";   // layer of the outlines and labels
-  std::string Edit38 = "300.0";          // text height, drawing units
-  bool CheckBox11 = true;                // label with the time only
+  double Step = 1.0;                    // time step, decimal hours
+  std::string Layer = "SHADO_JIKOKU";   // layer of the outlines and labels
+  double TextHeight = 300.0;            // label height, drawing units
+  bool TimeOnly = true;                 // label with the time only (else with the azimuth too)
 };
 
-// What the diagram needs of the window that starts it.
-class IHourlyForm {
- public:
-  virtual ~IHourlyForm() = default;
-  virtual THourlyInputs HourlyInputs() = 0;
-  // The sun settings the window keeps (the season handler sets Sekii).
-  virtual TSunSettings& Sun() = 0;
-  // A long command runs; the stop button clears it.
-  virtual bool RunFlag() = 0;
-  virtual void SetRunFlag(bool on) = 0;
-  virtual void SetProgressFlag(bool on) = 0;
-  // running: stop button on, acquisition / hourly / animation buttons off;
-  // not running: the reverse.
-  virtual void SetHourlyRunning(bool running) = 0;
-  virtual void SetProgressMax(int max) = 0;
-  virtual void SetProgress(int position) = 0;
-  virtual int Progress() = 0;
-  virtual void ProcessMessages() = 0;
-  // A message box on the tool window, captioned with the application title.
-  virtual void ShowMessage(const std::string& text) = 0;
-  // In animation mode, once per outline while it is shown (after the
-  // drawing was regenerated, before the pause). t is the solar time.
-  virtual void AnimationFrame(double t) { (void)t; }
-};
-
-// The CAD and the working memory a diagram command runs with.
+// The CAD and the working memory the diagram runs with.
 struct THourlyContext {
   const cad::CadPlatform& platform;
   cad::CadWindowControl& cad;
-  IHourlyForm& form;
+  TCommandUi& ui;
+  const TSunSettings& sun;      // the sun constants of the window's settings
   const TLineList& AryLineEnt;  // the building model
   TOutlineWorkspace& ws;
 };
@@ -73,15 +49,9 @@ struct THourlyContext {
 // (radians) when not time only.
 std::string HourlyLabel(double t, double azimuth, bool timeOnly);
 
-// 時刻: the diagram. Does nothing when no CAD runs.
-void Button3Click(THourlyContext& ctx);
-// ｱﾆﾒ: the same as an animation.
-void Button17Click(THourlyContext& ctx);
-// 中止: stops the running diagram at its next check.
-void Button10Click(IHourlyForm& form);
-
-// Draws the diagram (AnimeFlag: as an animation). After an error the buttons
-// are restored and the undo group ended before the error goes on.
-void DrawShadoLine(THourlyContext& ctx, bool AnimeFlag);
+// Draws the diagram (AnimeFlag: as an animation). Does nothing without a
+// building or a running CAD. After an error the buttons are restored and the
+// undo group ended before the error goes on.
+void DrawShadoLine(THourlyContext& ctx, const THourlyInputs& in, bool AnimeFlag);
 
 }  // namespace shado::diagrams

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeCad.h"
-#include "app/acquisition/BuildingCommands.h"
+#include "app/command/ShadoCommands.h"
 #include "automation/RunningObjects.h"
 
 using namespace shado;
@@ -94,7 +94,7 @@ struct Button2ClickTest : ::testing::Test {
   std::unique_ptr<RunningObjectRegistration> registration;
   form::TRecordingUi ui;
   form::TForm1 form{ui, form::TFormPaths::InFolder("/nonexistent/shado-acquisition-test")};
-  TBuildingCommands commands{form, platform};
+  command::TShadoCommands commands{form, platform};
 };
 
 TEST_F(Button2ClickTest, SelectedBuildingBecomesTheModelAndEnablesTheCommands) {
@@ -104,7 +104,7 @@ TEST_F(Button2ClickTest, SelectedBuildingBecomesTheModelAndEnablesTheCommands) {
   form.SetCaption(form.Label22, "old");
   form.SetPosition(form.UpDown3, 10);
 
-  commands.Button2Click();
+  commands.Acquisition().Button2Click();
 
   EXPECT_EQ(commands.AryLineEnt().size(), 16u);
   EXPECT_TRUE(form.Commands.HasBuilding());
@@ -124,7 +124,7 @@ TEST_F(Button2ClickTest, SelectedBuildingBecomesTheModelAndEnablesTheCommands) {
 
 TEST_F(Button2ClickTest, OnlyTextsGiveAnEmptyModelButEnableTheCommands) {
   dwg->picks = {dwg->modelSpace->AddText("1F", {0, 0, 0}, 300)};
-  commands.Button2Click();
+  commands.Acquisition().Button2Click();
   EXPECT_TRUE(commands.AryLineEnt().empty());
   EXPECT_TRUE(form.Button3.Enabled);
   EXPECT_EQ(dwg->utility->prompts.back(), kSelected);
@@ -132,19 +132,19 @@ TEST_F(Button2ClickTest, OnlyTextsGiveAnEmptyModelButEnableTheCommands) {
 
 TEST_F(Button2ClickTest, EmptyOrFailedSelectionKeepsThePreviousModel) {
   dwg->picks = {Rectangle(0)};
-  commands.Button2Click();
+  commands.Acquisition().Button2Click();
   ASSERT_EQ(commands.AryLineEnt().size(), 4u);
   for (auto* b : {&form.Button3, &form.Button17}) form.SetEnabled(*b, false);
 
   dwg->picks.clear();
-  commands.Button2Click();
+  commands.Acquisition().Button2Click();
   EXPECT_EQ(dwg->utility->prompts.back(), kNothingSelected);
   EXPECT_EQ(commands.AryLineEnt().size(), 4u);
   EXPECT_FALSE(form.Button3.Enabled);  // buttons untouched
   EXPECT_TRUE(dwg->sets->items.empty());
 
   dwg->picks = {Rectangle(5000), dwg->modelSpace->add(std::make_shared<BrokenLine>(*dwg, GcadPoint{}, GcadPoint{}))};
-  EXPECT_THROW(commands.Button2Click(), GcadError);
+  EXPECT_THROW(commands.Acquisition().Button2Click(), GcadError);
   EXPECT_EQ(commands.AryLineEnt().size(), 4u);
   EXPECT_TRUE(dwg->sets->items.empty());  // deleted on the error too
   EXPECT_FALSE(ui.MinimizedNow);
@@ -154,14 +154,14 @@ TEST_F(Button2ClickTest, ExistingSelectionSetIsReusedAndNothingRunsWithoutACad) 
   auto stale = dwg->sets->Add(kSelectionSetName);
   static_cast<fake::SelectionSet&>(*stale).items.push_back(Rectangle(0));
   dwg->picks = {Rectangle(3000)};
-  commands.Button2Click();
+  commands.Acquisition().Button2Click();
   EXPECT_EQ(dwg->sets->added, 1);                      // not added again
   EXPECT_EQ(commands.AryLineEnt().size(), 16u);        // the stale content was cleared
 
   registration.reset();
   dwg->utility->prompts.clear();
   form.GB_hyoukaidx = 2;
-  commands.Button2Click();
+  commands.Acquisition().Button2Click();
   EXPECT_TRUE(dwg->utility->prompts.empty());
   EXPECT_EQ(form.GB_hyoukaidx, -1);  // the form is reset before the CAD is looked for
 }

@@ -109,4 +109,13 @@ TEST_F(CliHourly, SunTableAsCsv) {
             "16:00,53.3294,7.8853,7.2202,306.6706\n");
 }
 
+TEST_F(CliHourly, PickNorthTakesTheTypedAngle) {
+  // north at 0 degrees in the drawing: at noon the shadow falls toward +x, as with --north 0
+  const Result r = Cli("sun --csv --lat 36 --from 12 --to 12 --pick-north --angle 0");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("指示された角度 : 0.0000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("12:00,0.0000,30.5500,1.6943,0.0000\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Cli("sun --angle 75").code, 2);
+}
+
 }  // namespace

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
-#include "app/acquisition/BuildingCommands.h"
+#include "app/command/ShadoCommands.h"
+#include "automation/RunningObjects.h"
 #include "host/automation/Host.h"
 #include "host/automation/ScriptedInput.h"
 
@@ -84,7 +86,7 @@ struct Session {
   cad::CadPlatform platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}};
   form::TRecordingUi ui;
   form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
-  acquisition::TBuildingCommands commands{form, platform};
+  command::TShadoCommands commands{form, platform};
 };
 
 TEST(HourlyEndToEnd, WholeAndHalfHoursOnTheApartmentBlock) {
@@ -95,11 +97,11 @@ TEST(HourlyEndToEnd, WholeAndHalfHoursOnTheApartmentBlock) {
   for (const Case& c : {Case{"1.0", 9}, Case{"0.5", 17}}) {
     SCOPED_TRACE(c.step);
     Session s("apartment.dxf");
-    s.commands.Button2Click();
+    s.commands.Acquisition().Button2Click();
     ASSERT_EQ(s.commands.AryLineEnt().size(), 6u + 16u);  // the L at its eaves, the thick tower
     ASSERT_TRUE(s.form.Button3.Enabled);
     s.form.SetText(s.form.Edit11, c.step);
-    s.commands.Button3Click();
+    s.commands.Hourly().Button3Click();
 
     auto d = s.Diagram();
     std::vector<std::string> labels;
@@ -127,9 +129,9 @@ TEST(HourlyEndToEnd, TwoBuildingsWithAzimuthLabelsAndOneUndo) {
   Session s("two-buildings.dxf");
   s.form.SetChecked(s.form.CheckBox11, false);
   // as a front end presses the buttons: through the form's hooks
-  s.form.Commands.Button2Click();
+  ASSERT_TRUE(s.form.Run("Button2"));
   const std::size_t before = s.host.document().modelSpace().entities().size();
-  s.form.Commands.Button3Click();
+  ASSERT_TRUE(s.form.Run("Button3"));
   auto d = s.Diagram();
   ASSERT_EQ(d.size(), 36u);  // two outlines and two labels per time
   EXPECT_EQ(d[1].text, "08:00 -53.33%%d");
@@ -145,11 +147,13 @@ TEST(HourlyEndToEnd, TwoBuildingsWithAzimuthLabelsAndOneUndo) {
 
 TEST(HourlyEndToEnd, AnimationLeavesNothingInTheDrawing) {
   Session s("apartment.dxf");
-  s.commands.Button2Click();
+  s.commands.Acquisition().Button2Click();
   const std::size_t before = s.host.document().modelSpace().entities().size();
   std::vector<std::size_t> shown;
-  s.commands.OnAnimationFrame = [&](double) { shown.push_back(s.Diagram().size()); };
-  s.commands.Button17Click();
+  s.commands.SetAnimationFrame([&](double) { shown.push_back(s.Diagram().size()); });
+  const auto start = s.clock.NowMs();
+  s.commands.Hourly().Button17Click();
+  EXPECT_EQ(s.clock.NowMs() - start, 100 + 9 * 500);  // the CAD's cancel, then one pause per outline
   EXPECT_EQ(shown, std::vector<std::size_t>(9, 2));
   EXPECT_TRUE(s.Diagram().empty());
   EXPECT_EQ(s.host.document().modelSpace().entities().size(), before);
@@ -157,8 +161,8 @@ TEST(HourlyEndToEnd, AnimationLeavesNothingInTheDrawing) {
 
 TEST(HourlyEndToEnd, SavedDiagramOpensInIndependentReaders) {
   Session s("apartment.dxf");
-  s.commands.Button2Click();
-  s.commands.Button3Click();
+  s.commands.Acquisition().Button2Click();
+  s.commands.Hourly().Button3Click();
   TempDir out;
   const std::string dxf = (out / "hourly.dxf").string();
   s.host.Save(dxf);
@@ -181,6 +185,46 @@ TEST(HourlyEndToEnd, SavedDiagramOpensInIndependentReaders) {
   Shell("cd " + out.path().string() + " && QT_QPA_PLATFORM=offscreen timeout 120 librecad dxf2pdf -a -o " + pdf + " " + dxf);
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_GT(fs::file_size(pdf), 1000u);
+}
+
+TEST(HourlyEndToEnd, BadInputsAreNamedByCaptionAndTouchNothing) {
+  Session s("apartment.dxf");
+  ASSERT_TRUE(s.form.Run("Button2"));
+  const std::size_t before = s.host.document().modelSpace().entities().size();
+  s.form.SetText(s.form.Edit38, "x");
+  EXPECT_FALSE(s.form.Run("Button3"));
+  EXPECT_EQ(s.ui.Errors, std::vector<std::string>{"文字高さ: 'x' は数値ではありません"});
+  EXPECT_EQ(s.host.document().modelSpace().entities().size(), before);
+  EXPECT_TRUE(s.form.Button3.Enabled);
+  EXPECT_FALSE(s.host.document().undo());  // no empty undo group was left either
+}
+
+TEST(HourlyEndToEnd, TrueNorthByPointing) {
+  struct Case {
+    std::function<void(host::ScriptedInput&)> answer;
+    std::string edit12;  // what 真北 holds afterwards
+  };
+  const Case cases[] = {
+      {[](host::ScriptedInput& in) { in.Type("75"); }, "75.0000"},
+      {[](host::ScriptedInput& in) { in.Point({0, 0, 0}).Point({-1000, 1000, 0}); }, "135.0000"},
+      {[](host::ScriptedInput& in) { in.Cancel(); }, "90.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit12);
+    Session s("apartment.dxf");
+    auto input = std::make_shared<host::ScriptedInput>();  // the angle prompt's answers only
+    c.answer(*input);
+    s.host.SetInputSource(input);
+    EXPECT_TRUE(s.form.Run("SpeedButton1"));
+    EXPECT_EQ(s.form.Edit12.Text, c.edit12);
+    const std::string history = s.host.HistoryText();
+    EXPECT_NE(history.find("真北の方向（角度）を指示 : "), std::string::npos);
+    EXPECT_EQ(history.find("指示された角度 : " + c.edit12) != std::string::npos, c.edit12 != "90.0") << history;
+    EXPECT_EQ(std::get<std::int32_t>(cad::ConnectCad(s.objects)->ActiveDocument()->GetVariable("BLIPMODE")), 0);
+    EXPECT_EQ(s.ui.Minimized, 1);
+    EXPECT_EQ(s.ui.Restored, 1);
+    EXPECT_TRUE(s.ui.Errors.empty());
+  }
 }
 
 }  // namespace

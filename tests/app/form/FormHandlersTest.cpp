@@ -149,9 +149,39 @@ TEST(FormHandlers, SunSettingsFromTheControls) {
   EXPECT_EQ(f.form.Sun.GB_kisetu, 1);
   EXPECT_EQ(f.form.Sun.Sekii, 0.0);
   EXPECT_EQ(f.form.Sun.GB_owari, 16);
+  f.form.Edit3.Text = "34";
   f.form.Edit7.Text = "16時";
-  EXPECT_THROW(f.form.SetSunConstants(), shado::TSunInputError);
+  EXPECT_THROW(f.form.SetSunConstants(), TInputError);
   EXPECT_EQ(f.form.Sun.GB_idodo, 35);
+}
+
+TEST(FormHandlers, ABadNumberIsNamedByTheFieldsCaption) {
+  Fixture f;
+  struct Case {
+    TEdit* edit;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {&f.form.Edit38, "x", "文字高さ: 'x' は数値ではありません"},
+      {&f.form.Edit11, "", "間隔: '' は数値ではありません"},
+      {&f.form.Edit7, "16時", "終了時刻: '16時' は数値ではありません"},
+      {&f.form.Edit5, "a", "緯度（分）: 'a' は数値ではありません"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = c.edit->Text;
+    c.edit->Text = c.text;
+    try {
+      if (c.edit == &f.form.Edit38 || c.edit == &f.form.Edit11)
+        f.form.Number(*c.edit);
+      else
+        f.form.SetSunConstants();
+      ADD_FAILURE() << c.message;
+    } catch (const TInputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    c.edit->Text = before;
+  }
 }
 
 TEST(FormHandlers, ButtonStatesAfterAcquisitionAndStop) {

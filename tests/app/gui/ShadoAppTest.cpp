@@ -94,7 +94,7 @@ TEST(ShadoApp, HourlyDiagramFromTheSampleDrawingAndUndo) {
   // The building only: the site outline and the north line lie outside the window.
   s.Acquire(-1000, -1000, 31000, 31000);
   EXPECT_FALSE(s.app.toolWindow().isHidden());
-  ASSERT_FALSE(s.app.building().AryLineEnt().empty());
+  ASSERT_FALSE(s.app.commands().AryLineEnt().empty());
   EXPECT_TRUE(s.Button("Button3")->isEnabled());
   EXPECT_TRUE(s.Button("Button17")->isEnabled());
   EXPECT_TRUE(s.messages.empty()) << s.messages.front();
@@ -114,7 +114,13 @@ TEST(ShadoApp, HourlyDiagramFromTheSampleDrawingAndUndo) {
   const auto& flat = s.app.toolWindow().previewPicture();
   EXPECT_EQ(Count(flat, preview::kFootprint), 0);
   EXPECT_EQ(Count(flat, preview::kVertical), 0);
-  EXPECT_EQ(Count(flat, preview::kEdge), static_cast<int>(s.app.building().AryLineEnt().size()));
+  EXPECT_EQ(Count(flat, preview::kEdge), static_cast<int>(s.app.commands().AryLineEnt().size()));
+
+  // ｱﾆﾒ shows each outline in the drawing window, leaves nothing and the tool window over it.
+  s.Button("Button17")->click();
+  EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+  EXPECT_TRUE(s.Outlines().empty());
+  EXPECT_TRUE(s.app.toolWindow().isVisible());
 
   // 時刻: one closed outline per hour 8..16 on the hourly layer, with its label.
   s.Button("Button3")->click();
@@ -124,6 +130,7 @@ TEST(ShadoApp, HourlyDiagramFromTheSampleDrawingAndUndo) {
   for (const auto* p : outlines) EXPECT_TRUE(p->closed());
   EXPECT_TRUE(s.Button("Button3")->isEnabled());
   EXPECT_FALSE(s.Button("Button10")->isEnabled());
+  EXPECT_TRUE(s.app.toolWindow().isVisible());
 
   if (const char* dir = std::getenv("SHADO_SCREENSHOT_DIR")) {
     s.app.mainWindow().view()->zoomExtents();
@@ -154,7 +161,7 @@ TEST(ShadoApp, HourlyDiagramFromTheSampleDrawingAndUndo) {
   });
   s.Button("SpeedButton2")->click();
   EXPECT_TRUE(s.messages.empty()) << s.messages.front();
-  EXPECT_EQ(countColor(1) - redBefore, static_cast<int>(s.app.building().AryLineEnt().size()));
+  EXPECT_EQ(countColor(1) - redBefore, static_cast<int>(s.app.commands().AryLineEnt().size()));
   for (const auto* b : s.app.host().document().blocks()) EXPECT_NE(b->name().rfind("SHADO_", 0), 0u) << b->name();
   EXPECT_FALSE(s.app.toolWindow().isHidden());
 
@@ -171,7 +178,7 @@ TEST(ShadoApp, EscapeOrClosingTheWindowCancelsTheSelection) {
 
   WhenAsking(view, [view] { QTest::keyClick(view, Qt::Key_Escape); });
   s.Button("Button2")->click();
-  EXPECT_TRUE(s.app.building().AryLineEnt().empty());
+  EXPECT_TRUE(s.app.commands().AryLineEnt().empty());
   EXPECT_FALSE(s.Button("Button3")->isEnabled());
   EXPECT_FALSE(s.app.toolWindow().isHidden());
   EXPECT_TRUE(s.messages.empty());

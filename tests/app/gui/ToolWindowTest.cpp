@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QLabel>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -279,6 +283,51 @@ TEST(ToolWindow, TurnArrowWrapsAt360) {
   EXPECT_EQ(t.w.form().GB_Draw3dHdeg, 360);
   t.arrow("UpDown4", true)->click();
   EXPECT_EQ(t.w.form().GB_Draw3dVdeg, 65);
+}
+
+TEST(ToolWindow, EveryCommandIsGuardedAndTheWindowComesBack) {
+  Window t(test::TempFolder("guarded"));
+  auto* button = t.get<QAbstractButton>("Button19");
+  ASSERT_TRUE(t.w.isVisible());
+  struct Case {
+    const char* what;
+    std::function<void()> handler;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"a failing command shows its error", [] { throw std::runtime_error("壊れました"); }, {"壊れました"}},
+      {"a command hid the window", [&t] { t.w.hide(); }, {}},
+      {"a command minimized the window and failed", [&t] {
+         t.w.MinimizeMainWindow();
+         throw std::runtime_error("x");
+       }, {"x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.messages.clear();
+    t.w.setHandler("Button19", c.handler);
+    button->setEnabled(true);
+    button->click();
+    EXPECT_EQ(t.messages, c.messages);
+    EXPECT_TRUE(t.w.isVisible());
+    EXPECT_FALSE(t.w.MainWindowMinimized());
+  }
+  // The form's own reactions run guarded too: a season change with a handler that throws.
+  t.messages.clear();
+  t.w.setHandler("RadioGroup1", [] { throw std::runtime_error("季節"); });
+  t.radio("RadioGroup1", 2)->click();
+  EXPECT_EQ(t.messages, std::vector<std::string>{"季節"});
+}
+
+TEST(ToolWindow, AboutPanelNamesThisProgramAndItsBuild) {
+  Window t(test::TempFolder("about"));
+  const QString about = t.get<QLabel>("LabelAbout1")->text();
+  EXPECT_TRUE(about.contains(QStringLiteral("日影図")) && about.contains(QStringLiteral("DXF"))) << about.toStdString();
+  EXPECT_FALSE(about.contains(QStringLiteral(" for "))) << about.toStdString();
+  const std::string version = t.get<QLabel>("LabelAbout2")->text().toStdString();
+  EXPECT_EQ(version.rfind("Version ", 0), 0u) << version;
+  EXPECT_EQ(version, form::TForm1::VersionText());
+  EXPECT_EQ(version.find("unknown"), std::string::npos) << version;
 }
 
 // Pictures of every tab for a person to look at (only when SHADO_SCREENSHOT_DIR names a folder).

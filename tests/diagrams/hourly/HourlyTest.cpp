@@ -39,9 +39,10 @@ struct ModelSpace : fake::Block {
   }
 };
 
-// The window side: control values, button states, messages.
-struct Form : IHourlyForm {
+// The window side: inputs, sun texts, button states, messages.
+struct Form : TCommandUi {
   THourlyInputs inputs;
+  TSunTexts sunTexts;
   TSunSettings sun = MakeSunSettings();
   bool runFlag = false;
   bool running = false;
@@ -52,15 +53,16 @@ struct Form : IHourlyForm {
   std::function<void(Form&)> onPump;
   std::function<void(double)> onFrame;
 
-  THourlyInputs HourlyInputs() override { return inputs; }
-  TSunSettings& Sun() override { return sun; }
-  bool RunFlag() override { return runFlag; }
-  void SetRunFlag(bool on) override { runFlag = on; }
-  void SetProgressFlag(bool) override {}
-  void SetHourlyRunning(bool r) override { running = r; }
-  void SetProgressMax(int m) override { progressMax = m; }
-  void SetProgress(int p) override { progress = p; }
-  int Progress() override { return progress; }
+  void SetRunning(bool r) override {
+    if (r) runFlag = true;
+    running = r;
+  }
+  void Cancel() override { runFlag = false; }
+  bool IsCancelled() const override { return !runFlag; }
+  void SetMaximum(int m) override { progressMax = m; }
+  void SetPosition(int p) override { progress = p; }
+  void Advance() override { ++progress; }
+  int Position() const override { return progress; }
   void ProcessMessages() override {
     ++pumps;
     if (onPump) onPump(*this);
@@ -95,11 +97,9 @@ struct HourlyTest : ::testing::Test {
   void Run(bool anime, const TLineList& building) {
     TOutlineWorkspace ws;
     CadWindowControl control(platform);
-    THourlyContext ctx{platform, control, form, building, ws};
-    if (anime)
-      Button17Click(ctx);
-    else
-      Button3Click(ctx);
+    SetSunConstants(form.sun, form.sunTexts);
+    THourlyContext ctx{platform, control, form, form.sun, building, ws};
+    DrawShadoLine(ctx, form.inputs, anime);
   }
 
   template <class T>
@@ -134,7 +134,7 @@ TEST_F(HourlyTest, OneLabelledOutlinePerTimeInOneUndoGroup) {
     dwg->modelSpace = std::make_shared<ModelSpace>(*dwg, "*Model_Space", true);
     app = dwg;
     registration = std::make_unique<RunningObjectRegistration>(objects, kGcadProgId, app);
-    form.inputs.Edit11 = c.step;
+    form.inputs.Step = std::stod(c.step);
     Run(false, tower);
 
     auto outlines = Live<LwPoly>();
@@ -168,9 +168,9 @@ TEST_F(HourlyTest, NoonLabelSitsAtTheNorthmostVertexOfTheOutline) {
   for (const auto& [north, axis] : {std::pair{"90", 1}, {"0", 0}}) {
     SCOPED_TRACE(north);
     for (auto& e : dwg->modelSpace->entities) e->deleted = true;
-    form.inputs.Sun.Edit12 = north;
-    form.inputs.Sun.Edit2 = "12";
-    form.inputs.Sun.Edit7 = "12";
+    form.sunTexts.Edit12 = north;
+    form.sunTexts.Edit2 = "12";
+    form.sunTexts.Edit7 = "12";
     Run(false, tower);
     auto outlines = Live<LwPoly>();
     auto labels = Live<fake::Text>();
@@ -196,7 +196,7 @@ TEST_F(HourlyTest, TwoSeparateBuildingsGiveTwoLabelledOutlinesPerTime) {
 }
 
 TEST_F(HourlyTest, LabelWithAzimuthWhenNotTimeOnly) {
-  form.inputs.CheckBox11 = false;
+  form.inputs.TimeOnly = false;
   Run(false, tower);
   auto labels = Live<fake::Text>();
   ASSERT_EQ(labels.size(), 9u);
@@ -212,7 +212,7 @@ TEST_F(HourlyTest, AnimationShowsEveryOutlineAndLeavesNothing) {
   EXPECT_TRUE(dwg->modelSpace->live().empty());
   EXPECT_EQ(form.frames.size(), 9u);
   EXPECT_EQ(shown, std::vector<std::size_t>(9, 2));  // outline and label while shown
-  EXPECT_EQ(clock.NowMs(), 100 + 9 * 500);
+  EXPECT_EQ(clock.NowMs(), 9 * 500);  // one pause per shown outline
   EXPECT_EQ(Count("undo-begin"), 1);
   EXPECT_EQ(Count("undo-end"), 1);
 }
@@ -221,7 +221,7 @@ TEST_F(HourlyTest, StopDuringARunKeepsWhatWasDrawnAndClosesTheGroup) {
   int times = 0;
   form.onPump = [&](Form& f) {
     // the first pump of each time follows the progress step
-    if (f.progress == 3 && ++times == 1) Button10Click(f);
+    if (f.progress == 3 && ++times == 1) f.Cancel();
   };
   Run(false, tower);
   EXPECT_EQ(Live<LwPoly>().size(), 2u);
@@ -243,9 +243,9 @@ TEST_F(HourlyTest, ImpossibleTimeWindowIsReportedNotLooped) {
     SCOPED_TRACE(c.first + ".." + c.last + " by " + c.step);
     dwg->log.clear();
     form.messages.clear();
-    form.inputs.Sun.Edit2 = c.first;
-    form.inputs.Sun.Edit7 = c.last;
-    form.inputs.Edit11 = c.step;
+    form.sunTexts.Edit2 = c.first;
+    form.sunTexts.Edit7 = c.last;
+    form.inputs.Step = std::stod(c.step);
     Run(false, tower);
     EXPECT_EQ(form.messages, std::vector<std::string>{c.message});
     EXPECT_TRUE(dwg->modelSpace->live().empty());
@@ -255,15 +255,16 @@ TEST_F(HourlyTest, ImpossibleTimeWindowIsReportedNotLooped) {
 }
 
 TEST_F(HourlyTest, AnErrorRestoresTheButtonsAndEndsTheUndoGroup) {
-  form.inputs.Edit38 = "abc";
-  EXPECT_THROW(Run(false, tower), TSunInputError);
+  // an error in the middle of the drawing
+  form.onPump = [](Form&) { throw std::runtime_error("stop"); };
+  EXPECT_THROW(Run(false, tower), std::runtime_error);
   EXPECT_EQ(Count("undo-begin"), 1);
   EXPECT_EQ(Count("undo-end"), 1);
   EXPECT_FALSE(form.running);
   EXPECT_EQ(form.progress, 0);
 
+  form.onPump = nullptr;
   form.inputs = {};
-  form.inputs.Edit27 = "SHADO_JIKOKU";
   dwg->linetypes->items.clear();
   dwg->linetypes->dir = "/nonexistent";
   EXPECT_THROW(Run(false, tower), GcadError);

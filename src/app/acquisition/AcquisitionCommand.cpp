@@ -1,0 +1,82 @@
+#include "app/acquisition/AcquisitionCommand.h"
+
+#include "app/acquisition/ReadSelection.h"
+#include "automation/RunningObjects.h"
+
+namespace shado::acquisition {
+
+using namespace shado::cad;
+
+void TAcquisitionCommand::Button2Click() {
+  form_.ProgressFlag = false;
+  form_.SetCaption(form_.Label22, "");
+  form_.SetCaption(form_.Label2, "");
+  form_.GB_hyoukaidx = -1;
+  form_.GB_toujiidx = -1;
+
+  if (!cad_.IsCadRunning()) return;
+  cad_.SendCadCommand(kCancel);
+  platform_.clock.Sleep(100);
+  auto app = ConnectCad(platform_.objects);
+  platform_.windows.SetForegroundWindow(app->MainWindow());
+  auto doc = app->ActiveDocument();
+
+  auto sets = doc->SelectionSets();
+  std::shared_ptr<IGcadSelectionSet> set;
+  for (int i = 0, n = sets->Count(); i < n; ++i) {
+    auto s = sets->Item(i);
+    if (s->Name() == kSelectionSetName) {
+      set = s;
+      set->Clear();
+      break;
+    }
+  }
+  if (!set) set = sets->Add(kSelectionSetName);
+  // The selection set goes in every case, an error included.
+  struct DeleteSet {
+    std::shared_ptr<IGcadSelectionSet> set;
+    ~DeleteSet() {
+      try {
+        set->Delete();
+      } catch (const std::exception&) {
+      }
+    }
+  } deleteSet{set};
+
+  auto utility = doc->Utility();
+  {
+    form::IFormUi& ui = form_.Ui();
+    struct Restore {
+      form::IFormUi& ui;
+      ~Restore() { ui.RestoreMainWindow(); }
+    };
+    ui.MinimizeMainWindow();
+    Restore restore{ui};
+    utility->Prompt(kSelectPrompt);
+    set->SelectOnScreen({});
+  }
+
+  if (set->Count() == 0) {
+    utility->Prompt(kNothingSelected);
+    return;
+  }
+  utility->Prompt(kSelected);
+  lists_.Clear();
+  ReadSelection(*set, lists_);
+  ConvertAll(lists_);
+  model_.AryLineEnt = lists_.AryShadoLine;
+
+  form_.GB_cvsc = 0;
+  // The preview's turn and tilt are set as they are, whatever range the
+  // up-down controls step in.
+  form_.UpDown4.Position = 60;
+  form_.Ui().ControlChanged(form_.UpDown4);
+  form_.GB_Draw3dVdeg = 60;
+  form_.UpDown3.Position = 315;
+  form_.Ui().ControlChanged(form_.UpDown3);
+  form_.GB_Draw3dHdeg = 315;
+  if (form_.Commands.DrawWaku3D) form_.Commands.DrawWaku3D(false);
+  form_.EnableBuildingCommands();
+}
+
+}  // namespace shado::acquisition

@@ -1,0 +1,49 @@
+// The tool window's commands, wired in one place: the building model, the CAD link and one object
+// per command, each registered in the form's command registry under the name of the control that
+// starts it. The window and shado-cli both press buttons through form.Run("Button3"), so a command
+// behaves the same in both and its errors always end in the message box.
+//
+// Adding a command: one class (see HourlyCommand.h), a member here and one Registry.Add line in the
+// constructor; the control itself is declared in TForm1.
+#pragma once
+
+#include <functional>
+
+#include "app/acquisition/AcquisitionCommand.h"
+#include "app/acquisition/BuildingModel.h"
+#include "app/command/HourlyCommand.h"
+#include "app/command/NorthCommand.h"
+#include "app/form/TForm1.h"
+#include "cad/Platform.h"
+#include "cad/WindowControl.h"
+
+namespace shado::command {
+
+class TShadoCommands {
+ public:
+  TShadoCommands(form::TForm1& form, const cad::CadPlatform& platform);
+  ~TShadoCommands();
+  TShadoCommands(const TShadoCommands&) = delete;
+  TShadoCommands& operator=(const TShadoCommands&) = delete;
+
+  acquisition::TBuildingModel& Building() { return model_; }
+  const TLineList& AryLineEnt() const { return model_.AryLineEnt; }
+  cad::CadWindowControl& Cad() { return cad_; }
+  acquisition::TAcquisitionCommand& Acquisition() { return acquisition_; }
+  THourlyCommand& Hourly() { return hourly_; }
+  TNorthCommand& North() { return north_; }
+
+  // Called in animation mode while each outline is shown (solar time t).
+  void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
+
+ private:
+  form::TForm1& form_;
+  cad::CadPlatform platform_;
+  cad::CadWindowControl cad_;
+  acquisition::TBuildingModel model_;
+  acquisition::TAcquisitionCommand acquisition_;
+  THourlyCommand hourly_;
+  TNorthCommand north_;
+};
+
+}  // namespace shado::command
