@@ -1,6 +1,7 @@
 // The outline sequence of one solar time on generated districts: boxes on a
 // grid whose shadows overlap, and a few cylinders (36 chords).
 #include "engine/Outline.h"
+#include "engine/OutlineReference.h"
 #include "engine/Prism.h"
 #include "engine/Sun.h"
 
@@ -38,7 +39,10 @@ TLineList District(int g, int cylinders) {
   return m;
 }
 
-void BM_OutlineSequence(benchmark::State& state) {
+using TSequence = TOutlineResult (*)(TOutlineWorkspace&, const TLineList&, long double, double, double,
+                                     const TPolygonSink&, TProgress*);
+
+void Run(benchmark::State& state, TSequence sequence) {
   const TLineList model = District(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const TSunSettings sun = MakeSunSettings();
   double az = 0, ratio = 1;
@@ -50,10 +54,10 @@ void BM_OutlineSequence(benchmark::State& state) {
   for (auto _ : state) {
     polygons = 0;
     sides = 0;
-    ShadowOutlines(ws, model, angle, ratio, sun.GB_takasa, [&](const TOutlineWorkspace& w) {
+    sequence(ws, model, angle, ratio, sun.GB_takasa, [&](const TOutlineWorkspace& w) {
       ++polygons;
       sides += w.AryShadoLine.size();
-    });
+    }, nullptr);
     benchmark::DoNotOptimize(polygons);
   }
   state.counters["edges"] = static_cast<double>(model.size());
@@ -61,10 +65,16 @@ void BM_OutlineSequence(benchmark::State& state) {
   state.counters["sides"] = static_cast<double>(sides);
 }
 
+// The indexed sequence callers use.
+void BM_OutlineSequence(benchmark::State& state) { Run(state, &ShadowOutlines); }
+// The all-pairs reference, where it finishes in reasonable time.
+void BM_OutlineSequenceReference(benchmark::State& state) { Run(state, &literal::ShadowOutlines); }
+
 }  // namespace
 
-BENCHMARK(BM_OutlineSequence)->Args({2, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutlineSequence)->Args({10, 3})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OutlineSequence)->Args({21, 6})->Unit(benchmark::kMillisecond)->Iterations(1);
+// g x g boxes and c cylinders: 2x2, 10x10, 21x21 (about 4 000 edges), 40x40 (about 15 000 edges).
+BENCHMARK(BM_OutlineSequence)->Args({2, 1})->Args({10, 3})->Args({21, 6})->Args({40, 30})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineSequenceReference)->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineSequenceReference)->Args({10, 3})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -18,14 +18,33 @@ bool BuildShadowSegments(TOutlineWorkspace& ws, const TLineList& AryLineEnt,
   out.clear();
   out.reserve(4 * n);
   for (const TLineEnt& e : AryLineEnt) out.push_back(Segment(Footprint(e.st), Footprint(e.ed)));
+  // ShadowOfPoint with the cosine and sine taken once (PolarPoint's own
+  // arithmetic, axis directions included).
+  const long double c = std::cos(shadowAngle), sn = std::sin(shadowAngle);
+  const bool axis = shadowAngle == 0.0L || shadowAngle == kHalfPi || shadowAngle == kPi ||
+                    shadowAngle == kThreeHalfPi;
+  auto shadow = [&](const TAcadPoint& p) {
+    TAcadPoint q = p;
+    if (p.z > h) {
+      const double len = static_cast<double>((p.z - h) * ratio);
+      if (axis) {
+        q = PolarPoint(p, shadowAngle, len);
+      } else {
+        q.x = p.x + len * c;
+        q.y = p.y + len * sn;
+      }
+    }
+    q.z = 0;
+    return q;
+  };
   TClockPump pump(progress);
   for (const TLineEnt& e : AryLineEnt) {
     if (pump.Poll()) {
       out.clear();
       return false;
     }
-    const TAcadPoint sst = ShadowOfPoint(e.st, shadowAngle, ratio, h);
-    const TAcadPoint sed = ShadowOfPoint(e.ed, shadowAngle, ratio, h);
+    const TAcadPoint sst = shadow(e.st);
+    const TAcadPoint sed = shadow(e.ed);
     out.push_back(Segment(sst, sed));
     out.push_back(Segment(sst, Footprint(e.st)));
     out.push_back(Segment(sed, Footprint(e.ed)));
@@ -266,11 +285,19 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     }
     // An end on c lies within the thin ellipse |d(st)+d(ed)-l| < 1e-5.
     const double m = 0.02 + std::sqrt(static_cast<double>(l) * 1e-5);
+    const double cx = static_cast<double>(c.st.x), cy = static_cast<double>(c.st.y);
+    const double len = static_cast<double>(l);
+    const double ux = (static_cast<double>(c.ed.x) - cx) / len, uy = (static_cast<double>(c.ed.y) - cy) / len;
     seen.Next();
     cand.clear();
     grid.ForCells(static_cast<double>(c.st.x), static_cast<double>(c.st.y), static_cast<double>(c.ed.x),
                   static_cast<double>(c.ed.y), m, [&](int cell) {
                     cells.ForItems(cell, [&](std::uint32_t k) {
+                      // Cheap first test: the end as listed lies near c's line.
+                      const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
+                      const double px = static_cast<double>(p.x) - cx, py = static_cast<double>(p.y) - cy;
+                      if (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)
+                        return;
                       const std::uint32_t j = holder(k >> 1);
                       if (j > i && seen.First(j)) cand.push_back(j);
                     });
@@ -279,8 +306,16 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     auto onC = [&](const TAcadPoint& x) {
       return std::fabs(Distance2D(c.st, x) + Distance2D(c.ed, x) - l) < 1e-5L;
     };
+    // Collinear2D needs both ends of o within 0.01 of c's line (its
+    // directions snap to the axes within 1e-5, hence the allowance).
+    const double slack = 2e-5 / len;
+    auto offLine = [&](const TAcadPoint& p) {
+      const double px = static_cast<double>(p.x) - cx, py = static_cast<double>(p.y) - cy;
+      return std::fabs(px * uy - py * ux) > 0.02 + (std::fabs(px) + std::fabs(py)) * slack;
+    };
     for (std::uint32_t j : cand) {
       TLineEnt& o = list[j];
+      if (offLine(o.st) || offLine(o.ed)) continue;
       if ((onC(o.st) || onC(o.ed)) && Collinear2D(c.st, c.ed, o.st, o.ed)) {
         FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
         c.id = -1;
@@ -289,6 +324,26 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
       }
     }
   }
+}
+
+// A segment in double, for tests that only rule pairs out.
+struct TFlat {
+  double ax, ay, bx, by;
+};
+
+TFlat Flat(const TLineEnt& e) {
+  return {static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.ed.x),
+          static_cast<double>(e.ed.y)};
+}
+
+// True when both ends of q lie clearly on one side of p's line, beyond any
+// rounding: then the two cannot meet.
+bool Apart(const TFlat& p, const TFlat& q) {
+  const double ux = p.bx - p.ax, uy = p.by - p.ay;
+  const double cx = q.ax - p.ax, cy = q.ay - p.ay, dx = q.bx - p.ax, dy = q.by - p.ay;
+  const double o1 = ux * cy - uy * cx, o2 = ux * dy - uy * dx;
+  const double eps = 1e-9 * (std::fabs(ux) + std::fabs(uy)) * (std::fabs(cx) + std::fabs(cy) + std::fabs(dx) + std::fabs(dy)) + 1e-9;
+  return (o1 > eps && o2 > eps) || (o1 < -eps && o2 < -eps);
 }
 
 void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
@@ -304,6 +359,8 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
     ext[i].st = PolarPoint(src[i].st, a, -1e-5L);
     ext[i].ed = PolarPoint(src[i].ed, a, 1e-5L);
   }
+  std::vector<TFlat> fx(n);
+  for (std::size_t i = 0; i < n; ++i) fx[i] = Flat(ext[i]);
   double x0, y0, x1, y1;
   Extents(ext, x0, y0, x1, y1);
   TCellGrid grid;
@@ -338,6 +395,7 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
     pts.clear();
     pts.push_back({0, st});
     for (std::uint32_t j : cand) {
+      if (Apart(fx[i], fx[j]) || Apart(fx[j], fx[i])) continue;
       TAcadPoint x;
       if (Intersect2D(ext[i].st, ext[i].ed, ext[j].st, ext[j].ed, true, x))
         pts.push_back({static_cast<double>(Distance2D(x, st)), x});
@@ -543,6 +601,24 @@ double GetMaxKyori(TOutlineWorkspace& ws) {
         isCorner[k] = 1;
       }
   }
+  // Squared distances, summed as Distance2D sums them: the root of the largest
+  // is the largest root.
+  auto d2 = [&](std::size_t a, std::size_t b) {
+    const TAcadPoint &p = end(a), &q = end(b);
+    const long double dy = p.y - q.y, dx = p.x - q.x;
+    return dy * dy + dx * dx;
+  };
+  long double all = 0, apart = 0;
+  for (std::uint32_t a : corners)
+    for (std::uint32_t b : corners) {
+      const long double v = d2(a, b);
+      all = std::max(all, v);
+      if ((a >> 1) != (b >> 1)) apart = std::max(apart, v);
+    }
+  if (apart == all) {
+    ws.MaxKyori = static_cast<double>(std::sqrt(apart));
+    return ws.MaxKyori;
+  }
   long double best = 0;
   for (std::size_t a = 0; a < 2 * n; ++a) {
     const TAcadPoint& p = end(a);
@@ -695,10 +771,18 @@ TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TP
   auto lowX = [&](std::uint32_t i) { return std::fmin(rk[i].st.x, rk[i].ed.x); };
   auto lowY = [&](std::uint32_t i) { return std::fmin(rk[i].st.y, rk[i].ed.y); };
   auto endAt = [&](std::uint32_t k) -> const TAcadPoint& { return (k & 1) ? rk[k >> 1].ed : rk[k >> 1].st; };
-  std::sort(byX.begin(), byX.end(), [&](std::uint32_t a, std::uint32_t b) { return lowX(a) < lowX(b); });
-  std::sort(byY.begin(), byY.end(), [&](std::uint32_t a, std::uint32_t b) { return lowY(a) < lowY(b); });
-  std::sort(endsByX.begin(), endsByX.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return endAt(a).x < endAt(b).x; });
+  {
+    std::vector<long double> kx(n), ky(n), ke(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      kx[i] = lowX(static_cast<std::uint32_t>(i));
+      ky[i] = lowY(static_cast<std::uint32_t>(i));
+      ke[2 * i] = rk[i].st.x;
+      ke[2 * i + 1] = rk[i].ed.x;
+    }
+    std::sort(byX.begin(), byX.end(), [&](std::uint32_t a, std::uint32_t b) { return kx[a] < kx[b]; });
+    std::sort(byY.begin(), byY.end(), [&](std::uint32_t a, std::uint32_t b) { return ky[a] < ky[b]; });
+    std::sort(endsByX.begin(), endsByX.end(), [&](std::uint32_t a, std::uint32_t b) { return ke[a] < ke[b]; });
+  }
   std::size_t firstLive = 0, px = 0, py = 0, pe = 0;
 
   TStamps seen(n);
