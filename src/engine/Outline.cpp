@@ -4,8 +4,11 @@
 #include "engine/OutlineSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace shado {
 
@@ -227,6 +230,8 @@ std::int32_t RoundAway(long double x) {
 namespace {
 
 constexpr std::uint32_t kNone = 0xffffffffu;
+// Soups from this size on are cut at their crossings on two threads.
+constexpr std::size_t kThreadedSplit = 4000;
 
 // Marks seen items once per query.
 class TStamps {
@@ -339,11 +344,38 @@ TFlat Flat(const TLineEnt& e) {
 // True when both ends of q lie clearly on one side of p's line, beyond any
 // rounding: then the two cannot meet.
 bool Apart(const TFlat& p, const TFlat& q) {
+  if (std::max(p.ax, p.bx) < std::min(q.ax, q.bx) - 1e-6 || std::max(q.ax, q.bx) < std::min(p.ax, p.bx) - 1e-6 ||
+      std::max(p.ay, p.by) < std::min(q.ay, q.by) - 1e-6 || std::max(q.ay, q.by) < std::min(p.ay, p.by) - 1e-6)
+    return true;
   const double ux = p.bx - p.ax, uy = p.by - p.ay;
   const double cx = q.ax - p.ax, cy = q.ay - p.ay, dx = q.bx - p.ax, dy = q.by - p.ay;
   const double o1 = ux * cy - uy * cx, o2 = ux * dy - uy * dx;
   const double eps = 1e-9 * (std::fabs(ux) + std::fabs(uy)) * (std::fabs(cx) + std::fabs(cy) + std::fabs(dx) + std::fabs(dy)) + 1e-9;
   return (o1 > eps && o2 > eps) || (o1 < -eps && o2 < -eps);
+}
+
+double SegmentDistance(double px, double py, const TFlat& f) {
+  const double dx = f.bx - f.ax, dy = f.by - f.ay;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((px - f.ax) * dx + (py - f.ay) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - (f.ax + t * dx), py - (f.ay + t * dy));
+}
+
+// PolarPoint(st, a, -d) and PolarPoint(ed, a, d) with one cosine and sine.
+void Extend(const TLineEnt& e, long double a, long double d, TLineEnt& out) {
+  if (a == 0.0L || a == kHalfPi || a == kPi || a == kThreeHalfPi) {
+    out.st = PolarPoint(e.st, a, -d);
+    out.ed = PolarPoint(e.ed, a, d);
+    return;
+  }
+  const long double c = std::cos(a), s = std::sin(a);
+  out.st = e.st;
+  out.ed = e.ed;
+  out.st.x = e.st.x + -d * c;
+  out.st.y = e.st.y + -d * s;
+  out.ed.x = e.ed.x + d * c;
+  out.ed.y = e.ed.y + d * s;
 }
 
 void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
@@ -354,11 +386,7 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   out.reserve(std::max<std::size_t>(1000, 3 * n));
   if (n == 0) return;
   std::vector<TLineEnt> ext(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const long double a = Angle2D(src[i].st, src[i].ed);
-    ext[i].st = PolarPoint(src[i].st, a, -1e-5L);
-    ext[i].ed = PolarPoint(src[i].ed, a, 1e-5L);
-  }
+  for (std::size_t i = 0; i < n; ++i) Extend(src[i], Angle2D(src[i].st, src[i].ed), 1e-5L, ext[i]);
   std::vector<TFlat> fx(n);
   for (std::size_t i = 0; i < n; ++i) fx[i] = Flat(ext[i]);
   double x0, y0, x1, y1;
@@ -372,39 +400,64 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   };
   TCellLists cells;
   cells.Build(grid.Count(), n, [&](std::size_t i, auto emit) { along(i, emit); });
-  TProgressStepper stepper(progress, n);
-  TStamps seen(n);
-  std::vector<std::uint32_t> cand;
   struct TCut {
     double d;
     TAcadPoint pt;
   };
-  std::vector<TCut> pts;
-  for (std::size_t i = 0; i < n; ++i) {
-    stepper.Step();
-    if (pump.Poll()) return;
-    seen.Next();
-    cand.clear();
-    along(i, [&](int cell) {
-      cells.ForItems(cell, [&](std::uint32_t j) {
-        if (j != i && seen.First(j)) cand.push_back(j);
+  // Segments [i0, i1) cut into `pieces`. `poll` is asked between segments
+  // whether to give up.
+  auto cut = [&](std::size_t i0, std::size_t i1, TLineList& pieces, auto&& poll) {
+    TStamps seen(n);
+    std::vector<std::uint32_t> cand;
+    std::vector<TCut> pts;
+    for (std::size_t i = i0; i < i1; ++i) {
+      if (poll()) return;
+      seen.Next();
+      cand.clear();
+      along(i, [&](int cell) {
+        cells.ForItems(cell, [&](std::uint32_t j) {
+          if (j != i && seen.First(j)) cand.push_back(j);
+        });
       });
-    });
-    std::sort(cand.begin(), cand.end());
-    const TAcadPoint& st = src[i].st;
-    pts.clear();
-    pts.push_back({0, st});
-    for (std::uint32_t j : cand) {
-      if (Apart(fx[i], fx[j]) || Apart(fx[j], fx[i])) continue;
-      TAcadPoint x;
-      if (Intersect2D(ext[i].st, ext[i].ed, ext[j].st, ext[j].ed, true, x))
-        pts.push_back({static_cast<double>(Distance2D(x, st)), x});
+      std::sort(cand.begin(), cand.end());
+      const TAcadPoint& st = src[i].st;
+      pts.clear();
+      pts.push_back({0, st});
+      for (std::uint32_t j : cand) {
+        if (Apart(fx[i], fx[j]) || Apart(fx[j], fx[i])) continue;
+        TAcadPoint x;
+        if (Intersect2D(ext[i].st, ext[i].ed, ext[j].st, ext[j].ed, true, x))
+          pts.push_back({static_cast<double>(Distance2D(x, st)), x});
+      }
+      pts.push_back({static_cast<double>(Distance2D(src[i].ed, st)), src[i].ed});
+      // Few points: an insertion sort, which keeps equal distances in order.
+      for (std::size_t k = 1; k < pts.size(); ++k)
+        for (std::size_t q = k; q > 0 && pts[q].d < pts[q - 1].d; --q) std::swap(pts[q], pts[q - 1]);
+      for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+        if (!SamePoint2D(pts[k].pt, pts[k + 1].pt, kTol)) pieces.push_back(Segment(pts[k].pt, pts[k + 1].pt));
     }
-    pts.push_back({static_cast<double>(Distance2D(src[i].ed, st)), src[i].ed});
-    std::stable_sort(pts.begin(), pts.end(), [](const TCut& a, const TCut& b) { return a.d < b.d; });
-    for (std::size_t k = 0; k + 1 < pts.size(); ++k)
-      if (!SamePoint2D(pts[k].pt, pts[k + 1].pt, kTol)) out.push_back(Segment(pts[k].pt, pts[k + 1].pt));
+  };
+  TProgressStepper stepper(progress, n);
+  // Large soups are cut on two threads: this one takes the first half (and
+  // keeps the front end's events going), a helper the second.
+  const std::size_t half = n >= kThreadedSplit && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+  std::atomic<bool> stop{false};
+  TLineList second;
+  std::thread helper;
+  if (half < n) {
+    try {
+      helper = std::thread([&] { cut(half, n, second, [&] { return stop.load(std::memory_order_relaxed); }); });
+    } catch (const std::system_error&) {
+      cut(half, n, second, [] { return false; });
+    }
   }
+  cut(0, half, out, [&] {
+    stepper.Step();
+    return pump.Poll();
+  });
+  if (pump.Cancelled()) stop = true;
+  if (helper.joinable()) helper.join();
+  out.insert(out.end(), second.begin(), second.end());
 }
 
 void RemoveDuplicates(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
@@ -520,22 +573,28 @@ class TPolygonTest {
         on = true;
         return;
       }
+      // The foot test of InsidePolygon2D holds within 1e-5 of the side only.
+      if (SegmentDistance(px, py, Flat(s)) > kMargin) return;
       const TAcadPoint foot = PolarPoint(p, Angle2D(s.st, s.ed) + kHalfPi, 100);
       TAcadPoint x;
       on = Intersect2D(p, foot, s.st, s.ed, false, x) && SamePoint2D(x, p, kTol) && OnSegment2D(p, s.st, s.ed);
     });
     if (on) return true;
+    // Crossings of a ray toward the nearer side of the box, +x or -x.
     bool in = false;
     seen_.Next();
     const int row = grid_.Row(py);
-    for (int c = grid_.Col(px); c < grid_.Cols(); ++c) {
+    const int col = grid_.Col(px);
+    const bool east = x1_ - px < px - x0_;
+    const int from = east ? col : 0, to = east ? grid_.Cols() - 1 : col;
+    for (int c = from; c <= to; ++c) {
       cells_.ForItems(row * grid_.Cols() + c, [&](std::uint32_t i) {
         if (!seen_.First(i)) return;
         const TAcadPoint& a = sides_[i].st;
         const TAcadPoint& b = sides_[i].ed;
         if ((a.y > p.y) == (b.y > p.y)) return;
         const long double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-        if (x > p.x) in = !in;
+        if (east ? x > p.x : x < p.x) in = !in;
       });
     }
     return in;

@@ -118,16 +118,26 @@ inline bool Extents(const TLineList& list, double& x0, double& y0, double& x1, d
 
 // The ends of a segment list by position. Entry 2i is the start of segment i,
 // 2i+1 its end. Near(p) reports every entry that may lie within kPointTol of p
-// (a superset; callers compare the points themselves).
+// (a superset; callers compare the points themselves), each cell's entries in
+// ascending order. Cells of 0.01 are hashed into buckets listed in one array.
 class TPointIndex {
  public:
   explicit TPointIndex(const TLineList& list) {
-    keys_.reserve(2 * list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      keys_.push_back({Key(Q(list[i].st.x), Q(list[i].st.y)), static_cast<std::uint32_t>(2 * i)});
-      keys_.push_back({Key(Q(list[i].ed.x), Q(list[i].ed.y)), static_cast<std::uint32_t>(2 * i + 1)});
+    const std::size_t n = 2 * list.size();
+    std::size_t buckets = 16;
+    while (buckets < 2 * n) buckets <<= 1;
+    mask_ = buckets - 1;
+    std::vector<std::uint32_t> of(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
+      of[k] = Bucket(Q(static_cast<double>(p.x)), Q(static_cast<double>(p.y)));
     }
-    std::sort(keys_.begin(), keys_.end());
+    start_.assign(buckets + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) ++start_[of[k] + 1];
+    for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
+    entries_.resize(n);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t k = 0; k < n; ++k) entries_[fill[of[k]]++] = static_cast<std::uint32_t>(k);
   }
 
   template <class F>
@@ -135,26 +145,33 @@ class TPointIndex {
     const double x = static_cast<double>(p.x), y = static_cast<double>(p.y);
     const std::int64_t xa = Q(x - kReach), xb = Q(x + kReach);
     const std::int64_t ya = Q(y - kReach), yb = Q(y + kReach);
+    std::uint32_t done[4];
+    int nd = 0;
     for (std::int64_t ix = xa; ix <= xb; ++ix)
       for (std::int64_t iy = ya; iy <= yb; ++iy) {
-        const std::uint64_t k = Key(ix, iy);
-        auto it = std::lower_bound(keys_.begin(), keys_.end(), std::pair<std::uint64_t, std::uint32_t>{k, 0});
-        for (; it != keys_.end() && it->first == k; ++it) f(it->second);
+        const std::uint32_t b = Bucket(ix, iy);
+        if (std::find(done, done + nd, b) != done + nd) continue;
+        done[nd++] = b;
+        for (std::uint32_t k = start_[b]; k < start_[b + 1]; ++k) f(entries_[k]);
       }
   }
 
  private:
   static constexpr double kCell = 0.01;
   static constexpr double kReach = 2e-5;
-  static std::int64_t Q(long double v) { return Q(static_cast<double>(v)); }
   static std::int64_t Q(double v) {
     const double q = std::floor(v / kCell);
-    return static_cast<std::int64_t>(std::clamp(q, -2.0e9, 2.0e9));
+    return static_cast<std::int64_t>(std::clamp(q, -4.0e18, 4.0e18));
   }
-  static std::uint64_t Key(std::int64_t ix, std::int64_t iy) {
-    return (static_cast<std::uint64_t>(ix + 2147483648LL) << 32) | static_cast<std::uint64_t>(iy + 2147483648LL);
+  std::uint32_t Bucket(std::int64_t ix, std::int64_t iy) const {
+    std::uint64_t h = static_cast<std::uint64_t>(ix) * 0x9E3779B97F4A7C15ull ^
+                      (static_cast<std::uint64_t>(iy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<std::uint32_t>(h & mask_);
   }
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys_;
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> entries_;
+  std::size_t mask_ = 0;
 };
 
 }  // namespace shado::outline_detail
