@@ -3,6 +3,7 @@
 #include "engine/Outline.h"
 #include "engine/OutlineReference.h"
 #include "engine/Prism.h"
+#include "District.h"
 #include "engine/Sun.h"
 
 #include <benchmark/benchmark.h>
@@ -11,33 +12,10 @@
 #include <random>
 
 using namespace shado;
+using shado::bench::District;
 
 namespace {
 
-
-// g x g boxes (8 edges each) 15 m apart, and `cylinders` cylinders (72 edges each).
-TLineList District(int g, int cylinders) {
-  std::mt19937 rng(4242);
-  std::uniform_real_distribution<double> size(6000, 11000), height(8000, 20000);
-  TLineList m;
-  for (int i = 0; i < g; ++i)
-    for (int j = 0; j < g; ++j) {
-      const long double x = i * 15000.0L, y = j * 15000.0L;
-      const long double w = size(rng), d = size(rng);
-      AddPrism(m,
-               {SetAcadPoint(x, y, 0), SetAcadPoint(x + w, y, 0), SetAcadPoint(x + w, y + d, 0),
-                SetAcadPoint(x, y + d, 0)},
-               height(rng));
-    }
-  for (int c = 0; c < cylinders; ++c) {
-    const long double cx = -12000.0L - 20000.0L * c, cy = 7000.0L * c;
-    std::vector<TAcadPoint> plan;
-    for (int k = 0; k < 36; ++k)
-      plan.push_back(SetAcadPoint(cx + 5000 * std::cos(k * kPi / 18), cy + 5000 * std::sin(k * kPi / 18), 0));
-    AddPrism(m, plan, 18000);
-  }
-  return m;
-}
 
 using TSequence = TOutlineResult (*)(TOutlineWorkspace&, const TLineList&, long double, double, double,
                                      const TPolygonSink&, TProgress*);

@@ -259,7 +259,7 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
   // Ends listed by cell. A segment merged into a later one hands its ends on
   // to it (`heir`), so the ends found always lead to the segment now holding them.
   TCellGrid grid;
-  grid.Setup(x0, y0, x1, y1, 2 * n, 2);
+  grid.Setup(x0, y0, x1, y1, 2 * n, 1);
   TCellLists cells;
   cells.Build(grid.Count(), 2 * n, [&](std::size_t k, auto emit) {
     const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
