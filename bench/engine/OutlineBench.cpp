@@ -51,7 +51,13 @@ void BM_OutlineSequenceReference(benchmark::State& state) { Run(state, &literal:
 }  // namespace
 
 // g x g boxes and c cylinders: 2x2, 10x10, 21x21 (about 4 000 edges), 40x40 (about 15 000 edges).
-BENCHMARK(BM_OutlineSequence)->Args({2, 1})->Args({10, 3})->Args({21, 6})->Args({40, 30})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineSequence)
+    ->Args({2, 1})
+    ->Args({10, 3})
+    ->Args({21, 6})
+    ->Args({40, 30})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlineSequenceReference)->Args({2, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlineSequenceReference)->Args({10, 3})->Unit(benchmark::kMillisecond)->Iterations(1);
 
