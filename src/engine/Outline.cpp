@@ -1,73 +1,18 @@
 #include "engine/Outline.h"
 
+#include "engine/OutlineIndex.h"
+#include "engine/OutlineSupport.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace shado {
 
-namespace {
-
-constexpr double kTol = kPointTol;
-
-// Drives the progress bar over a list of n items when the progress object
-// asks for it: maximum n for short lists, else 100 with one step per n/100
-// items. `scale` multiplies the maximum; with `wrap` the position restarts at
-// 0 when the bar is full.
-class TProgressStepper {
- public:
-  TProgressStepper(TProgress* progress, std::size_t n, int scale = 1, bool wrap = false)
-      : progress_(progress && progress->ProgressFlag ? progress : nullptr), wrap_(wrap) {
-    if (!progress_) return;
-    const std::size_t base = n <= 100 ? n : 100;
-    every_ = n <= 100 ? 1 : n / 100;
-    maximum_ = static_cast<int>(base) * scale;
-    progress_->SetMaximum(maximum_);
-    progress_->SetPosition(0);
-  }
-
-  void Step() {
-    if (!progress_) return;
-    if (++count_ < every_) return;
-    count_ = 0;
-    if (wrap_ && position_ >= maximum_) {
-      position_ = 0;
-      progress_->SetPosition(0);
-    }
-    ++position_;
-    progress_->Advance();
-    progress_->ProcessMessages();
-  }
-
- private:
-  TProgress* progress_;
-  bool wrap_;
-  std::size_t every_ = 1;
-  std::size_t count_ = 0;
-  int maximum_ = 0;
-  int position_ = 0;
-};
-
-TLineEnt Segment(const TAcadPoint& st, const TAcadPoint& ed) {
-  TLineEnt e;
-  e.st = st;
-  e.ed = ed;
-  return e;
-}
-
-TAcadPoint Footprint(const TAcadPoint& p) { return TAcadPoint{p.x, p.y, 0}; }
-
-// Keeps the elements of `list` whose id is not -1, in order, rebuilding
-// through the scratch array `pack` (left empty afterwards).
-void KeepMarked(TLineList& list, TLineList& pack) {
-  pack.clear();
-  pack.reserve(list.size());
-  for (const TLineEnt& e : list)
-    if (e.id != -1) pack.push_back(e);
-  list.swap(pack);
-  pack.clear();
-}
-
-}  // namespace
+using namespace outline_detail;
 
 bool BuildShadowSegments(TOutlineWorkspace& ws, const TLineList& AryLineEnt,
                          long double shadowAngle, double ratio, double h, TProgress* progress) {
@@ -76,99 +21,38 @@ bool BuildShadowSegments(TOutlineWorkspace& ws, const TLineList& AryLineEnt,
   out.clear();
   out.reserve(4 * n);
   for (const TLineEnt& e : AryLineEnt) out.push_back(Segment(Footprint(e.st), Footprint(e.ed)));
-  for (const TLineEnt& e : AryLineEnt) {
-    if (progress) {
-      if (progress->IsCancelled()) {
-        out.clear();
-        return false;
+  // ShadowOfPoint with the cosine and sine taken once (PolarPoint's own
+  // arithmetic, axis directions included).
+  const long double c = std::cos(shadowAngle), sn = std::sin(shadowAngle);
+  const bool axis = shadowAngle == 0.0L || shadowAngle == kHalfPi || shadowAngle == kPi ||
+                    shadowAngle == kThreeHalfPi;
+  auto shadow = [&](const TAcadPoint& p) {
+    TAcadPoint q = p;
+    if (p.z > h) {
+      const double len = static_cast<double>((p.z - h) * ratio);
+      if (axis) {
+        q = PolarPoint(p, shadowAngle, len);
+      } else {
+        q.x = p.x + len * c;
+        q.y = p.y + len * sn;
       }
-      progress->ProcessMessages();
     }
-    const TAcadPoint sst = ShadowOfPoint(e.st, shadowAngle, ratio, h);
-    const TAcadPoint sed = ShadowOfPoint(e.ed, shadowAngle, ratio, h);
+    q.z = 0;
+    return q;
+  };
+  TClockPump pump(progress);
+  for (const TLineEnt& e : AryLineEnt) {
+    if (pump.Poll()) {
+      out.clear();
+      return false;
+    }
+    const TAcadPoint sst = shadow(e.st);
+    const TAcadPoint sed = shadow(e.ed);
     out.push_back(Segment(sst, sed));
     out.push_back(Segment(sst, Footprint(e.st)));
     out.push_back(Segment(sed, Footprint(e.ed)));
   }
   return true;
-}
-
-void MergeOverlapLines(TOutlineWorkspace& ws, TProgress* progress) {
-  TLineList& list = ws.AryShadoLine;
-  const std::size_t n = list.size();
-  for (TLineEnt& e : list) e.id = 0;
-  TProgressStepper stepper(progress, n);
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    stepper.Step();
-    TLineEnt& c = list[i];
-    const long double l = Distance2D(c.st, c.ed);
-    if (l <= 1e-5L) {
-      c.id = -1;
-      continue;
-    }
-    auto onC = [&](const TAcadPoint& x) {
-      return std::fabs(Distance2D(c.st, x) + Distance2D(c.ed, x) - l) < 1e-5L;
-    };
-    for (std::size_t j = i + 1; j < n; ++j) {
-      TLineEnt& o = list[j];
-      // Both tests are pure; the cheap one goes first.
-      if ((onC(o.st) || onC(o.ed)) && Collinear2D(c.st, c.ed, o.st, o.ed)) {
-        FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
-        c.id = -1;
-        break;
-      }
-    }
-  }
-  KeepMarked(list, ws.AryMergeLine);
-}
-
-double GetMaxKyori(TOutlineWorkspace& ws) {
-  const TLineList& list = ws.AryShadoLine;
-  double best = 0;
-  const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const TLineEnt& a = list[i];
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const TLineEnt& b = list[j];
-      const long double d[4] = {Distance2D(a.st, b.ed), Distance2D(a.st, b.st),
-                                Distance2D(a.ed, b.ed), Distance2D(a.ed, b.st)};
-      for (long double v : d)
-        if (v > best) best = static_cast<double>(v);
-    }
-  }
-  ws.MaxKyori = best;
-  return best;
-}
-
-void SplitAtIntersections(TOutlineWorkspace& ws, TProgress* progress) {
-  const TLineList& src = ws.AryShadoLine;
-  const std::size_t n = src.size();
-  std::vector<TLineEnt> ext(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const long double a = Angle2D(src[i].st, src[i].ed);
-    ext[i].st = PolarPoint(src[i].st, a, -1e-5L);
-    ext[i].ed = PolarPoint(src[i].ed, a, 1e-5L);
-  }
-  TLineList& out = ws.AryRinkaku;
-  out.clear();
-  out.reserve(1000);
-  TTempPointList& pts = ws.AryTempPoint;
-  TProgressStepper stepper(progress, n);
-  for (std::size_t i = 0; i < n; ++i) {
-    stepper.Step();
-    pts.clear();
-    pts.push_back(TTempPoint{0, src[i].st, {}});
-    for (std::size_t j = 0; j < n; ++j) {
-      if (j == i) continue;
-      TAcadPoint x;
-      if (Intersect2D(ext[i].st, ext[i].ed, ext[j].st, ext[j].ed, true, x))
-        pts.push_back(TTempPoint{static_cast<std::int32_t>(pts.size()), x, {}});
-    }
-    pts.push_back(TTempPoint{static_cast<std::int32_t>(pts.size()), src[i].ed, {}});
-    SortTempPoints(ws, src[i].st);
-    for (std::size_t k = 0; k + 1 < pts.size(); ++k)
-      if (!SamePoint2D(pts[k].pt, pts[k + 1].pt, kTol)) out.push_back(Segment(pts[k].pt, pts[k + 1].pt));
-  }
 }
 
 void SortTempPoints(TOutlineWorkspace& ws, const TAcadPoint& p) {
@@ -184,26 +68,6 @@ void SortTempPoints(TOutlineWorkspace& ws, const TAcadPoint& p) {
       }
     }
   }
-}
-
-void RemoveDupLines(TOutlineWorkspace& ws, TProgress* progress) {
-  TLineList& list = ws.AryRinkaku;
-  const std::size_t n = list.size();
-  for (TLineEnt& e : list) e.id = 0;
-  TProgressStepper stepper(progress, n);
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    stepper.Step();
-    const TLineEnt& e = list[i];
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const TLineEnt& m = list[j];
-      if ((SamePoint2D(e.st, m.st, kTol) && SamePoint2D(e.ed, m.ed, kTol)) ||
-          (SamePoint2D(e.st, m.ed, kTol) && SamePoint2D(e.ed, m.st, kTol))) {
-        list[i].id = -1;
-        break;
-      }
-    }
-  }
-  KeepMarked(list, ws.AryPackLine);
 }
 
 TAcadPoint GetMinCorner(TOutlineWorkspace& ws) {
@@ -247,131 +111,6 @@ double TurnAngle(const TAcadPoint& q, const TAcadPoint& p, const TAcadPoint& x) 
   while (a < 0) a += twoPi;
   while (a >= twoPi) a -= twoPi;
   return a;
-}
-
-bool TraceOutline(TOutlineWorkspace& ws, TProgress* progress) {
-  const TLineList& rk = ws.AryRinkaku;
-  TLineList& out = ws.AryShadoLine;
-  TAcadPoint P = ws.StartPoint;
-  TAcadPoint Q = ws.PrevPoint;
-  out.clear();
-  out.reserve(1000);
-  const std::size_t n = rk.size();
-  TProgressStepper stepper(progress, n, 30, true);
-  bool closed = false;
-  for (std::size_t step = 0; step < n + 1; ++step) {
-    stepper.Step();
-    double best = 2 * M_PI;
-    TAcadPoint next = Q;
-    TAcadPoint back = P;
-    for (const TLineEnt& e : rk) {
-      if (SamePoint2D(e.st, P, kTol) && !SamePoint2D(e.ed, Q, kTol)) {
-        const double a = TurnAngle(Q, P, e.ed);
-        if (a < best) {
-          best = a;
-          next = e.ed;
-          back = e.st;
-        }
-      } else if (SamePoint2D(e.ed, P, kTol) && !SamePoint2D(e.st, Q, kTol)) {
-        const double a = TurnAngle(Q, P, e.st);
-        if (a < best) {
-          best = a;
-          next = e.st;
-          back = e.ed;
-        }
-      }
-    }
-    if (SamePoint2D(next, P, kTol)) break;
-    if (SamePoint2D(back, P, kTol) && SamePoint2D(next, Q, kTol)) {
-      // Dead end: the walk turns round and takes its last side back.
-      if (!out.empty()) out.pop_back();
-    } else {
-      out.push_back(Segment(P, next));
-    }
-    P = next;
-    Q = back;
-    if (SamePoint2D(P, ws.StartPoint, kTol)) {
-      closed = true;
-      break;
-    }
-  }
-  if (!closed) return false;
-  if (out.size() > 1 && SamePoint2D(out.front().st, out.back().ed, kTol) &&
-      SamePoint2D(out.front().ed, out.back().st, kTol)) {
-    out.pop_back();
-    out.erase(out.begin());
-  }
-  return out.size() > 2;
-}
-
-bool InsidePolygon2D(const TAcadPoint& p, const TLineList& segments, double factor) {
-  // Directions of every end point seen from p; a ray must pass clear of them all.
-  std::vector<long double> endAngles;
-  endAngles.reserve(2 * segments.size());
-  for (const TLineEnt& s : segments) {
-    endAngles.push_back(Angle2D(p, s.st));
-    endAngles.push_back(Angle2D(p, s.ed));
-  }
-  constexpr double kStep = 0.008726646259971648;  // half a degree
-  constexpr double twoPi = 2 * M_PI;
-  double dir = 0;
-  for (double a = 0; a < twoPi; a += kStep) {
-    dir = a;
-    bool clear = true;
-    for (long double ea : endAngles)
-      if (std::fabs(ea - a) < 1e-5L) {
-        clear = false;
-        break;
-      }
-    if (clear) break;
-  }
-  const TAcadPoint R = PolarPoint(p, dir, static_cast<long double>(factor) * 1000);
-  std::vector<TAcadPoint> hits;
-  for (const TLineEnt& s : segments) {
-    if (SamePoint2D(p, s.st, kTol) || SamePoint2D(p, s.ed, kTol)) return true;
-    const TAcadPoint foot = PolarPoint(p, Angle2D(s.st, s.ed) + kHalfPi, 100);
-    TAcadPoint x;
-    if (Intersect2D(p, foot, s.st, s.ed, false, x) && SamePoint2D(x, p, kTol) &&
-        OnSegment2D(p, s.st, s.ed))
-      return true;
-    if (Intersect2D(p, R, s.st, s.ed, true, x)) {
-      if (SamePoint2D(x, p, kTol)) return true;
-      bool seen = false;
-      for (const TAcadPoint& h : hits)
-        if (SamePoint2D(h, x, kTol)) {
-          seen = true;
-          break;
-        }
-      if (!seen) hits.push_back(x);
-    }
-  }
-  return hits.size() % 2 == 1;
-}
-
-void RemoveEnclosedLines(TOutlineWorkspace& ws) {
-  for (TLineEnt& e : ws.AryRinkaku) {
-    e.id = (InsidePolygon2D(e.st, ws.AryShadoLine, ws.MaxKyori) ||
-            InsidePolygon2D(e.ed, ws.AryShadoLine, ws.MaxKyori))
-               ? -1
-               : 0;
-  }
-  KeepMarked(ws.AryRinkaku, ws.AryPackLine);
-}
-
-void PruneOpenLines(TOutlineWorkspace& ws) {
-  TLineList& list = ws.AryRinkaku;
-  const std::size_t n = list.size();
-  auto touches = [&](std::size_t self, const TAcadPoint& v) {
-    for (std::size_t j = 0; j < n; ++j) {
-      if (j == self) continue;
-      if (SamePoint2D(v, list[j].st, kTol) || SamePoint2D(v, list[j].ed, kTol)) return true;
-    }
-    return false;
-  };
-  std::vector<bool> keep(n);
-  for (std::size_t i = 0; i < n; ++i) keep[i] = touches(i, list[i].st) && touches(i, list[i].ed);
-  for (std::size_t i = 0; i < n; ++i) list[i].id = keep[i] ? 0 : -1;
-  KeepMarked(list, ws.AryPackLine);
 }
 
 void RemoveOppositePairs(TOutlineWorkspace& ws) {
@@ -482,21 +221,691 @@ std::int32_t RoundAway(long double x) {
   return static_cast<std::int32_t>(x >= 0 ? std::trunc(x + 0.5L) : std::trunc(x - 0.5L));
 }
 
+// --- The outline sequence, indexed ------------------------------------------
+//
+// Each routine gives what its all-pairs reference (OutlineReference.cpp) gives,
+// in the same order, but finds the segments that can matter through a grid or
+// an end-point index instead of trying every other segment.
+
+namespace {
+
+constexpr std::uint32_t kNone = 0xffffffffu;
+// Soups from this size on are cut at their crossings on two threads.
+constexpr std::size_t kThreadedSplit = 4000;
+
+// Marks seen items once per query.
+class TStamps {
+ public:
+  explicit TStamps(std::size_t n) : stamp_(n, 0) {}
+  void Next() { ++now_; }
+  bool First(std::uint32_t i) {
+    if (stamp_[i] == now_) return false;
+    stamp_[i] = now_;
+    return true;
+  }
+
+ private:
+  std::vector<std::uint32_t> stamp_;
+  std::uint32_t now_ = 0;
+};
+
+void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
+  TLineList& list = ws.AryShadoLine;
+  const std::size_t n = list.size();
+  for (TLineEnt& e : list) e.id = 0;
+  double x0, y0, x1, y1;
+  if (n < 2 || !Extents(list, x0, y0, x1, y1)) return;
+  TProgressStepper stepper(progress, n);
+  // Ends listed by cell. A segment merged into a later one hands its ends on
+  // to it (`heir`), so the ends found always lead to the segment now holding them.
+  TCellGrid grid;
+  grid.Setup(x0, y0, x1, y1, 2 * n, 1);
+  TCellLists cells;
+  cells.Build(grid.Count(), 2 * n, [&](std::size_t k, auto emit) {
+    const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
+    emit(grid.Cell(static_cast<double>(p.x), static_cast<double>(p.y)));
+  });
+  std::vector<std::uint32_t> heir(n);
+  for (std::size_t i = 0; i < n; ++i) heir[i] = static_cast<std::uint32_t>(i);
+  auto holder = [&](std::uint32_t k) {
+    std::uint32_t r = k;
+    while (heir[r] != r) r = heir[r];
+    while (heir[k] != r) {
+      const std::uint32_t up = heir[k];
+      heir[k] = r;
+      k = up;
+    }
+    return r;
+  };
+  TStamps seen(n);
+  std::vector<std::uint32_t> cand;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    stepper.Step();
+    if (pump.Poll()) break;
+    TLineEnt& c = list[i];
+    const long double l = Distance2D(c.st, c.ed);
+    if (l <= 1e-5L) {
+      c.id = -1;
+      continue;
+    }
+    // An end on c lies within the thin ellipse |d(st)+d(ed)-l| < 1e-5.
+    const double m = 0.02 + std::sqrt(static_cast<double>(l) * 1e-5);
+    const double cx = static_cast<double>(c.st.x), cy = static_cast<double>(c.st.y);
+    const double len = static_cast<double>(l);
+    const double ux = (static_cast<double>(c.ed.x) - cx) / len, uy = (static_cast<double>(c.ed.y) - cy) / len;
+    seen.Next();
+    cand.clear();
+    grid.ForCells(static_cast<double>(c.st.x), static_cast<double>(c.st.y), static_cast<double>(c.ed.x),
+                  static_cast<double>(c.ed.y), m, [&](int cell) {
+                    cells.ForItems(cell, [&](std::uint32_t k) {
+                      // Cheap first test: the end as listed lies near c's line.
+                      const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
+                      const double px = static_cast<double>(p.x) - cx, py = static_cast<double>(p.y) - cy;
+                      if (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)
+                        return;
+                      const std::uint32_t j = holder(k >> 1);
+                      if (j > i && seen.First(j)) cand.push_back(j);
+                    });
+                  });
+    std::sort(cand.begin(), cand.end());
+    auto onC = [&](const TAcadPoint& x) {
+      return std::fabs(Distance2D(c.st, x) + Distance2D(c.ed, x) - l) < 1e-5L;
+    };
+    // Collinear2D needs both ends of o within 0.01 of c's line (its
+    // directions snap to the axes within 1e-5, hence the allowance).
+    const double slack = 2e-5 / len;
+    auto offLine = [&](const TAcadPoint& p) {
+      const double px = static_cast<double>(p.x) - cx, py = static_cast<double>(p.y) - cy;
+      return std::fabs(px * uy - py * ux) > 0.02 + (std::fabs(px) + std::fabs(py)) * slack;
+    };
+    for (std::uint32_t j : cand) {
+      TLineEnt& o = list[j];
+      if (offLine(o.st) || offLine(o.ed)) continue;
+      if ((onC(o.st) || onC(o.ed)) && Collinear2D(c.st, c.ed, o.st, o.ed)) {
+        FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
+        c.id = -1;
+        heir[i] = j;
+        break;
+      }
+    }
+  }
+}
+
+// A segment in double, for tests that only rule pairs out.
+struct TFlat {
+  double ax, ay, bx, by;
+};
+
+TFlat Flat(const TLineEnt& e) {
+  return {static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.ed.x),
+          static_cast<double>(e.ed.y)};
+}
+
+// True when both ends of q lie clearly on one side of p's line, beyond any
+// rounding: then the two cannot meet.
+bool Apart(const TFlat& p, const TFlat& q) {
+  if (std::max(p.ax, p.bx) < std::min(q.ax, q.bx) - 1e-6 || std::max(q.ax, q.bx) < std::min(p.ax, p.bx) - 1e-6 ||
+      std::max(p.ay, p.by) < std::min(q.ay, q.by) - 1e-6 || std::max(q.ay, q.by) < std::min(p.ay, p.by) - 1e-6)
+    return true;
+  const double ux = p.bx - p.ax, uy = p.by - p.ay;
+  const double cx = q.ax - p.ax, cy = q.ay - p.ay, dx = q.bx - p.ax, dy = q.by - p.ay;
+  const double o1 = ux * cy - uy * cx, o2 = ux * dy - uy * dx;
+  const double eps = 1e-9 * (std::fabs(ux) + std::fabs(uy)) * (std::fabs(cx) + std::fabs(cy) + std::fabs(dx) + std::fabs(dy)) + 1e-9;
+  return (o1 > eps && o2 > eps) || (o1 < -eps && o2 < -eps);
+}
+
+double SegmentDistance(double px, double py, const TFlat& f) {
+  const double dx = f.bx - f.ax, dy = f.by - f.ay;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((px - f.ax) * dx + (py - f.ay) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - (f.ax + t * dx), py - (f.ay + t * dy));
+}
+
+// PolarPoint(st, a, -d) and PolarPoint(ed, a, d) with one cosine and sine.
+void Extend(const TLineEnt& e, long double a, long double d, TLineEnt& out) {
+  if (a == 0.0L || a == kHalfPi || a == kPi || a == kThreeHalfPi) {
+    out.st = PolarPoint(e.st, a, -d);
+    out.ed = PolarPoint(e.ed, a, d);
+    return;
+  }
+  const long double c = std::cos(a), s = std::sin(a);
+  out.st = e.st;
+  out.ed = e.ed;
+  out.st.x = e.st.x + -d * c;
+  out.st.y = e.st.y + -d * s;
+  out.ed.x = e.ed.x + d * c;
+  out.ed.y = e.ed.y + d * s;
+}
+
+void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
+  const TLineList& src = ws.AryShadoLine;
+  const std::size_t n = src.size();
+  TLineList& out = ws.AryRinkaku;
+  out.clear();
+  out.reserve(std::max<std::size_t>(1000, 3 * n));
+  if (n == 0) return;
+  std::vector<TLineEnt> ext(n);
+  for (std::size_t i = 0; i < n; ++i) Extend(src[i], Angle2D(src[i].st, src[i].ed), 1e-5L, ext[i]);
+  std::vector<TFlat> fx(n);
+  for (std::size_t i = 0; i < n; ++i) fx[i] = Flat(ext[i]);
+  double x0, y0, x1, y1;
+  Extents(ext, x0, y0, x1, y1);
+  TCellGrid grid;
+  grid.Setup(x0, y0, x1, y1, n, 1.5);
+  constexpr double kMargin = 1e-3;
+  auto along = [&](std::size_t i, auto&& f) {
+    grid.ForCells(static_cast<double>(ext[i].st.x), static_cast<double>(ext[i].st.y),
+                  static_cast<double>(ext[i].ed.x), static_cast<double>(ext[i].ed.y), kMargin, f);
+  };
+  TCellLists cells;
+  cells.Build(grid.Count(), n, [&](std::size_t i, auto emit) { along(i, emit); });
+  struct TCut {
+    double d;
+    TAcadPoint pt;
+  };
+  // Segments [i0, i1) cut into `pieces`. `poll` is asked between segments
+  // whether to give up.
+  auto cut = [&](std::size_t i0, std::size_t i1, TLineList& pieces, auto&& poll) {
+    TStamps seen(n);
+    std::vector<std::uint32_t> cand;
+    std::vector<TCut> pts;
+    for (std::size_t i = i0; i < i1; ++i) {
+      if (poll()) return;
+      seen.Next();
+      cand.clear();
+      along(i, [&](int cell) {
+        cells.ForItems(cell, [&](std::uint32_t j) {
+          if (j != i && seen.First(j)) cand.push_back(j);
+        });
+      });
+      std::sort(cand.begin(), cand.end());
+      const TAcadPoint& st = src[i].st;
+      pts.clear();
+      pts.push_back({0, st});
+      for (std::uint32_t j : cand) {
+        if (Apart(fx[i], fx[j]) || Apart(fx[j], fx[i])) continue;
+        TAcadPoint x;
+        if (Intersect2D(ext[i].st, ext[i].ed, ext[j].st, ext[j].ed, true, x))
+          pts.push_back({static_cast<double>(Distance2D(x, st)), x});
+      }
+      pts.push_back({static_cast<double>(Distance2D(src[i].ed, st)), src[i].ed});
+      // Few points: an insertion sort, which keeps equal distances in order.
+      for (std::size_t k = 1; k < pts.size(); ++k)
+        for (std::size_t q = k; q > 0 && pts[q].d < pts[q - 1].d; --q) std::swap(pts[q], pts[q - 1]);
+      for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+        if (!SamePoint2D(pts[k].pt, pts[k + 1].pt, kTol)) pieces.push_back(Segment(pts[k].pt, pts[k + 1].pt));
+    }
+  };
+  TProgressStepper stepper(progress, n);
+  // Large soups are cut on two threads: this one takes the first half (and
+  // keeps the front end's events going), a helper the second.
+  const std::size_t half = n >= kThreadedSplit && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+  std::atomic<bool> stop{false};
+  TLineList second;
+  std::thread helper;
+  if (half < n) {
+    try {
+      helper = std::thread([&] { cut(half, n, second, [&] { return stop.load(std::memory_order_relaxed); }); });
+    } catch (const std::system_error&) {
+      cut(half, n, second, [] { return false; });
+    }
+  }
+  cut(0, half, out, [&] {
+    stepper.Step();
+    return pump.Poll();
+  });
+  if (pump.Cancelled()) stop = true;
+  if (helper.joinable()) helper.join();
+  out.insert(out.end(), second.begin(), second.end());
+}
+
+void RemoveDuplicates(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
+  TLineList& list = ws.AryRinkaku;
+  const std::size_t n = list.size();
+  for (TLineEnt& e : list) e.id = 0;
+  const TPointIndex ends(list);
+  TProgressStepper stepper(progress, n);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    stepper.Step();
+    if (pump.Poll()) break;
+    const TLineEnt& e = list[i];
+    bool dup = false;
+    ends.Near(e.st, [&](std::uint32_t k) {
+      const std::size_t j = k >> 1;
+      if (dup || j <= i) return;
+      const TLineEnt& m = list[j];
+      dup = (SamePoint2D(e.st, m.st, kTol) && SamePoint2D(e.ed, m.ed, kTol)) ||
+            (SamePoint2D(e.st, m.ed, kTol) && SamePoint2D(e.ed, m.st, kTol));
+    });
+    if (dup) list[i].id = -1;
+  }
+  KeepMarked(list, ws.AryPackLine);
+}
+
+// The walk of TraceOutline over the segments of AryRinkaku still `alive`
+// (all when null); n is their number.
+bool Walk(TOutlineWorkspace& ws, const TPointIndex& ends, const std::vector<char>* alive, std::size_t n,
+          TProgress* progress, TClockPump& pump) {
+  const TLineList& rk = ws.AryRinkaku;
+  TLineList& out = ws.AryShadoLine;
+  TAcadPoint P = ws.StartPoint;
+  TAcadPoint Q = ws.PrevPoint;
+  out.clear();
+  out.reserve(1000);
+  TProgressStepper stepper(progress, n, 30, true);
+  std::vector<std::uint32_t> at;
+  bool closed = false;
+  for (std::size_t step = 0; step < 2 * n + 1; ++step) {
+    stepper.Step();
+    if (pump.Poll()) return false;
+    at.clear();
+    ends.Near(P, [&](std::uint32_t k) {
+      const std::uint32_t j = k >> 1;
+      if (!alive || (*alive)[j]) at.push_back(j);
+    });
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    double best = 2 * M_PI;
+    TAcadPoint next = Q;
+    TAcadPoint back = P;
+    for (std::uint32_t j : at) {
+      const TLineEnt& e = rk[j];
+      if (SamePoint2D(e.st, P, kTol) && !SamePoint2D(e.ed, Q, kTol)) {
+        const double a = TurnAngle(Q, P, e.ed);
+        if (a < best) {
+          best = a;
+          next = e.ed;
+          back = e.st;
+        }
+      } else if (SamePoint2D(e.ed, P, kTol) && !SamePoint2D(e.st, Q, kTol)) {
+        const double a = TurnAngle(Q, P, e.st);
+        if (a < best) {
+          best = a;
+          next = e.st;
+          back = e.ed;
+        }
+      }
+    }
+    if (SamePoint2D(next, P, kTol)) break;
+    WalkSide(out, P, Q, next, back);
+    P = next;
+    Q = back;
+    if (SamePoint2D(P, ws.StartPoint, kTol)) {
+      closed = true;
+      break;
+    }
+  }
+  if (!closed) return false;
+  return CloseWalk(out);
+}
+
+// Inside-or-on test of points against one closed chain of sides, with the
+// sides listed per grid cell: the on-the-boundary tests of InsidePolygon2D on
+// the sides near the point, then the crossings of a ray toward +x.
+class TPolygonTest {
+ public:
+  explicit TPolygonTest(const TLineList& sides) : sides_(sides), seen_(sides.size()) {
+    if (!Extents(sides, x0_, y0_, x1_, y1_)) return;
+    grid_.Setup(x0_, y0_, x1_, y1_, sides.size(), 2);
+    cells_.Build(grid_.Count(), sides.size(), [&](std::size_t i, auto emit) {
+      grid_.ForCells(static_cast<double>(sides[i].st.x), static_cast<double>(sides[i].st.y),
+                     static_cast<double>(sides[i].ed.x), static_cast<double>(sides[i].ed.y), kMargin, emit);
+    });
+  }
+
+  void Box(double& x0, double& y0, double& x1, double& y1) const {
+    x0 = x0_ - kMargin;
+    y0 = y0_ - kMargin;
+    x1 = x1_ + kMargin;
+    y1 = y1_ + kMargin;
+  }
+
+  bool Inside(const TAcadPoint& p) {
+    if (sides_.empty()) return false;
+    const double px = static_cast<double>(p.x), py = static_cast<double>(p.y);
+    if (px < x0_ - kMargin || px > x1_ + kMargin || py < y0_ - kMargin || py > y1_ + kMargin) return false;
+    bool on = false;
+    cells_.ForItems(grid_.Cell(px, py), [&](std::uint32_t i) {
+      if (on) return;
+      const TLineEnt& s = sides_[i];
+      if (SamePoint2D(p, s.st, kTol) || SamePoint2D(p, s.ed, kTol)) {
+        on = true;
+        return;
+      }
+      // The foot test of InsidePolygon2D holds within 1e-5 of the side only.
+      if (SegmentDistance(px, py, Flat(s)) > kMargin) return;
+      const TAcadPoint foot = PolarPoint(p, Angle2D(s.st, s.ed) + kHalfPi, 100);
+      TAcadPoint x;
+      on = Intersect2D(p, foot, s.st, s.ed, false, x) && SamePoint2D(x, p, kTol) && OnSegment2D(p, s.st, s.ed);
+    });
+    if (on) return true;
+    // Crossings of a ray toward the nearer side of the box, +x or -x.
+    bool in = false;
+    seen_.Next();
+    const int row = grid_.Row(py);
+    const int col = grid_.Col(px);
+    const bool east = x1_ - px < px - x0_;
+    const int from = east ? col : 0, to = east ? grid_.Cols() - 1 : col;
+    for (int c = from; c <= to; ++c) {
+      cells_.ForItems(row * grid_.Cols() + c, [&](std::uint32_t i) {
+        if (!seen_.First(i)) return;
+        const TAcadPoint& a = sides_[i].st;
+        const TAcadPoint& b = sides_[i].ed;
+        if ((a.y > p.y) == (b.y > p.y)) return;
+        const long double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (east ? x > p.x : x < p.x) in = !in;
+      });
+    }
+    return in;
+  }
+
+ private:
+  static constexpr double kMargin = 1e-3;
+  const TLineList& sides_;
+  TCellGrid grid_;
+  TCellLists cells_;
+  TStamps seen_;
+  double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+};
+
+}  // namespace
+
+void MergeOverlapLines(TOutlineWorkspace& ws, TProgress* progress) {
+  TClockPump pump(progress);
+  MergeOverlap(ws, progress, pump);
+  KeepMarked(ws.AryShadoLine, ws.AryMergeLine);
+}
+
+double GetMaxKyori(TOutlineWorkspace& ws) {
+  // The farthest pair of ends of different segments. The farthest end from
+  // any point is a corner of the convex hull of all ends, unless that corner
+  // is the other end of the point's own segment: then every end is tried.
+  const TLineList& list = ws.AryShadoLine;
+  const std::size_t n = list.size();
+  ws.MaxKyori = 0;
+  if (n < 2) return 0;
+  auto end = [&](std::size_t k) -> const TAcadPoint& { return (k & 1) ? list[k >> 1].ed : list[k >> 1].st; };
+  std::vector<std::uint32_t> order(2 * n);
+  for (std::size_t k = 0; k < 2 * n; ++k) order[k] = static_cast<std::uint32_t>(k);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const TAcadPoint &p = end(a), &q = end(b);
+    return p.x < q.x || (p.x == q.x && p.y < q.y);
+  });
+  auto cross = [&](std::uint32_t o, std::uint32_t a, std::uint32_t b) {
+    const TAcadPoint &O = end(o), &A = end(a), &B = end(b);
+    return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
+  };
+  std::vector<std::uint32_t> hull(4 * n + 2);
+  std::size_t h = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    while (h >= 2 && cross(hull[h - 2], hull[h - 1], order[i]) <= 0) --h;
+    hull[h++] = order[i];
+  }
+  for (std::size_t i = order.size() - 1, lo = h + 1; i-- > 0;) {
+    while (h >= lo && cross(hull[h - 2], hull[h - 1], order[i]) <= 0) --h;
+    hull[h++] = order[i];
+  }
+  hull.resize(h);
+  // Every end standing on a hull corner (ends may coincide).
+  std::vector<std::uint32_t> corners;
+  std::vector<char> isCorner(2 * n, 0);
+  {
+    std::vector<std::pair<long double, long double>> at;
+    for (std::uint32_t k : hull) at.push_back({end(k).x, end(k).y});
+    std::sort(at.begin(), at.end());
+    for (std::size_t k = 0; k < 2 * n; ++k)
+      if (std::binary_search(at.begin(), at.end(), std::pair<long double, long double>{end(k).x, end(k).y})) {
+        corners.push_back(static_cast<std::uint32_t>(k));
+        isCorner[k] = 1;
+      }
+  }
+  // Squared distances, summed as Distance2D sums them: the root of the largest
+  // is the largest root.
+  auto d2 = [&](std::size_t a, std::size_t b) {
+    const TAcadPoint &p = end(a), &q = end(b);
+    const long double dy = p.y - q.y, dx = p.x - q.x;
+    return dy * dy + dx * dx;
+  };
+  long double all = 0, apart = 0;
+  for (std::uint32_t a : corners)
+    for (std::uint32_t b : corners) {
+      const long double v = d2(a, b);
+      all = std::max(all, v);
+      if ((a >> 1) != (b >> 1)) apart = std::max(apart, v);
+    }
+  if (apart == all) {
+    ws.MaxKyori = static_cast<double>(std::sqrt(apart));
+    return ws.MaxKyori;
+  }
+  long double best = 0;
+  for (std::size_t a = 0; a < 2 * n; ++a) {
+    const TAcadPoint& p = end(a);
+    if (isCorner[a ^ 1]) {
+      for (std::size_t b = 0; b < 2 * n; ++b)
+        if ((b >> 1) != (a >> 1)) best = std::max(best, Distance2D(p, end(b)));
+    } else {
+      for (std::uint32_t b : corners)
+        if ((b >> 1) != (a >> 1)) best = std::max(best, Distance2D(p, end(b)));
+    }
+  }
+  ws.MaxKyori = static_cast<double>(best);
+  return ws.MaxKyori;
+}
+
+void SplitAtIntersections(TOutlineWorkspace& ws, TProgress* progress) {
+  TClockPump pump(progress);
+  SplitAll(ws, progress, pump);
+}
+
+void RemoveDupLines(TOutlineWorkspace& ws, TProgress* progress) {
+  TClockPump pump(progress);
+  RemoveDuplicates(ws, progress, pump);
+}
+
+bool TraceOutline(TOutlineWorkspace& ws, TProgress* progress) {
+  TClockPump pump(progress);
+  const TPointIndex ends(ws.AryRinkaku);
+  return Walk(ws, ends, nullptr, ws.AryRinkaku.size(), progress, pump);
+}
+
+bool InsidePolygon2D(const TAcadPoint& p, const TLineList& segments, double factor) {
+  // The ray direction: the first half-degree step whose direction passes
+  // clear (by 1e-5) of every end point as seen from p.
+  std::vector<long double> endAngles;
+  endAngles.reserve(2 * segments.size());
+  for (const TLineEnt& s : segments) {
+    endAngles.push_back(Angle2D(p, s.st));
+    endAngles.push_back(Angle2D(p, s.ed));
+  }
+  std::sort(endAngles.begin(), endAngles.end());
+  constexpr double kStep = 0.008726646259971648;  // half a degree
+  constexpr double twoPi = 2 * M_PI;
+  double dir = 0;
+  for (double a = 0; a < twoPi; a += kStep) {
+    dir = a;
+    bool clear = true;
+    for (auto it = std::lower_bound(endAngles.begin(), endAngles.end(), a - 1e-5L);
+         it != endAngles.end() && *it <= a + 1e-5L; ++it)
+      if (std::fabs(*it - a) < 1e-5L) {
+        clear = false;
+        break;
+      }
+    if (clear) break;
+  }
+  const TAcadPoint R = PolarPoint(p, dir, static_cast<long double>(factor) * 1000);
+  std::vector<TAcadPoint> hits;
+  for (const TLineEnt& s : segments) {
+    if (SamePoint2D(p, s.st, kTol) || SamePoint2D(p, s.ed, kTol)) return true;
+    const TAcadPoint foot = PolarPoint(p, Angle2D(s.st, s.ed) + kHalfPi, 100);
+    TAcadPoint x;
+    if (Intersect2D(p, foot, s.st, s.ed, false, x) && SamePoint2D(x, p, kTol) &&
+        OnSegment2D(p, s.st, s.ed))
+      return true;
+    if (Intersect2D(p, R, s.st, s.ed, true, x)) {
+      if (SamePoint2D(x, p, kTol)) return true;
+      bool seen = false;
+      for (const TAcadPoint& h : hits)
+        if (SamePoint2D(h, x, kTol)) {
+          seen = true;
+          break;
+        }
+      if (!seen) hits.push_back(x);
+    }
+  }
+  return hits.size() % 2 == 1;
+}
+
+void RemoveEnclosedLines(TOutlineWorkspace& ws) {
+  TPolygonTest polygon(ws.AryShadoLine);
+  for (TLineEnt& e : ws.AryRinkaku) e.id = (polygon.Inside(e.st) || polygon.Inside(e.ed)) ? -1 : 0;
+  KeepMarked(ws.AryRinkaku, ws.AryPackLine);
+}
+
+namespace {
+
+bool Touches(const TLineList& list, const TPointIndex& ends, const std::vector<char>* alive, std::size_t self,
+             const TAcadPoint& v) {
+  bool hit = false;
+  ends.Near(v, [&](std::uint32_t k) {
+    const std::size_t j = k >> 1;
+    if (hit || j == self || (alive && !(*alive)[j])) return;
+    hit = SamePoint2D(v, (k & 1) ? list[j].ed : list[j].st, kTol);
+  });
+  return hit;
+}
+
+}  // namespace
+
+void PruneOpenLines(TOutlineWorkspace& ws) {
+  TLineList& list = ws.AryRinkaku;
+  const TPointIndex ends(list);
+  const std::size_t n = list.size();
+  std::vector<bool> keep(n);
+  for (std::size_t i = 0; i < n; ++i)
+    keep[i] = Touches(list, ends, nullptr, i, list[i].st) && Touches(list, ends, nullptr, i, list[i].ed);
+  for (std::size_t i = 0; i < n; ++i) list[i].id = keep[i] ? 0 : -1;
+  KeepMarked(list, ws.AryPackLine);
+}
+
 TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TProgress* progress) {
   TOutlineResult result;
-  MergeOverlapLines(ws, progress);
-  GetMaxKyori(ws);
-  ws.MaxKyori *= 1000;
-  ws.AryRinkaku.clear();
-  SplitAtIntersections(ws, progress);
-  RemoveDupLines(ws, progress);
+  TClockPump pump(progress);
+  MergeOverlap(ws, progress, pump);
+  KeepMarked(ws.AryShadoLine, ws.AryMergeLine);
+  if (!pump.Cancelled()) {
+    GetMaxKyori(ws);
+    ws.MaxKyori *= 1000;
+    SplitAll(ws, progress, pump);
+  }
+  if (!pump.Cancelled()) RemoveDuplicates(ws, progress, pump);
+  if (pump.Cancelled()) {
+    result.cancelled = true;
+    return result;
+  }
+
+  // The outline loop works on AryRinkaku in place: segments taken out are
+  // only marked dead, and the lists below find what a step needs without
+  // going over every segment.
+  TLineList& rk = ws.AryRinkaku;
+  const std::size_t n = rk.size();
+  std::vector<char> alive(n, 1);
+  std::size_t count = n;
+  const TPointIndex ends(rk);
+  TCellGrid grid;
+  TCellLists cells;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (Extents(rk, x0, y0, x1, y1)) {
+    grid.Setup(x0, y0, x1, y1, n, 2);
+    cells.Build(grid.Count(), n, [&](std::size_t i, auto emit) {
+      grid.ForCells(static_cast<double>(rk[i].st.x), static_cast<double>(rk[i].st.y),
+                    static_cast<double>(rk[i].ed.x), static_cast<double>(rk[i].ed.y), 1e-3, emit);
+    });
+  }
+  // Segments by their lowest x and y, ends by x: the bounding-box corner and
+  // the start vertex come from the first live entries.
+  std::vector<std::uint32_t> byX(n), byY(n), endsByX(2 * n);
+  for (std::size_t i = 0; i < n; ++i) byX[i] = byY[i] = static_cast<std::uint32_t>(i);
+  for (std::size_t k = 0; k < 2 * n; ++k) endsByX[k] = static_cast<std::uint32_t>(k);
+  auto lowX = [&](std::uint32_t i) { return std::fmin(rk[i].st.x, rk[i].ed.x); };
+  auto lowY = [&](std::uint32_t i) { return std::fmin(rk[i].st.y, rk[i].ed.y); };
+  auto endAt = [&](std::uint32_t k) -> const TAcadPoint& { return (k & 1) ? rk[k >> 1].ed : rk[k >> 1].st; };
+  {
+    std::vector<long double> kx(n), ky(n), ke(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      kx[i] = lowX(static_cast<std::uint32_t>(i));
+      ky[i] = lowY(static_cast<std::uint32_t>(i));
+      ke[2 * i] = rk[i].st.x;
+      ke[2 * i + 1] = rk[i].ed.x;
+    }
+    std::sort(byX.begin(), byX.end(), [&](std::uint32_t a, std::uint32_t b) { return kx[a] < kx[b]; });
+    std::sort(byY.begin(), byY.end(), [&](std::uint32_t a, std::uint32_t b) { return ky[a] < ky[b]; });
+    std::sort(endsByX.begin(), endsByX.end(), [&](std::uint32_t a, std::uint32_t b) { return ke[a] < ke[b]; });
+  }
+  std::size_t firstLive = 0, px = 0, py = 0, pe = 0;
+
+  TStamps seen(n);
+  std::vector<std::uint32_t> removed, cand;
+  // One pass of PruneOpenLines over the candidates; returns what it took out.
+  auto prunePass = [&](const std::vector<std::uint32_t>& over) {
+    std::vector<std::uint32_t> gone;
+    for (std::uint32_t i : over)
+      if (alive[i] && !(Touches(rk, ends, &alive, i, rk[i].st) && Touches(rk, ends, &alive, i, rk[i].ed)))
+        gone.push_back(i);
+    for (std::uint32_t i : gone) alive[i] = 0;
+    count -= gone.size();
+    return gone;
+  };
+  // The live segments meeting an end of the given ones.
+  auto neighbours = [&](const std::vector<std::uint32_t>& of) {
+    std::vector<std::uint32_t> out;
+    seen.Next();
+    for (std::uint32_t i : of)
+      for (const TAcadPoint* v : {&rk[i].st, &rk[i].ed})
+        ends.Near(*v, [&](std::uint32_t k) {
+          const std::uint32_t j = k >> 1;
+          if (alive[j] && seen.First(j)) out.push_back(j);
+        });
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  bool settled = false;  // no live segment has a free end
   for (;;) {
-    GetMinCorner(ws);
-    ws.PrevPoint = ws.MinCorner;
-    ws.StartPoint = GetStartVertex(ws);
+    if (pump.Poll()) {
+      result.cancelled = true;
+      break;
+    }
+    TAcadPoint corner;
+    if (count > 0) {
+      while (!alive[firstLive]) ++firstLive;
+      while (!alive[byX[px]]) ++px;
+      while (!alive[byY[py]]) ++py;
+      while (!alive[endsByX[pe] >> 1]) ++pe;
+      corner = rk[firstLive].st;
+      corner.x = std::fmin(corner.x, lowX(byX[px]));
+      corner.y = std::fmin(corner.y, lowY(byY[py]));
+    }
+    ws.MinCorner = corner;
+    ws.PrevPoint = corner;
+    TAcadPoint start = corner;
+    std::uint32_t bestEnd = kNone;
+    long double bestDist = 0;
+    for (std::size_t q = pe; q < 2 * n && count > 0; ++q) {
+      const std::uint32_t k = endsByX[q];
+      const TAcadPoint& v = endAt(k);
+      if (v.x - corner.x >= 1e-5L) break;
+      if (!alive[k >> 1] || std::fabs(v.x - corner.x) >= 1e-5L) continue;
+      const long double d = Distance2D(v, corner);
+      if (bestEnd == kNone || d < bestDist || (d == bestDist && k < bestEnd)) {
+        bestEnd = k;
+        bestDist = d;
+        start = v;
+      }
+    }
+    ws.StartPoint = start;
     ws.AryShadoLine.clear();
-    const bool ok = TraceOutline(ws, progress);
-    if (progress && progress->IsCancelled()) {
+    const bool ok = Walk(ws, ends, &alive, count, progress, pump);
+    if (pump.Cancelled()) {
       result.cancelled = true;
       break;
     }
@@ -506,16 +915,50 @@ TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TP
     }
     ++result.polygons;
     if (sink) sink(ws);
-    RemoveEnclosedLines(ws);
-    PruneOpenLines(ws);
-    while (ws.AryRinkaku.size() > 3) {
-      const std::size_t before = ws.AryRinkaku.size();
-      PruneOpenLines(ws);
-      if (ws.AryRinkaku.size() == before) break;
+
+    // RemoveEnclosedLines over the segments near the polygon's box.
+    removed.clear();
+    {
+      TPolygonTest polygon(ws.AryShadoLine);
+      double bx0, by0, bx1, by1;
+      polygon.Box(bx0, by0, bx1, by1);
+      cand.clear();
+      seen.Next();
+      if (count > 0)
+        grid.ForBox(bx0, by0, bx1, by1, [&](int cell) {
+          cells.ForItems(cell, [&](std::uint32_t i) {
+            if (alive[i] && seen.First(i)) cand.push_back(i);
+          });
+        });
+      for (std::uint32_t i : cand)
+        if (polygon.Inside(rk[i].st) || polygon.Inside(rk[i].ed)) removed.push_back(i);
+      for (std::uint32_t i : removed) alive[i] = 0;
+      count -= removed.size();
     }
-    if (ws.AryRinkaku.size() < 3) break;
+    // PruneOpenLines, then again while more than 3 are left and it still
+    // takes some. Only segments meeting ends just taken out can have become
+    // free; a full pass is needed when the last round stopped short.
+    std::vector<std::uint32_t> over;
+    if (settled) {
+      over = neighbours(removed);
+    } else {
+      for (std::size_t i = 0; i < n; ++i)
+        if (alive[i]) over.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::vector<std::uint32_t> gone = prunePass(over);
+    settled = false;
+    while (count > 3) {
+      if (gone.empty()) {
+        settled = true;
+        break;
+      }
+      gone = prunePass(neighbours(gone));
+    }
+    if (count < 3) break;
   }
-  result.rinkakuLeft = ws.AryRinkaku.size();
+  for (std::size_t i = 0; i < n; ++i) rk[i].id = alive[i] ? 0 : -1;
+  KeepMarked(rk, ws.AryPackLine);
+  result.rinkakuLeft = rk.size();
   return result;
 }
 

@@ -117,7 +117,7 @@ TEST(BuildShadowSegments, StopsWhenCancelled) {
   TLineList model;
   AddBoxTop(model, 0, 0, 10, 10, 10000);
   RecordingProgress pr;
-  pr.cancelAfterPumps = 2;
+  pr.cancelled = true;
   EXPECT_FALSE(BuildShadowSegments(ws, model, kHalfPi, 1, 0, &pr));
   EXPECT_TRUE(ws.AryShadoLine.empty());
   EXPECT_TRUE(ShadowOutlines(ws, model, kHalfPi, 1, 0, nullptr, &pr).cancelled);

@@ -1,0 +1,253 @@
+// The indexed outline routines against their all-pairs reference: generated
+// districts over several times and seasons, each routine on its own, and a
+// table of degenerate soups. Same polygons, vertex for vertex.
+#include "engine/Outline.h"
+#include "engine/OutlineReference.h"
+#include "engine/Prism.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+using namespace shado;
+
+namespace {
+
+TAcadPoint P(long double x, long double y, long double z = 0) { return SetAcadPoint(x, y, z); }
+
+TLineEnt L(TAcadPoint a, TAcadPoint b) {
+  TLineEnt e;
+  e.st = a;
+  e.ed = b;
+  return e;
+}
+
+void Box(TLineList& m, long double x, long double y, long double w, long double d, long double top) {
+  AddPrism(m, {P(x, y), P(x + w, y), P(x + w, y + d), P(x, y + d)}, top);
+}
+
+void Cylinder(TLineList& m, long double cx, long double cy, long double r, long double top) {
+  std::vector<TAcadPoint> plan;
+  for (int k = 0; k < 36; ++k) plan.push_back(P(cx + r * std::cos(k * kPi / 18), cy + r * std::sin(k * kPi / 18)));
+  AddPrism(m, plan, top);
+}
+
+// A line with a thickness, as the acquisition extrudes it: the line, its top
+// and the two risers.
+void ThickLine(TLineList& m, TAcadPoint a, TAcadPoint b, long double thickness) {
+  m.push_back(L(a, b));
+  m.push_back(L(P(a.x, a.y, thickness), P(b.x, b.y, thickness)));
+  m.push_back(L(a, P(a.x, a.y, thickness)));
+  m.push_back(L(b, P(b.x, b.y, thickness)));
+}
+
+struct District {
+  std::string name;
+  TLineList model;
+};
+
+std::vector<District> Districts() {
+  std::vector<District> out;
+  {
+    // Boxes on a grid, close enough for shadows to touch and overlap; the
+    // middle row shares walls (collinear, same line).
+    District d{"grid", {}};
+    std::mt19937 rng(1101);
+    std::uniform_real_distribution<double> size(6000, 9000), height(8000, 20000);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 2; ++j) Box(d.model, i * 10000.0L, j * 12000.0L, size(rng), size(rng), height(rng));
+    Box(d.model, 0, 30000, 8000, 8000, 12000);
+    Box(d.model, 8000, 30000, 8000, 8000, 15000);
+    Box(d.model, 16000, 30000, 5000, 8000, 12000);
+    out.push_back(d);
+  }
+  {
+    District d{"cylinders and boxes", {}};
+    std::mt19937 rng(2202);
+    std::uniform_real_distribution<double> jitter(-3000, 3000);
+    Cylinder(d.model, 0, 0, 5000, 18000);
+    Cylinder(d.model, 14000 + jitter(rng), 4000 + jitter(rng), 4000, 12000);
+    Box(d.model, -4000 + jitter(rng), 12000, 9000, 7000, 15000);
+    out.push_back(d);
+  }
+  {
+    // A block round a courtyard, and walls drawn as thick lines.
+    District d{"courtyard and walls", {}};
+    const std::vector<TAcadPoint> outer{P(0, 0), P(30000, 0), P(30000, 24000), P(0, 24000)};
+    const std::vector<TAcadPoint> inner{P(8000, 8000), P(22000, 8000), P(22000, 16000), P(8000, 16000)};
+    AddPrism(d.model, outer, 15000);
+    AddPrism(d.model, inner, 15000);
+    ThickLine(d.model, P(-20000, -10000), P(-20000, 15000), 9000);
+    ThickLine(d.model, P(-20000, 15000), P(-5000, 15000), 9000);
+    out.push_back(d);
+  }
+  {
+    // Edges exactly at, and below, the measurement plane (4 m), beside a tall one.
+    District d{"at the plane", {}};
+    Box(d.model, 0, 0, 8000, 8000, 4000);
+    Box(d.model, 12000, 0, 6000, 6000, 3000);
+    Box(d.model, 4000, 12000, 6000, 6000, 16000);
+    out.push_back(d);
+  }
+  return out;
+}
+
+void ExpectSameSegments(const TLineList& fast, const TLineList& ref, const std::string& what) {
+  ASSERT_EQ(fast.size(), ref.size()) << what;
+  for (std::size_t i = 0; i < fast.size(); ++i) {
+    EXPECT_NEAR(static_cast<double>(fast[i].st.x), static_cast<double>(ref[i].st.x), 1e-6) << what << " #" << i;
+    EXPECT_NEAR(static_cast<double>(fast[i].st.y), static_cast<double>(ref[i].st.y), 1e-6) << what << " #" << i;
+    EXPECT_NEAR(static_cast<double>(fast[i].ed.x), static_cast<double>(ref[i].ed.x), 1e-6) << what << " #" << i;
+    EXPECT_NEAR(static_cast<double>(fast[i].ed.y), static_cast<double>(ref[i].ed.y), 1e-6) << what << " #" << i;
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+struct Traced {
+  std::vector<TLineList> polygons;
+  TOutlineResult result;
+  TLineList left;
+};
+
+Traced Trace(const TLineList& soup, bool reference) {
+  TOutlineWorkspace ws;
+  ws.AryShadoLine = soup;
+  Traced t;
+  auto sink = [&](const TOutlineWorkspace& w) { t.polygons.push_back(w.AryShadoLine); };
+  t.result = reference ? literal::TraceOutlines(ws, sink) : TraceOutlines(ws, sink);
+  t.left = ws.AryRinkaku;
+  return t;
+}
+
+void ExpectSameOutlines(const TLineList& soup, const std::string& what) {
+  const Traced fast = Trace(soup, false), ref = Trace(soup, true);
+  ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << what;
+  EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << what;
+  EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << what;
+  for (std::size_t k = 0; k < fast.polygons.size(); ++k)
+    ExpectSameSegments(fast.polygons[k], ref.polygons[k], what + " polygon " + std::to_string(k));
+  ExpectSameSegments(fast.left, ref.left, what + " left over");
+}
+
+TLineList Soup(const TLineList& model, std::int32_t season, double t, long double north = 90) {
+  TSunTexts texts;
+  texts.RadioGroup1 = season;
+  TSunSettings sun = MakeSunSettings(texts);
+  sun.GB_kita = static_cast<double>(north);
+  double az = 0, ratio = 1;
+  GetTaiyouIti(sun, t, az, ratio);
+  TOutlineWorkspace ws;
+  BuildShadowSegments(ws, model, ShadowAngle(sun, az), ratio, sun.GB_takasa);
+  return ws.AryShadoLine;
+}
+
+}  // namespace
+
+TEST(OutlineEquivalence, DistrictsOverTimesAndSeasons) {
+  for (const District& d : Districts())
+    for (std::int32_t season : {0, 1, 2})
+      for (double t : {8.0, 10.5, 12.0, 15.25}) {
+        ExpectSameOutlines(Soup(d.model, season, t), d.name + " season " + std::to_string(season) +
+                                                         " t=" + std::to_string(t));
+        if (HasFailure()) return;
+      }
+}
+
+TEST(OutlineEquivalence, EachRoutineOnItsOwn) {
+  const District d = Districts()[0];
+  TOutlineWorkspace fast, ref;
+  fast.AryShadoLine = ref.AryShadoLine = Soup(d.model, 0, 9.5);
+
+  MergeOverlapLines(fast);
+  literal::MergeOverlapLines(ref);
+  ExpectSameSegments(fast.AryShadoLine, ref.AryShadoLine, "merged");
+  EXPECT_EQ(GetMaxKyori(fast), literal::GetMaxKyori(ref));
+  SplitAtIntersections(fast);
+  literal::SplitAtIntersections(ref);
+  ExpectSameSegments(fast.AryRinkaku, ref.AryRinkaku, "split");
+  RemoveDupLines(fast);
+  literal::RemoveDupLines(ref);
+  ExpectSameSegments(fast.AryRinkaku, ref.AryRinkaku, "without duplicates");
+  EXPECT_TRUE(fast.AryMergeLine.empty() && fast.AryPackLine.empty());
+
+  for (TOutlineWorkspace* ws : {&fast, &ref}) {
+    GetMinCorner(*ws);
+    ws->PrevPoint = ws->MinCorner;
+    ws->StartPoint = GetStartVertex(*ws);
+  }
+  ASSERT_TRUE(TraceOutline(fast));
+  ASSERT_TRUE(literal::TraceOutline(ref));
+  ExpectSameSegments(fast.AryShadoLine, ref.AryShadoLine, "traced");
+
+  // Points inside, outside and on the traced polygon, tried both ways.
+  const TLineList& poly = ref.AryShadoLine;
+  const double factor = ref.MaxKyori * 1000;
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> x(-10000, 50000), y(-20000, 60000);
+  for (int k = 0; k < 200; ++k) {
+    const TAcadPoint p = P(x(rng), y(rng));
+    EXPECT_EQ(InsidePolygon2D(p, poly, factor), literal::InsidePolygon2D(p, poly, factor)) << p.x << "," << p.y;
+  }
+  for (const TLineEnt& s : poly) {
+    const TAcadPoint mid = P((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2);
+    EXPECT_TRUE(InsidePolygon2D(s.st, poly, factor));
+    EXPECT_TRUE(InsidePolygon2D(mid, poly, factor));
+  }
+
+  RemoveEnclosedLines(fast);
+  literal::RemoveEnclosedLines(ref);
+  ExpectSameSegments(fast.AryRinkaku, ref.AryRinkaku, "outside the polygon");
+  PruneOpenLines(fast);
+  literal::PruneOpenLines(ref);
+  ExpectSameSegments(fast.AryRinkaku, ref.AryRinkaku, "pruned");
+}
+
+TEST(OutlineEquivalence, DegenerateSoups) {
+  struct Case {
+    const char* name;
+    TLineList soup;
+  };
+  const std::vector<Case> cases{
+      {"T-junctions", {L(P(0, 0), P(100, 0)), L(P(100, 0), P(100, 100)), L(P(100, 100), P(0, 100)),
+                       L(P(0, 100), P(0, 0)), L(P(50, 0), P(50, 100)), L(P(0, 50), P(50, 50))}},
+      {"three edges through one point",
+       {L(P(0, 0), P(100, 100)), L(P(100, 0), P(0, 100)), L(P(50, 0), P(50, 100)), L(P(0, 0), P(100, 0)),
+        L(P(100, 0), P(100, 100)), L(P(100, 100), P(0, 100)), L(P(0, 100), P(0, 0))}},
+      {"zero-length edges", {L(P(0, 0), P(80, 0)), L(P(80, 0), P(80, 0)), L(P(80, 0), P(80, 60)),
+                             L(P(80, 60), P(0, 60)), L(P(40, 60), P(40, 60)), L(P(0, 60), P(0, 0)),
+                             L(P(0, 0), P(0, 0))}},
+      {"collinear overlaps of different lengths",
+       {L(P(0, 0), P(100, 0)), L(P(20, 0), P(60, 0)), L(P(50, 0), P(150, 0)), L(P(150, 0), P(150, 40)),
+        L(P(150, 40), P(0, 40)), L(P(0, 40), P(0, 0)), L(P(-30, 0), P(10, 0))}},
+      {"touching corners", {L(P(0, 0), P(10, 0)), L(P(10, 0), P(10, 10)), L(P(10, 10), P(0, 10)),
+                            L(P(0, 10), P(0, 0)), L(P(10, 10), P(20, 10)), L(P(20, 10), P(20, 20)),
+                            L(P(20, 20), P(10, 20)), L(P(10, 20), P(10, 10))}},
+  };
+  for (const Case& c : cases) ExpectSameOutlines(c.soup, c.name);
+}
+
+// Three thick walls forming a U, at noon with true north 90: the sun runs
+// along the side walls, whose shadows are spikes of zero width. The outline is
+// the band behind the south wall, from both versions.
+TEST(OutlineEquivalence, SunAlongTheWallsOfAU) {
+  TLineList model;
+  ThickLine(model, P(0, 0), P(20000, 0), 12000);
+  ThickLine(model, P(0, 0), P(0, 20000), 12000);
+  ThickLine(model, P(20000, 0), P(20000, 20000), 12000);
+  for (std::int32_t season : {0, 1, 2}) {
+    const TLineList soup = Soup(model, season, 12.0);
+    ExpectSameOutlines(soup, "U season " + std::to_string(season));
+    const Traced t = Trace(soup, false);
+    ASSERT_EQ(t.polygons.size(), 1u);
+    EXPECT_FALSE(t.result.traceFailed);
+    const TLineList& band = t.polygons[0];
+    ASSERT_EQ(band.size(), 4u);
+    long double area = 0;
+    for (const TLineEnt& s : band) area += s.st.x * s.ed.y - s.ed.x * s.st.y;
+    const long double depth = band[2].st.y;
+    EXPECT_GT(depth, 0);
+    EXPECT_NEAR(static_cast<double>(area / 2), static_cast<double>(20000 * depth), 1e-3);
+  }
+}
