@@ -12,7 +12,7 @@ namespace shado::diagrams {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr int kBatch = 16;           // samples painted between two looks at the front end
+constexpr int kBatch = 32;           // samples painted between two looks at the front end
 constexpr unsigned kMaxThreads = 16;
 
 // The first row (column) whose cell reaches down to v, and the last whose cell
@@ -212,7 +212,71 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
   const int bands = (p + bandRows - 1) / bandRows;
 
   std::vector<std::vector<TCellPolygon>> batch(kBatch);
+  int samples = 0;
+
+  // Bands of the current batch are handed out through one word: the batch's
+  // generation (high half) and the next band (low half). A helper claims a
+  // band only for the generation it read, and the calling thread moves on to
+  // the next batch only when every band of this one is done, so the batch
+  // never changes under a band being painted. A helper that is not scheduled
+  // in time simply leaves its bands to the others.
+  std::atomic<std::uint64_t> state{std::uint64_t{0xFFFFFFFF} << 32 | static_cast<std::uint32_t>(bands)};
+  std::atomic<int> done{0};
+  std::atomic<bool> finished{false};
+  auto paintBand = [&](unsigned tid, int band, TFillScratch& scratch) {
+    TShadowRaster& raster = ws.rasters[tid];
+    const int r0 = band * bandRows;
+    const int r1 = std::min(p, r0 + bandRows);
+    for (int s = 0; s < samples; ++s) {
+      TPaintedBox box;
+      for (const TCellPolygon& poly : batch[s]) FillConvex(raster, poly, r0, r1, scratch, box);
+      if (box.Empty()) continue;
+      MarkRuns(raster, box, ws);
+      ClearBox(raster, box);
+    }
+  };
+  // Claims and paints bands of the current batch while there are any; returns
+  // the state word last seen.
+  auto claim = [&](unsigned tid, TFillScratch& scratch) {
+    std::uint64_t s = state.load(std::memory_order_acquire);
+    while (static_cast<int>(s & 0xFFFFFFFF) < bands) {
+      if (state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
+        paintBand(tid, static_cast<int>(s & 0xFFFFFFFF), scratch);
+        if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) done.notify_all();
+        s = state.load(std::memory_order_acquire);
+      }
+    }
+    return s;
+  };
+  std::vector<std::thread> helpers;
+  // Stops and joins the helpers however the sampling ends (an error of the
+  // caller's polygon source or front end included).
+  struct Helpers {
+    std::vector<std::thread>& threads;
+    std::atomic<bool>& finished;
+    std::atomic<std::uint64_t>& state;
+    int bands;
+    ~Helpers() {
+      finished.store(true, std::memory_order_release);
+      state.store(std::uint64_t{0xFFFFFFFE} << 32 | static_cast<std::uint32_t>(bands), std::memory_order_release);
+      state.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } stopHelpers{helpers, finished, state, bands};
+  if (threads > 1 && bands > 1) {
+    for (unsigned t = 1; t < threads; ++t)
+      helpers.emplace_back([&, t] {
+        TFillScratch scratch;
+        while (!finished.load(std::memory_order_acquire)) {
+          const std::uint64_t seen = claim(t, scratch);
+          state.wait(seen, std::memory_order_acquire);
+        }
+      });
+  }
+
   bool cancelled = false;
+  TFillScratch scratch;
+  std::uint32_t generation = 0;
   for (int k0 = run.first; k0 <= run.last; k0 += kBatch) {
     const int k1 = std::min(run.last, k0 + kBatch - 1);
     if (run.onSample) run.onSample(k0);
@@ -224,37 +288,17 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
         break;
       }
     }
-    const int samples = k1 - k0 + 1;
+    samples = k1 - k0 + 1;
     for (int s = 0; s < samples; ++s) {
       batch[s].clear();
       polygonsOf(k0 + s, batch[s]);
     }
-
-    std::atomic<int> nextBand{0};
-    auto paint = [&](unsigned tid) {
-      TShadowRaster& raster = ws.rasters[tid];
-      TFillScratch scratch;
-      for (int band; (band = nextBand.fetch_add(1)) < bands;) {
-        const int r0 = band * bandRows;
-        const int r1 = std::min(p, r0 + bandRows);
-        for (int s = 0; s < samples; ++s) {
-          TPaintedBox box;
-          for (const TCellPolygon& poly : batch[s]) FillConvex(raster, poly, r0, r1, scratch, box);
-          if (box.Empty()) continue;
-          MarkRuns(raster, box, ws);
-          ClearBox(raster, box);
-        }
-      }
-    };
-    if (threads > 1 && bands > 1) {
-      std::vector<std::thread> helpers;
-      helpers.reserve(threads - 1);
-      for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(paint, t);
-      paint(0);
-      for (std::thread& t : helpers) t.join();
-    } else {
-      paint(0);
-    }
+    done.store(0, std::memory_order_release);
+    state.store(std::uint64_t{++generation} << 32, std::memory_order_release);
+    state.notify_all();
+    claim(0, scratch);
+    for (int d = done.load(std::memory_order_acquire); d < bands; d = done.load(std::memory_order_acquire))
+      done.wait(d, std::memory_order_acquire);
   }
   Integrate(ws, p);
   return !cancelled;
