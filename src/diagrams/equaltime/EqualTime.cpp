@@ -36,11 +36,27 @@ int Threshold(double hours, double stepMinutes, const TSunSettings& sun) {
   return static_cast<int>(std::max(1.0, std::ceil(t - kLevelTolerance)));
 }
 
-// The building's edges that stand above the measurement plane.
+// The building's edges that cast a shadow on the measurement plane, without
+// the vertical edges whose shadow lies on the side of a neighbour's shadow
+// (a vertical edge standing under the end of another edge that reaches above
+// the plane): their shadow is a segment from under that end along the shadow
+// direction, which the neighbour's shadow already holds.
 std::vector<TLineEnt> EdgesAbove(const TLineList& building, double h) {
-  std::vector<TLineEnt> out;
+  std::vector<TLineEnt> above;
   for (const TLineEnt& e : building)
-    if (e.st.z > h || e.ed.z > h) out.push_back(e);
+    if (e.st.z > h || e.ed.z > h) above.push_back(e);
+  auto vertical = [](const TLineEnt& e) { return SamePoint2D(e.st, e.ed, kPointTol); };
+  std::vector<TLineEnt> out;
+  for (const TLineEnt& e : above) {
+    if (vertical(e)) {
+      const TAcadPoint& top = e.st.z > e.ed.z ? e.st : e.ed;
+      const bool covered = std::any_of(above.begin(), above.end(), [&](const TLineEnt& o) {
+        return !vertical(o) && (SamePoint3D(o.st, top, kPointTol) || SamePoint3D(o.ed, top, kPointTol));
+      });
+      if (covered) continue;
+    }
+    out.push_back(e);
+  }
   return out;
 }
 

@@ -174,10 +174,19 @@ void FillConvex(TShadowRaster& raster, const TCellPolygon& poly, int rowBegin, i
       hi[r] = std::max(hi[r], std::max(xa, xb));
     }
   }
+  const double last = p - 1;
   for (int r = ra; r <= rb; ++r) {
-    if (lo[r] > hi[r]) continue;
-    const int c0 = FirstCellAtOrAfter(lo[r], 0, p - 1);
-    const int c1 = LastCellAtOrBefore(hi[r], 0, p - 1);
+    // columns c with c - 1/2 <= hi and c + 1/2 >= lo, within the mesh; the
+    // bounds are clamped first so that the conversions stay in range
+    const double a = std::max(lo[r] - 0.5, -1.0);
+    const double b = std::min(hi[r] + 0.5, last + 1);
+    if (!(a <= b)) continue;
+    int c0 = static_cast<int>(a);
+    c0 += (c0 < a);  // ceil
+    int c1 = static_cast<int>(b);
+    c1 -= (c1 > b);  // floor
+    c0 = std::max(c0, 0);
+    c1 = std::min(c1, p - 1);
     if (c0 > c1) continue;
     raster.ShadeSpan(r, c0, c1);
     box.rowMin = std::min(box.rowMin, r);
