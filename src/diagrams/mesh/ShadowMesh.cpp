@@ -165,13 +165,16 @@ void FillConvex(TShadowRaster& raster, const TCellPolygon& poly, int rowBegin, i
       }
       continue;
     }
+    // x where the edge crosses the strip lines r - 1/2 and r + 1/2, each
+    // line's crossing shared by the two rows it separates; the edge's ends
+    // stand in for the lines beyond them.
     const double k = (x1 - x0) / (y1 - y0);
+    double xa = ea - 0.5 <= y0 ? x0 : x0 + (ea - 0.5 - y0) * k;
     for (int r = ea; r <= eb; ++r) {
-      const double ya = r - 0.5, yb = r + 0.5;
-      const double xa = ya <= y0 ? x0 : x0 + (ya - y0) * k;
-      const double xb = yb >= y1 ? x1 : x0 + (yb - y0) * k;
+      const double xb = r + 0.5 >= y1 ? x1 : x0 + (r + 0.5 - y0) * k;
       lo[r] = std::min(lo[r], std::min(xa, xb));
       hi[r] = std::max(hi[r], std::max(xa, xb));
+      xa = xb;
     }
   }
   const double last = p - 1;
