@@ -1,0 +1,402 @@
+#include "diagrams/equaltime/EqualTime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace shado::diagrams {
+
+namespace {
+
+constexpr int kCoarseCells = 480;
+constexpr double kCoarseStepMinutes = 2;
+constexpr double kLevelTolerance = 0.00001;
+constexpr int kMaxSamples = 0xFFFF;  // what a 16-bit counter holds
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The samples of a window: N = trunc(window minutes / step); samples 1 .. N - 1
+// (the window's own ends are not sampled). A hair of slack keeps a window
+// that is a whole number of steps from losing one to rounding.
+int StepCount(const TSunSettings& sun, double stepMinutes) {
+  const double n = std::trunc((sun.GB_owari - sun.GB_kaisi) * 60 / stepMinutes + 1e-9);
+  if (!(n > 0)) return 0;
+  return n > 1e9 ? 1000000000 : static_cast<int>(n);
+}
+
+// Threshold in samples of a duration: hours * 60 / step, one less when the
+// duration is the whole window (whose ends are not sampled).
+int Threshold(double hours, double stepMinutes, const TSunSettings& sun) {
+  double t = hours * 60 / stepMinutes;
+  if (hours >= sun.GB_owari - sun.GB_kaisi) t -= 1;
+  return static_cast<int>(std::max(1.0, std::ceil(t - kLevelTolerance)));
+}
+
+// The building's edges that cast a shadow on the measurement plane, without
+// the vertical edges whose shadow lies on the side of a neighbour's shadow
+// (a vertical edge standing under the end of another edge that reaches above
+// the plane): their shadow is a segment from under that end along the shadow
+// direction, which the neighbour's shadow already holds.
+std::vector<TLineEnt> EdgesAbove(const TLineList& building, double h) {
+  std::vector<TLineEnt> above;
+  for (const TLineEnt& e : building)
+    if (e.st.z > h || e.ed.z > h) above.push_back(e);
+  auto vertical = [](const TLineEnt& e) { return SamePoint2D(e.st, e.ed, kPointTol); };
+  std::vector<TLineEnt> out;
+  for (const TLineEnt& e : above) {
+    if (vertical(e)) {
+      const TAcadPoint& top = e.st.z > e.ed.z ? e.st : e.ed;
+      const bool covered = std::any_of(above.begin(), above.end(), [&](const TLineEnt& o) {
+        return !vertical(o) && (SamePoint3D(o.st, top, kPointTol) || SamePoint3D(o.ed, top, kPointTol));
+      });
+      if (covered) continue;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+// The shadow polygons of time t in the cell coordinates of g.
+void SamplePolygons(const std::vector<TLineEnt>& edges, const TSunSettings& sun, double h, double t,
+                    const TMeshGeometry& g, std::vector<TCellPolygon>& out) {
+  double azimuth = 0, ratio = 1;
+  GetTaiyouIti(sun, t, azimuth, ratio);
+  const long double angle = ShadowAngle(sun, azimuth);
+  const double dx = static_cast<double>(std::cos(angle)) * ratio;
+  const double dy = static_cast<double>(std::sin(angle)) * ratio;
+  TEdgeShadow s;
+  for (const TLineEnt& e : edges) {
+    if (!EdgeShadow(e, h, dx, dy, s)) continue;
+    TCellPolygon poly;
+    poly.n = s.n;
+    for (int i = 0; i < s.n; ++i) {
+      poly.X[i] = g.Column(s.x[i]);
+      poly.Y[i] = g.Row(s.y[i]);
+    }
+    out.push_back(poly);
+  }
+}
+
+// Extents of the building and its shadows from the first to the last time,
+// one hour apart.
+bool DayExtents(const TLineList& building, const TSunSettings& sun, double& xmin, double& ymin, double& xmax,
+                double& ymax) {
+  if (building.empty()) return false;
+  const double h = sun.GB_takasa;
+  xmin = xmax = static_cast<double>(building.front().st.x);
+  ymin = ymax = static_cast<double>(building.front().st.y);
+  auto widen = [&](const TAcadPoint& p) {
+    xmin = std::min(xmin, static_cast<double>(p.x));
+    ymin = std::min(ymin, static_cast<double>(p.y));
+    xmax = std::max(xmax, static_cast<double>(p.x));
+    ymax = std::max(ymax, static_cast<double>(p.y));
+  };
+  for (double t = sun.GB_kaisi; t <= sun.GB_owari; t += 1) {
+    double azimuth = 0, ratio = 1;
+    GetTaiyouIti(sun, t, azimuth, ratio);
+    const long double angle = ShadowAngle(sun, azimuth);
+    for (const TLineEnt& e : building) {
+      widen(e.st);
+      widen(e.ed);
+      if (e.st.z > h) widen(ShadowOfPoint(e.st, angle, ratio, h));
+      if (e.ed.z > h) widen(ShadowOfPoint(e.ed, angle, ratio, h));
+    }
+  }
+  return true;
+}
+
+std::string Format1(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+// The first checked duration, -2 when none is.
+int FirstChecked(const TEqualTimeInputs& in) {
+  for (int i = 0; i < kLevelCount; ++i)
+    if (in.levels[i]) return i;
+  return -2;
+}
+
+}  // namespace
+
+std::string LevelText(int index) { return Format1("%.1fHr", LevelHours(index)); }
+double LevelHours(int index) { return 1.5 + 0.5 * index; }
+int LevelColor(int index) { return index % 5 + 2; }
+
+std::string BorderMessage(const std::string& levelText, bool longerThanWindow) {
+  return "等時間：" + levelText +
+         (longerThanWindow ? " 継続不能のため、処理を中止します．(1) " : " 時刻範囲を超えているため、作成しません．(1) ");
+}
+
+std::string MeshSizeLabel(double m) {
+  if (!(m > 0)) return "ﾒｯｼｭｻｲｽﾞ : 範囲なし";
+  return Format1("ﾒｯｼｭｻｲｽﾞ : %.1f", m);
+}
+
+std::string ElapsedText(double seconds) {
+  const long s = std::lround(std::max(0.0, seconds));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return buf;
+}
+
+double TToujiHani::MeshSize(int p) const {
+  const double m = std::max(tymax - tymin, txmax - txmin) / p;
+  return std::isfinite(m) ? m : 0;
+}
+
+int TEqualTimeResult::LineCount() const {
+  int n = 0;
+  for (const TEqualTimeLevel& l : levels) n += static_cast<int>(l.lines.size());
+  return n;
+}
+
+bool EdgeShadow(const TLineEnt& e, double h, double dirX, double dirY, TEdgeShadow& out) {
+  const double za = static_cast<double>(e.st.z) - h;
+  const double zb = static_cast<double>(e.ed.z) - h;
+  if (!(za > 0) && !(zb > 0)) return false;
+  double ax = static_cast<double>(e.st.x), ay = static_cast<double>(e.st.y);
+  double bx = static_cast<double>(e.ed.x), by = static_cast<double>(e.ed.y);
+  if (za > 0 && zb > 0) {
+    out.n = 4;
+    out.x[0] = ax, out.y[0] = ay;
+    out.x[1] = bx, out.y[1] = by;
+    out.x[2] = bx + zb * dirX, out.y[2] = by + zb * dirY;
+    out.x[3] = ax + za * dirX, out.y[3] = ay + za * dirY;
+    return true;
+  }
+  // One end at or below the plane: only the part above it casts a shadow,
+  // from the point where the edge passes through the plane.
+  double hx = ax, hy = ay, hz = za;  // the end above
+  double lx = bx, ly = by, lz = zb;  // the end at or below
+  if (!(za > 0)) {
+    std::swap(hx, lx), std::swap(hy, ly), std::swap(hz, lz);
+  }
+  const double f = hz / (hz - lz);
+  const double cx = hx + (lx - hx) * f, cy = hy + (ly - hy) * f;
+  out.n = 3;
+  out.x[0] = cx, out.y[0] = cy;
+  out.x[1] = hx, out.y[1] = hy;
+  out.x[2] = hx + hz * dirX, out.y[2] = hy + hz * dirY;
+  return true;
+}
+
+TToujiHani GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, double hours, TMeshWorkspace& ws,
+                        TProgress* progress, unsigned threads) {
+  ws.ClearMesh();
+  // An empty range unless some coarse cell reaches the duration.
+  TToujiHani empty{0, 0, -1, -1};
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  if (!DayExtents(AryLineEnt, sun, xmin, ymin, xmax, ymax)) return empty;
+  const double x0 = xmin - 0.025 * (xmax - xmin);
+  const double y0 = ymin - 0.025 * (ymax - ymin);
+  xmax += 0.0244 * (xmax - x0);
+  ymax += 0.0244 * (ymax - y0);
+
+  TMeshGeometry g;
+  g.p = kCoarseCells;
+  g.m = std::max(xmax - x0, ymax - y0) / kCoarseCells;
+  g.x0 = x0;
+  g.y0 = y0;
+  if (!(g.m > 0) || !std::isfinite(g.m)) return empty;
+
+  const int n = StepCount(sun, kCoarseStepMinutes);
+  if (n - 1 > kMaxSamples) return empty;
+  const double h = sun.GB_takasa;
+  const std::vector<TLineEnt> edges = EdgesAbove(AryLineEnt, h);
+  if (progress) {
+    progress->SetMaximum(n);
+    progress->SetPosition(0);
+  }
+  TSampleRun run;
+  run.p = g.p;
+  run.first = 1;
+  run.last = n - 1;
+  run.threads = threads;
+  // The coarse pass is short: it is not stopped half way.
+  struct PumpOnly : TProgress {
+    TProgress* outer;
+    explicit PumpOnly(TProgress* o) : outer(o) {}
+    void SetPosition(int position) override {
+      if (outer) outer->SetPosition(position);
+    }
+    void ProcessMessages() override {
+      if (outer) outer->ProcessMessages();
+    }
+  } pumpOnly(progress);
+  AccumulateShadows(
+      ws, run,
+      [&](int k, std::vector<TCellPolygon>& out) {
+        SamplePolygons(edges, sun, h, sun.GB_kaisi + k * kCoarseStepMinutes / 60, g, out);
+      },
+      &pumpOnly);
+
+  const int t = Threshold(hours, kCoarseStepMinutes, sun);
+  int minCol = g.p - 1, maxCol = 0, minRow = g.p - 1, maxRow = 0;
+  bool any = false;
+  for (int r = 0; r < g.p; ++r) {
+    for (int c = 0; c < g.p; ++c) {
+      if (ws.Count(c, r) < t) continue;
+      any = true;
+      minCol = std::min(minCol, c);
+      maxCol = std::max(maxCol, c);
+      minRow = std::min(minRow, r);
+      maxRow = std::max(maxRow, r);
+    }
+  }
+  if (progress) progress->SetPosition(0);
+  if (!any) return empty;
+  TToujiHani out;
+  out.txmin = x0 + (minCol - 10) * g.m;
+  out.txmax = x0 + (maxCol + 10) * g.m;
+  out.tymin = y0 + (kCoarseCells - maxRow - 11) * g.m;
+  out.tymax = y0 + (kCoarseCells - minRow + 9) * g.m;
+  return out;
+}
+
+std::optional<std::string> CheckListBox1Click(TMeshPreviewState& state, int hyoukaIndex,
+                                              const TEqualTimeInputs& in, const TLineList& AryLineEnt,
+                                              const TSunSettings& sun, TMeshWorkspace& ws, TProgress* progress) {
+  const int first = FirstChecked(in);
+  if (first == state.GB_toujiidx && hyoukaIndex == state.GB_hyoukaidx) return std::nullopt;
+  state.GB_toujiidx = first;
+  state.GB_hyoukaidx = hyoukaIndex;
+  const double hours = first >= 0 ? LevelHours(first) : LevelHours(0);
+  const TToujiHani range = GetToujiHani(AryLineEnt, sun, hours, ws, progress, in.threads);
+  return MeshSizeLabel(range.MeshSize(in.meshCells));
+}
+
+TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& AryLineEnt,
+                                  const TSunSettings& sun, TMeshWorkspace& ws, TProgress* progress,
+                                  const TEqualTimeReport& report) {
+  TEqualTimeResult result;
+  result.h = sun.GB_takasa;
+  const auto now = report.clock ? report.clock : std::function<double()>(SteadySeconds);
+  auto status = [&](const std::string& text) {
+    result.status = text;
+    if (report.status) report.status(text);
+  };
+  auto message = [&](const std::string& text, const std::string& caption) {
+    result.messages.push_back({text, caption});
+    if (report.message) report.message(text, caption);
+  };
+  auto cancelled = [&] { return progress && progress->IsCancelled(); };
+
+  if (AryLineEnt.empty()) {
+    result.noBuilding = true;
+    message(kNoBuildingMessage, "");
+    return result;
+  }
+
+  // Range: where the shortest checked duration can occur.
+  const int first = FirstChecked(in);
+  const double shortest = first >= 0 ? LevelHours(first) : LevelHours(0);
+  result.range = GetToujiHani(AryLineEnt, sun, shortest, ws, progress, in.threads);
+  const int p = std::clamp(in.meshCells / 8 * 8, 8, kMeshMax);
+  result.stepMinutes = in.stepSeconds / 60.0;
+  result.mesh.p = p;
+  result.mesh.m = result.range.MeshSize(p);
+  result.mesh.x0 = result.range.txmin;
+  result.mesh.y0 = result.range.tymin;
+  const double started = now();
+  if (!(result.mesh.m > 0) || !(result.stepMinutes > 0)) {
+    result.emptyRange = true;
+    message(kEmptyRangeMessage, "");
+    return result;
+  }
+  const int n = StepCount(sun, result.stepMinutes);
+  if (n - 1 > kMaxSamples) {
+    result.emptyRange = true;
+    message(kTooManySamplesMessage, "");
+    return result;
+  }
+
+  // Sampling.
+  const double h = sun.GB_takasa;
+  const std::vector<TLineEnt> edges = EdgesAbove(AryLineEnt, h);
+  const TMeshGeometry& g = result.mesh;
+  auto timeOf = [&](int k) { return sun.GB_kaisi + k * result.stepMinutes / 60; };
+  if (progress) {
+    progress->SetMaximum(n);
+    progress->SetPosition(0);
+  }
+  TSampleRun run;
+  run.p = p;
+  run.first = 1;
+  run.last = n - 1;
+  run.threads = in.threads;
+  run.onSample = [&](int k) { status("時刻：" + TimeToHM(timeOf(k))); };
+  const bool sampled = AccumulateShadows(
+      ws, run,
+      [&](int k, std::vector<TCellPolygon>& out) { SamplePolygons(edges, sun, h, timeOf(k), g, out); }, progress);
+  result.samples = std::max(0, n - 1);
+  if (progress) progress->SetPosition(0);
+  status("経過時間：" + ElapsedText(now() - started));
+  if (!sampled) {
+    result.cancelled = true;
+    return result;
+  }
+
+  // Levels, longest first.
+  bool traced = false;
+  if (progress) {
+    progress->SetMaximum(kLevelCount);
+    progress->SetPosition(0);
+  }
+  const double window = sun.GB_owari - sun.GB_kaisi;
+  for (int index = kLevelCount - 1; index >= 0; --index) {
+    if (cancelled()) {
+      result.cancelled = true;
+      break;
+    }
+    if (progress) progress->SetPosition(kLevelCount - index);
+    if (!in.levels[index]) continue;
+
+    TEqualTimeLevel level;
+    level.index = index;
+    level.text = LevelText(index);
+    level.hours = LevelHours(index);
+    level.color = LevelColor(index);
+    level.threshold = Threshold(level.hours, result.stepMinutes, sun);
+    status("等時間：" + level.text);
+    if (progress) progress->ProcessMessages();
+
+    level.end = TraceLevel(
+        ws, g, level.threshold,
+        [&](std::vector<TAcadPoint>& points) {
+          if (in.smoothing) SmoothContour(points, in.smoothFactor);
+          traced = true;
+          if (cancelled() || points.size() < 2) return;
+          TEqualTimeLine line;
+          line.points = points;
+          const int north = NorthmostPoint(points, sun.GB_kita);
+          line.label = SetAcadPoint(points[north].x, points[north].y, h);
+          level.lines.push_back(std::move(line));
+        },
+        progress);
+    if (level.end == TLevelEnd::Border) message(BorderMessage(level.text, level.hours > window), kBorderCaption);
+    const bool stop = level.end == TLevelEnd::Cancelled;
+    result.levels.push_back(std::move(level));
+    if (stop) {
+      result.cancelled = true;
+      break;
+    }
+    status("経過時間：" + ElapsedText(now() - started));
+  }
+  if (progress) progress->SetPosition(0);
+
+  if (!result.cancelled && traced) {
+    status("所要時間 : " + ElapsedText(now() - started));
+    result.meshSize = MeshSizeLabel(g.m);
+    if (report.meshSize) report.meshSize(result.meshSize);
+    result.meshText = Format1("%.1f", g.m) + " mm/mesh";
+  }
+  return result;
+}
+
+}  // namespace shado::diagrams

@@ -1,0 +1,319 @@
+#include "diagrams/mesh/ShadowMesh.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace shado::diagrams {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int kBatch = 32;           // samples painted between two looks at the front end
+constexpr unsigned kMaxThreads = 16;
+
+// The first row (column) whose cell reaches down to v, and the last whose cell
+// starts at or before v, within [lo, hi]; computed in double so that far-away
+// coordinates clamp instead of overflowing.
+int FirstCellAtOrAfter(double v, int lo, int hi) {
+  const double c = std::ceil(v - 0.5);
+  if (c < lo) return lo;
+  if (c > hi) return hi + 1;
+  return static_cast<int>(c);
+}
+int LastCellAtOrBefore(double v, int lo, int hi) {
+  const double c = std::floor(v + 0.5);
+  if (c > hi) return hi;
+  if (c < lo) return lo - 1;
+  return static_cast<int>(c);
+}
+
+// Marks the shaded runs of the painted rows in the difference rows of the
+// counter grid: +1 where a run starts, -1 just after it ends (modulo 2^16;
+// Integrate turns the rows back into counts).
+void MarkRuns(const TShadowRaster& raster, const TPaintedBox& box, TMeshWorkspace& ws) {
+  const int p = raster.Size();
+  const int wa = box.colMin >> 6;
+  const int wb = box.colMax >> 6;
+  for (int r = box.rowMin; r <= box.rowMax; ++r) {
+    const std::uint64_t* bits = raster.Row(r);
+    std::uint16_t* count = ws.MeshRow(r);
+    bool in = false;
+    int start = 0;
+    for (int w = wa; w <= wb; ++w) {
+      const std::uint64_t x = bits[w];
+      if (x == (in ? ~std::uint64_t{0} : std::uint64_t{0})) continue;  // no change of state in this word
+      const int base = w << 6;
+      int pos = 0;
+      while (pos < 64) {
+        const std::uint64_t change = (in ? ~x : x) & (~std::uint64_t{0} << pos);
+        if (change == 0) break;
+        const int b = std::countr_zero(change);
+        if (!in) {
+          start = base + b;
+          in = true;
+        } else {
+          ++count[start];
+          if (base + b < p) --count[base + b];
+          in = false;
+        }
+        pos = b;
+      }
+    }
+    if (in) {
+      const int end = std::min(p, (wb + 1) << 6);
+      ++count[start];
+      if (end < p) --count[end];
+    }
+  }
+}
+
+void ClearBox(TShadowRaster& raster, const TPaintedBox& box) {
+  const int wa = box.colMin >> 6;
+  const int wb = box.colMax >> 6;
+  for (int r = box.rowMin; r <= box.rowMax; ++r) std::fill(raster.Row(r) + wa, raster.Row(r) + wb + 1, 0);
+}
+
+// Difference rows back to counts.
+void Integrate(TMeshWorkspace& ws, int p) {
+  for (int r = 0; r < p; ++r) {
+    std::uint16_t* row = ws.MeshRow(r);
+    std::uint16_t sum = 0;
+    for (int c = 0; c < p; ++c) {
+      sum = static_cast<std::uint16_t>(sum + row[c]);
+      row[c] = sum;
+    }
+  }
+}
+
+}  // namespace
+
+TAcadPoint TMeshGeometry::CellPoint(int c, int r) const {
+  return SetAcadPoint(x0 + (c + 0.5) * m, y0 + (p - r) * m, 0);
+}
+
+void TShadowRaster::Reset(int p) {
+  p_ = p;
+  words_ = (p + 63) / 64;
+  bits_.assign(static_cast<std::size_t>(p) * words_, 0);
+}
+
+void TShadowRaster::ShadeSpan(int r, int c0, int c1) {
+  std::uint64_t* row = Row(r);
+  const int wa = c0 >> 6;
+  const int wb = c1 >> 6;
+  const std::uint64_t first = ~std::uint64_t{0} << (c0 & 63);
+  const std::uint64_t last = ~std::uint64_t{0} >> (63 - (c1 & 63));
+  if (wa == wb) {
+    row[wa] |= first & last;
+    return;
+  }
+  row[wa] |= first;
+  for (int w = wa + 1; w < wb; ++w) row[w] = ~std::uint64_t{0};
+  row[wb] |= last;
+}
+
+void TShadowRaster::ClearRows(int r0, int r1) {
+  if (r1 <= r0) return;
+  std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(r0) * words_,
+            bits_.begin() + static_cast<std::ptrdiff_t>(r1) * words_, 0);
+}
+
+void FillConvex(TShadowRaster& raster, const TCellPolygon& poly, int rowBegin, int rowEnd,
+                TFillScratch& scratch, TPaintedBox& box) {
+  const int n = poly.n;
+  if (n <= 0) return;
+  const int p = raster.Size();
+  double ymin = kInf, ymax = -kInf;
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(poly.X[i]) || !std::isfinite(poly.Y[i])) return;
+    ymin = std::min(ymin, poly.Y[i]);
+    ymax = std::max(ymax, poly.Y[i]);
+  }
+  rowBegin = std::max(rowBegin, 0);
+  rowEnd = std::min(rowEnd, p);
+  const int ra = FirstCellAtOrAfter(ymin, rowBegin, rowEnd - 1);
+  const int rb = LastCellAtOrBefore(ymax, rowBegin, rowEnd - 1);
+  if (ra > rb) return;
+
+  // x extent of the polygon within each row's strip: the union of its edges'
+  // pieces within the strip (for a convex polygon the covered part of a row
+  // is one run of cells).
+  const int rows = rb - ra + 1;
+  scratch.lo.assign(rows, kInf);
+  scratch.hi.assign(rows, -kInf);
+  double* lo = scratch.lo.data() - ra;
+  double* hi = scratch.hi.data() - ra;
+  for (int i = 0; i < n; ++i) {
+    const int j = i + 1 < n ? i + 1 : 0;
+    double x0 = poly.X[i], y0 = poly.Y[i], x1 = poly.X[j], y1 = poly.Y[j];
+    if (y1 < y0) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    const int ea = FirstCellAtOrAfter(y0, ra, rb);
+    const int eb = LastCellAtOrBefore(y1, ra, rb);
+    if (ea > eb) continue;
+    if (y1 == y0) {
+      const double a = std::min(x0, x1), b = std::max(x0, x1);
+      for (int r = ea; r <= eb; ++r) {
+        lo[r] = std::min(lo[r], a);
+        hi[r] = std::max(hi[r], b);
+      }
+      continue;
+    }
+    // x where the edge crosses the strip lines r - 1/2 and r + 1/2, each
+    // line's crossing shared by the two rows it separates; the edge's ends
+    // stand in for the lines beyond them.
+    const double k = (x1 - x0) / (y1 - y0);
+    double xa = ea - 0.5 <= y0 ? x0 : x0 + (ea - 0.5 - y0) * k;
+    for (int r = ea; r <= eb; ++r) {
+      const double xb = r + 0.5 >= y1 ? x1 : x0 + (r + 0.5 - y0) * k;
+      lo[r] = std::min(lo[r], std::min(xa, xb));
+      hi[r] = std::max(hi[r], std::max(xa, xb));
+      xa = xb;
+    }
+  }
+  const double last = p - 1;
+  for (int r = ra; r <= rb; ++r) {
+    // columns c with c - 1/2 <= hi and c + 1/2 >= lo, within the mesh; the
+    // bounds are clamped first so that the conversions stay in range
+    const double a = std::max(lo[r] - 0.5, -1.0);
+    const double b = std::min(hi[r] + 0.5, last + 1);
+    if (!(a <= b)) continue;
+    int c0 = static_cast<int>(a);
+    c0 += (c0 < a);  // ceil
+    int c1 = static_cast<int>(b);
+    c1 -= (c1 > b);  // floor
+    c0 = std::max(c0, 0);
+    c1 = std::min(c1, p - 1);
+    if (c0 > c1) continue;
+    raster.ShadeSpan(r, c0, c1);
+    box.rowMin = std::min(box.rowMin, r);
+    box.rowMax = std::max(box.rowMax, r);
+    box.colMin = std::min(box.colMin, c0);
+    box.colMax = std::max(box.colMax, c1);
+  }
+}
+
+void TMeshWorkspace::ClearMesh() {
+  const std::size_t cells = static_cast<std::size_t>(kStride) * kStride;
+  if (AryMesh.size() != cells)
+    AryMesh.assign(cells, 0);
+  else
+    std::fill(AryMesh.begin(), AryMesh.end(), 0);
+}
+
+bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSamplePolygons& polygonsOf,
+                       TProgress* progress) {
+  ws.ClearMesh();
+  const int p = std::clamp(run.p, 0, kMeshMax);
+  if (p == 0) return true;
+  unsigned threads = run.threads ? run.threads : std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min(threads, kMaxThreads);
+  if (ws.rasters.size() < threads) ws.rasters.resize(threads);
+  for (unsigned i = 0; i < threads; ++i)
+    if (ws.rasters[i].Size() != p) ws.rasters[i].Reset(p);
+
+  // Bands of rows; a few per thread so that a thread whose bands lie in
+  // light is not left idle.
+  const int bandRows = std::max(8, (p + static_cast<int>(threads) * 4 - 1) / (static_cast<int>(threads) * 4));
+  const int bands = (p + bandRows - 1) / bandRows;
+
+  std::vector<std::vector<TCellPolygon>> batch(kBatch);
+  int samples = 0;
+
+  // Bands of the current batch are handed out through one word: the batch's
+  // generation (high half) and the next band (low half). A helper claims a
+  // band only for the generation it read, and the calling thread moves on to
+  // the next batch only when every band of this one is done, so the batch
+  // never changes under a band being painted. A helper that is not scheduled
+  // in time simply leaves its bands to the others.
+  std::atomic<std::uint64_t> state{std::uint64_t{0xFFFFFFFF} << 32 | static_cast<std::uint32_t>(bands)};
+  std::atomic<int> done{0};
+  std::atomic<bool> finished{false};
+  auto paintBand = [&](unsigned tid, int band, TFillScratch& scratch) {
+    TShadowRaster& raster = ws.rasters[tid];
+    const int r0 = band * bandRows;
+    const int r1 = std::min(p, r0 + bandRows);
+    for (int s = 0; s < samples; ++s) {
+      TPaintedBox box;
+      for (const TCellPolygon& poly : batch[s]) FillConvex(raster, poly, r0, r1, scratch, box);
+      if (box.Empty()) continue;
+      MarkRuns(raster, box, ws);
+      ClearBox(raster, box);
+    }
+  };
+  // Claims and paints bands of the current batch while there are any; returns
+  // the state word last seen.
+  auto claim = [&](unsigned tid, TFillScratch& scratch) {
+    std::uint64_t s = state.load(std::memory_order_acquire);
+    while (static_cast<int>(s & 0xFFFFFFFF) < bands) {
+      if (state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
+        paintBand(tid, static_cast<int>(s & 0xFFFFFFFF), scratch);
+        if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) done.notify_all();
+        s = state.load(std::memory_order_acquire);
+      }
+    }
+    return s;
+  };
+  std::vector<std::thread> helpers;
+  // Stops and joins the helpers however the sampling ends (an error of the
+  // caller's polygon source or front end included).
+  struct Helpers {
+    std::vector<std::thread>& threads;
+    std::atomic<bool>& finished;
+    std::atomic<std::uint64_t>& state;
+    int bands;
+    ~Helpers() {
+      finished.store(true, std::memory_order_release);
+      state.store(std::uint64_t{0xFFFFFFFE} << 32 | static_cast<std::uint32_t>(bands), std::memory_order_release);
+      state.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } stopHelpers{helpers, finished, state, bands};
+  if (threads > 1 && bands > 1) {
+    for (unsigned t = 1; t < threads; ++t)
+      helpers.emplace_back([&, t] {
+        TFillScratch scratch;
+        while (!finished.load(std::memory_order_acquire)) {
+          const std::uint64_t seen = claim(t, scratch);
+          state.wait(seen, std::memory_order_acquire);
+        }
+      });
+  }
+
+  bool cancelled = false;
+  TFillScratch scratch;
+  std::uint32_t generation = 0;
+  for (int k0 = run.first; k0 <= run.last; k0 += kBatch) {
+    const int k1 = std::min(run.last, k0 + kBatch - 1);
+    if (run.onSample) run.onSample(k0);
+    if (progress) {
+      progress->SetPosition(k0 + 1);
+      progress->ProcessMessages();
+      if (progress->IsCancelled()) {
+        cancelled = true;
+        break;
+      }
+    }
+    samples = k1 - k0 + 1;
+    for (int s = 0; s < samples; ++s) {
+      batch[s].clear();
+      polygonsOf(k0 + s, batch[s]);
+    }
+    done.store(0, std::memory_order_release);
+    state.store(std::uint64_t{++generation} << 32, std::memory_order_release);
+    state.notify_all();
+    claim(0, scratch);
+    for (int d = done.load(std::memory_order_acquire); d < bands; d = done.load(std::memory_order_acquire))
+      done.wait(d, std::memory_order_acquire);
+  }
+  Integrate(ws, p);
+  return !cancelled;
+}
+
+}  // namespace shado::diagrams
