@@ -681,10 +681,11 @@ TDxfReadResult TDxfReader::ReadDxfFile(const std::string& FileName, bool ownerWi
   std::string bytes;
   {
     std::ifstream in(FileName, std::ios::binary);
-    if (in) {
+    const bool folder = std::filesystem::is_directory(FileName, ec);
+    if (in && !folder) {
       bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (!in && !in.eof()) {
+    if (folder || in.bad() || (!in && !in.eof())) {
       status = kDxfBusyStatus;
       if (ownerWindow && MessageBox) MessageBox(kDxfBusyMessage, kDxfReadCaption);
       result = TDxfReadResult::Busy;
