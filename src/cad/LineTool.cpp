@@ -305,6 +305,8 @@ int RunLineTool(const CadPlatform& platform, CadWindowControl& cad, TDxfReader& 
   TAcadPoint pick;
   if (ExportPickedObject(cad, dxf, DxfFileName, pick) <= 0) return 0;
   ConvertToLines(dxf, &cad, kLineToolSegments, true, true);
+  // Let the CAD draw before the tool's window comes back.
+  platform.ProcessMessages();
   return static_cast<int>(dxf.DxfLines.size());
 }
 
