@@ -5,12 +5,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 #include <system_error>
-
-#include <filesystem>
 
 namespace shado::cad {
 

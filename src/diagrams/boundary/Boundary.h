@@ -22,7 +22,7 @@ namespace shado::diagrams {
 inline constexpr const char* kKyoukaiSelectPrompt = "敷地の線分、ポリラインを選択 : \r\n";
 inline constexpr const char* kKyoukaiFailedMessage = "\r\nみなし境界線の作成に失敗しました.\r\n";
 inline constexpr const char* kKyoukaiFirstOnlyMessage =
-    "\r\n敷地の外形が複数あります．最初の外形だけに境界線を作成しました.\r\n";
+    "\r\n敷地が複数の外形に分かれています. 最初の外形だけに境界線を作成しました.\r\n";
 inline constexpr const char* kKyoukaiLayerDefault = "SHADO_KYOUKAI";
 // The distance of the first line; line i lies at i times it (drawing units).
 inline constexpr double kKyoukaiStep = 5000;
