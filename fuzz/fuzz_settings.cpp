@@ -22,9 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)ini.ReadInteger(s, k, 0);
       (void)ini.ReadBool(s, k, false);
     }
-  // The file's own text reads back as the same keys and values.
+  // The file's own text reads back as the same keys and values (a stray CR before a line end
+  // may go: it is not part of any name or value).
   const TIniFile again = TIniFile::Parse(ini.ToString());
-  FUZZ_CHECK(again.ToString() == ini.ToString());
+  FUZZ_CHECK(again.Sections() == ini.Sections());
+  for (const auto& s : ini.Sections()) {
+    FUZZ_CHECK(again.Keys(s) == ini.Keys(s));
+    for (const auto& k : ini.Keys(s)) FUZZ_CHECK(again.Read(s, k) == ini.Read(s, k));
+  }
 
   const TFormPaths paths = TFormPaths::InFolder("/nonexistent/shado-fuzz");
   TRecordingUi ui;
