@@ -36,7 +36,8 @@ double NumberOrUsage(const std::string& text, const std::string& option) {
   return v;
 }
 
-// "x,y[,z]" as a point.
+}  // namespace
+
 cad::GcadPoint PointOrUsage(const std::string& text, const std::string& option) {
   const auto parts = Split(text, ',');
   if (parts.size() < 2 || parts.size() > 3) throw UsageError(option + ": '" + text + "' is not X,Y[,Z]");
@@ -45,7 +46,13 @@ cad::GcadPoint PointOrUsage(const std::string& text, const std::string& option) 
   return p;
 }
 
-}  // namespace
+SetOption ParseSetOption(const std::string& s) {
+  const auto eq = s.find('=');
+  const auto dot = s.find('.');
+  if (eq == std::string::npos || dot == std::string::npos || dot > eq)
+    throw UsageError("--set: '" + s + "' is not Section.Key=Value");
+  return {s.substr(0, dot), s.substr(dot + 1, eq - dot - 1), s.substr(eq + 1)};
+}
 
 bool IsTerminal(const std::ostream& s) { return &s == &std::cerr && ::isatty(2); }
 
@@ -85,11 +92,7 @@ void FormOptions::apply(form::TForm1& form) const {
   }
 
   for (const std::string& s : sets) {
-    const auto eq = s.find('=');
-    const auto dot = s.find('.');
-    if (eq == std::string::npos || dot == std::string::npos || dot > eq)
-      throw UsageError("--set: '" + s + "' is not Section.Key=Value");
-    const std::string section = s.substr(0, dot), key = s.substr(dot + 1, eq - dot - 1), value = s.substr(eq + 1);
+    const auto [section, key, value] = ParseSetOption(s);
     if (!form::ApplySetting(form, section, key, value))
       throw UsageError("--set: no settable key '" + section + "." + key + "'");
   }

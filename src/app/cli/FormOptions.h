@@ -40,6 +40,15 @@ struct FormOptions {
   form::TFormPaths paths() const;
 };
 
+// A --set value: Section.Key=Value. Throws UsageError when it has not that form.
+struct SetOption {
+  std::string section, key, value;
+};
+SetOption ParseSetOption(const std::string& text);
+
+// "X,Y[,Z]" of --point and --pick at:X,Y. Throws UsageError naming the option.
+cad::GcadPoint PointOrUsage(const std::string& text, const std::string& option);
+
 // The answers to the prompts: --select first, then --point, --pick and --angle in the order given.
 struct PromptOptions {
   std::string select;

@@ -319,8 +319,25 @@ static void writeAtomically(const std::string& path, const std::string& text) {
   }
 }
 
+// Reads the text about to be saved before any file is touched: a drawing that would not read
+// back, or not with the entities written, is a fault of the writer and must not reach the disk.
+static void checkReadsBack(const std::string& path, const std::string& text, size_t entities) {
+  size_t got = 0;
+  try {
+    got = Document::fromBuffer(text)->modelSpace().entities().size();
+  } catch (const DxfError& e) {
+    throw DxfError("cannot save '" + path + "': the written drawing would not read back (" + e.what() +
+                   "); nothing was saved");
+  }
+  if (got != entities)
+    throw DxfError("cannot save '" + path + "': the written drawing would read back with " + std::to_string(got) +
+                   " entities instead of " + std::to_string(entities) + "; nothing was saved");
+}
+
 void Document::save(const std::string& path) const {
-  writeAtomically(path, toDxf());
+  std::string text = toDxf();
+  checkReadsBack(path, text, d_->model.entities().size());
+  writeAtomically(path, text);
   d_->savedClean = true;
 }
 
@@ -389,7 +406,9 @@ void Document::saveEntities(const std::string& path, const std::vector<const Ent
     for (auto& c : b->entities()) copyInto(nb, c);
   }
   for (auto* e : which) copyInto(out->modelSpace(), *e);
-  writeAtomically(path, writeDocument(o, precision));
+  std::string text = writeDocument(o, precision);
+  checkReadsBack(path, text, o.model.entities().size());
+  writeAtomically(path, text);
 }
 
 // ---------------------------------------------------------------- information
@@ -408,7 +427,10 @@ std::vector<std::string> Document::headerNames() const {
 }
 
 std::vector<Tag> Document::headerVar(std::string_view name) const {
-  for (auto& v : d_->header) {
+  // A variable that a file repeats has the value of its last occurrence, as when it is loaded;
+  // setHeaderVar changes that one.
+  for (auto it = d_->header.rbegin(); it != d_->header.rend(); ++it) {
+    const HeaderVar& v = *it;
     if (v.name != name) continue;
     if (v.overridden) return v.tags;
     auto tags = spanTags(v.span);

@@ -1,4 +1,6 @@
 // Reading a DXF buffer into the document structure.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "host/core/DocumentImpl.h"
@@ -51,7 +53,7 @@ class Parser {
     for (;;) {
       pendingOk_ = rd_.next(pending_);
       if (!pendingOk_) {
-        cur_.end = sb_.data.size();
+        cur_.end = rd_.position();
         break;
       }
       if (pending_.code == 0) {
@@ -67,7 +69,7 @@ class Parser {
   [[noreturn]] void fail(const std::string& what) const { throw DxfError(what, static_cast<int>(cur_.line)); }
 
   void expectMore(std::string_view where) const {
-    if (!have_) throw DxfError("unexpected end of file in " + std::string(where) + " (ENDSEC missing)", static_cast<int>(rd_.line()));
+    if (!have_) throw DxfError("unexpected end of file in " + printableText(where) + " (ENDSEC missing)", static_cast<int>(rd_.line()));
   }
 
   std::string decode(std::string_view raw) const { return sb_.codec.decode(raw); }
@@ -93,9 +95,7 @@ class Parser {
     }
   }
   [[noreturn]] static void bad(const RawTag& t, const char* what) {
-    std::string shown(t.value.substr(0, 40));
-    for (auto& c : shown) if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    throw DxfError("group code " + std::to_string(t.code) + " needs " + what + ", found '" + shown + "'",
+    throw DxfError("group code " + std::to_string(t.code) + " needs " + what + ", found '" + printableText(t.value) + "'",
                    static_cast<int>(t.line + 1));
   }
 
@@ -111,10 +111,12 @@ double num(const RawTag& t) {
   parseDouble(t.value, v);
   return v;
 }
+// Integer groups the model keeps as int: values beyond its range are clamped (the record itself
+// is written back as it came unless it is changed).
 int inum(const RawTag& t) {
   int64_t v = 0;
   parseInt(t.value, v);
-  return static_cast<int>(v);
+  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
 }
 
 using A = DocumentAccess;
@@ -521,7 +523,7 @@ void readTables(Parser& p, const std::string& secName) {
   while (true) {
     p.expectMore(secName);
     if (p.type() == "ENDSEC" || p.type() == "EOF") return;
-    if (p.type() != "TABLE") p.fail("TABLE expected in the TABLES section, found '" + std::string(p.type()) + "'");
+    if (p.type() != "TABLE") p.fail("TABLE expected in the TABLES section, found '" + printableText(p.type()) + "'");
     auto t = std::make_unique<Table>();
     t->name = std::string(tagValue(p.cur(), 2));
     t->handle = recHandle(d, p.cur());
@@ -535,7 +537,7 @@ void readTables(Parser& p, const std::string& secName) {
         break;
       }
       if (p.type() == "ENDSEC" || p.type() == "TABLE" || p.type() == "EOF")
-        p.fail("ENDTAB missing at the end of table " + t->name);
+        p.fail("ENDTAB missing at the end of table " + printableText(t->name));
       t->entries.push_back(makeTableEntry(p));
       p.advance();
     }
@@ -548,7 +550,7 @@ void readBlocks(Parser& p, const std::string& secName) {
   while (true) {
     p.expectMore(secName);
     if (p.type() == "ENDSEC" || p.type() == "EOF") return;
-    if (p.type() != "BLOCK") p.fail("BLOCK expected in the BLOCKS section, found '" + std::string(p.type()) + "'");
+    if (p.type() != "BLOCK") p.fail("BLOCK expected in the BLOCKS section, found '" + printableText(p.type()) + "'");
     auto b = std::make_unique<Block>();
     Rec& r = p.cur();
     bool in102 = false, ownerSeen = false;
@@ -580,7 +582,7 @@ void readBlocks(Parser& p, const std::string& secName) {
         break;
       }
       if (p.type() == "ENDSEC" || p.type() == "BLOCK" || p.type() == "EOF")
-        p.fail("ENDBLK missing at the end of block '" + b->name() + "'");
+        p.fail("ENDBLK missing at the end of block '" + printableText(b->name()) + "'");
       auto e = readEntity(p);
       A::container(*e) = b.get();
       A::entities(*b).push_back(std::move(e));
@@ -636,12 +638,12 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp) {
       d.trailer = {&sb, p.cur().begin, sb.data.size(), p.cur().line};
       break;
     }
-    if (type != "SECTION") p.fail("SECTION expected, found '" + std::string(type) + "'");
+    if (type != "SECTION") p.fail("SECTION expected, found '" + printableText(type) + "'");
     Section s;
     s.name = std::string(tagValue(p.cur(), 2));
     if (s.name.empty()) p.fail("SECTION without a name (group 2)");
     for (const auto& other : d.sections)
-      if (other.name == s.name && s.name != "THUMBNAILIMAGE") p.fail("section " + s.name + " appears twice");
+      if (other.name == s.name && s.name != "THUMBNAILIMAGE") p.fail("section " + printableText(s.name) + " appears twice");
     if (s.name == "HEADER") {
       s.kind = SectionKind::Header;
       readHeader(p, s);
@@ -658,7 +660,7 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp) {
       else { s.kind = SectionKind::Other; readRawSection(p, s, nullptr); }
     }
     p.expectMore(s.name);
-    if (p.type() != "ENDSEC") p.fail("ENDSEC missing at the end of section " + s.name + ", found '" + std::string(p.type()) + "'");
+    if (p.type() != "ENDSEC") p.fail("ENDSEC missing at the end of section " + printableText(s.name) + ", found '" + printableText(p.type()) + "'");
     s.tail = p.span();
     d.sections.push_back(std::move(s));
     p.advance();

@@ -87,7 +87,7 @@ class Writer {
       out_.append(s.src->data, s.begin, s.end - s.begin);
       // A record at the very end of a file without a final line end is followed by more here.
       if (!finalRecord && s.end == s.src->data.size() && !out_.empty() && out_.back() != '\n')
-        out_.append(d_.crlf ? "\r\n" : "\n");
+        out_.append(out_.back() == '\r' || !d_.crlf ? "\n" : "\r\n");
       return;
     }
     auto tags = tokenize(s, true);

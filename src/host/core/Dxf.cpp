@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -12,10 +13,62 @@
 
 namespace shado::host {
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates, nothing
+// above U+10FFFF), 0 when there is none.
+size_t utf8Length(std::string_view s, size_t i) {
+  auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = at(i);
+  if (c < 0x80) return 1;
+  size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+  unsigned char c1 = at(i + 1);
+  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+    return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string printableText(std::string_view raw, size_t maxChars) {
+  std::string out;
+  out.reserve(std::min(raw.size(), maxChars) + 8);
+  size_t chars = 0;
+  for (size_t i = 0; i < raw.size();) {
+    if (chars == maxChars) {
+      out += "...";
+      break;
+    }
+    ++chars;
+    unsigned char c = static_cast<unsigned char>(raw[i]);
+    size_t len = utf8Length(raw, i);
+    if (len > 1 || (len == 1 && c >= 0x20 && c != 0x7F)) {
+      out.append(raw.substr(i, len));
+      i += len;
+      continue;
+    }
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else {
+      static const char hex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+    ++i;
+  }
+  return out;
+}
+
 DxfError::DxfError(const std::string& what, int line)
-    : std::runtime_error(line > 0 ? "line " + std::to_string(line) + ": " + what : what),
+    : std::runtime_error(line > 0 ? "line " + std::to_string(line) + ": " + printableText(what, std::string::npos)
+                                  : printableText(what, std::string::npos)),
       line_(line),
-      reason_(what) {}
+      reason_(printableText(what, std::string::npos)) {}
 
 TagKind tagKind(int c) {
   if (c >= 10 && c <= 59) return TagKind::Double;
@@ -59,8 +112,12 @@ bool parseDouble(std::string_view text, double& out) {
   text = trimBlanks(text);
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
-  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+  // Only finite numbers: "nan" and "inf" are no DXF numbers, and nothing downstream expects them.
+  double v;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
 }
 
 bool parseInt(std::string_view text, int64_t& out) {
@@ -69,13 +126,12 @@ bool parseInt(std::string_view text, int64_t& out) {
   if (text.front() == '+') text.remove_prefix(1);
   auto r = std::from_chars(text.data(), text.data() + text.size(), out);
   if (r.ec == std::errc() && r.ptr == text.data() + text.size()) return true;
-  // Some writers put a decimal point into integer groups ("1.0").
+  // Some writers put a decimal point into integer groups ("1.0"). Whole numbers only, and only
+  // those a 64-bit integer holds: 2^63 itself and beyond (and NaN) are not integers here.
   double d;
-  if (parseDouble(text, d) && d == static_cast<double>(static_cast<int64_t>(d))) {
-    out = static_cast<int64_t>(d);
-    return true;
-  }
-  return false;
+  if (!parseDouble(text, d) || !(d >= -0x1p63 && d < 0x1p63) || d != std::trunc(d)) return false;
+  out = static_cast<int64_t>(d);
+  return true;
 }
 
 bool parseHandle(std::string_view text, uint64_t& out) {
@@ -125,15 +181,14 @@ bool TagReader::readRaw(RawTag& t) {
     size_t q = p;
     while (q < n && (base[q] == ' ' || base[q] == '\t' || base[q] == '\r' || base[q] == '\n' ||
                      base[q] == '\0' || base[q] == 0x1a)) ++q;
-    if (q == n) { pos_ = n; return false; }
+    // The position stays after the last tag, so that a record's span ends with its last line.
+    if (q == n) return false;
     throw DxfError("empty line where a group code was expected", static_cast<int>(line_));
   }
   int code = 0;
   auto r = std::from_chars(codeText.data(), codeText.data() + codeText.size(), code);
   if (r.ec != std::errc() || r.ptr != codeText.data() + codeText.size() || code < 0 || code > 1071) {
-    std::string shown(codeText.substr(0, 40));
-    for (auto& c : shown) if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    throw DxfError("invalid group code '" + shown + "'", static_cast<int>(line_));
+    throw DxfError("invalid group code '" + printableText(codeText) + "'", static_cast<int>(line_));
   }
   t.code = code;
   t.line = line_;
@@ -316,8 +371,24 @@ void TagWriter::code(int c) {
   endLine();
 }
 
+// A value is one line: line ends and NUL inside text are written as \U+ escapes, which the
+// reader turns back into the same characters; in other values they are line-end debris.
+static bool breaksLine(std::string_view v) { return v.find_first_of(std::string_view("\r\n\0", 3)) != v.npos; }
+
+static std::string oneLine(std::string_view v, bool text) {
+  std::string out;
+  out.reserve(v.size() + 16);
+  for (char c : v) {
+    if (c != '\r' && c != '\n' && c != '\0') out += c;
+    else if (text) out += c == '\r' ? "\\U+000D" : c == '\n' ? "\\U+000A" : "\\U+0000";
+  }
+  return out;
+}
+
 void TagWriter::tag(int c, std::string_view utf8) {
   code(c);
+  std::string safe;
+  if (breaksLine(utf8)) utf8 = safe = oneLine(utf8, true);
   if (codec_.isUtf8() || isAscii(utf8))
     out_.append(utf8);
   else
@@ -327,7 +398,8 @@ void TagWriter::tag(int c, std::string_view utf8) {
 
 void TagWriter::rawTag(int c, std::string_view encoded) {
   code(c);
-  out_.append(encoded);
+  if (breaksLine(encoded)) out_.append(oneLine(encoded, tagKind(c) == TagKind::String));
+  else out_.append(encoded);
   endLine();
 }
 

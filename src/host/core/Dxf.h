@@ -13,6 +13,7 @@ namespace shado::host {
 
 // A load or save failure. line() is the 1-based line of the offending group code or value
 // in the input file, or 0 when the failure is not tied to a line (I/O, binary file, ...).
+// The message is always well-formed UTF-8 (see printableText).
 class DxfError : public std::runtime_error {
  public:
   DxfError(const std::string& what, int line = 0);
@@ -24,6 +25,11 @@ class DxfError : public std::runtime_error {
   int line_;
   std::string reason_;
 };
+
+// Text from a file, made fit to quote in a message: well-formed UTF-8 stays as it is, other bytes
+// become \xNN, control characters \n, \r, \t or \xNN; text longer than maxChars characters is cut
+// and ends in "...".
+std::string printableText(std::string_view raw, size_t maxChars = 40);
 
 // One group code with its value, value already decoded to UTF-8.
 struct Tag {
@@ -60,6 +66,8 @@ class TagReader {
   bool nextWithComments(RawTag& tag) { return readRaw(tag); }
   // Looks at the next tag without consuming it.
   bool peek(RawTag& tag);
+  // Where the next tag starts; at the end, the end of the last tag's value line (blank lines
+  // and end-of-file marks after it are not part of any tag).
   size_t position() const { return pos_; }
   uint32_t line() const { return line_; }
 
@@ -74,6 +82,8 @@ class TagReader {
 bool isBinaryDxf(std::string_view buffer);
 
 // Parses numeric tag values; false on text that is not a number (blanks around it are allowed).
+// parseDouble takes finite numbers only; parseInt takes whole numbers a 64-bit integer holds,
+// written with or without a decimal point ("1.0").
 bool parseDouble(std::string_view text, double& out);
 bool parseInt(std::string_view text, int64_t& out);
 bool parseHandle(std::string_view text, uint64_t& out);

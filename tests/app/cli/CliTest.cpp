@@ -276,4 +276,26 @@ TEST(Cli, MalformedDrawingIsRefusedWithItsLine) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// Drawings from anywhere: a copy that exits 0 reads back, and a refusal prints text.
+TEST(Cli, HostileDrawings) {
+  QTemporaryDir dir;
+  // Found by fuzzing: blank lines after the last record and no EOF; its copy used to be unreadable.
+  const std::string found = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  9\n$ACAACAD" +
+                            std::string(42, '\x89') + "MAINTVER\n 70\n105\n  1\n0\n272\n9\n  0\nENDSEC\n 6\n  0\n\n";
+  std::string in = dir.filePath("found.dxf").toStdString(), out = dir.filePath("copy.dxf").toStdString();
+  std::ofstream(in, std::ios::binary) << found;
+  Result r = cli({"copy", q(in), "-o", q(out)});
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = cli({"info", q(out)});
+  EXPECT_EQ(r.code, 0) << r.err;
+
+  // Bytes of a corrupted drawing in the message: escaped, so that stderr stays UTF-8.
+  std::ofstream(in, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n\x89\xfe\x01\n0\n";
+  r = cli({"copy", q(in), "-o", q(out + "2")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(QString::fromUtf8(r.err.c_str()).toStdString(), r.err) << "not UTF-8";
+  EXPECT_NE(r.err.find("invalid group code '\\x89\\xFE\\x01'"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out + "2"));
+}
+
 }  // namespace
