@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -82,7 +83,8 @@ class CliFormUi : public form::IFormUi {
   void ProcessMessages() override {
     if (pump) pump();
   }
-  void SetClipboardText(const std::string&) override {}
+  // The clipboard of a terminal is its standard output.
+  void SetClipboardText(const std::string& text) override { std::cout << text << std::flush; }
   void FocusControl(const form::TControl&) override {}
   form::TScreenSize ScreenSize() const override { return {}; }
   void PlaceWindow(form::TWindowPos) override {}

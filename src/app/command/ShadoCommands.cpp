@@ -7,7 +7,9 @@ namespace shado::command {
 namespace {
 
 // The registered controls, removed again when the commands go.
-constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1"};
+constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1",
+                                     // the sky factor
+                                     "Button9", "StringGrid1", "Edit10", "Edit26", "N2", "N1"};
 
 }  // namespace
 
@@ -17,7 +19,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       cad_(platform_),
       acquisition_(form, platform_, cad_, model_),
       hourly_(form, platform_, cad_, model_),
-      north_(form, platform_, cad_) {
+      north_(form, platform_, cad_),
+      sky_(form, platform_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -31,6 +34,13 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button17", [this] { hourly_.Button17Click(); });        // ｱﾆﾒ
   r.Add("Button10", [this] { hourly_.Button10Click(); });        // 中止
   r.Add("SpeedButton1", [this] { north_.SpeedButton1Click(); });  // 真北 "..."
+  // The sky factor of tab 天空２ and the context menu of the point grids.
+  r.Add("Button9", [this] { sky_.Button9Click(); });          // 再計算
+  r.Add("StringGrid1", [this] { sky_.StringGrid1Click(); });
+  r.Add("Edit10", [this] { sky_.Edit10Change(); });           // 番号修正
+  r.Add("Edit26", [this] { sky_.Edit26Change(); });           // 高さ修正
+  r.Add("N2", [this] { sky_.N2Click(); });                    // 順位を反転
+  r.Add("N1", [this] { sky_.N1Click(); });                    // すべてをクリップボードにコピー
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
 }
 

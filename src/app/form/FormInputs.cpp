@@ -42,6 +42,8 @@ char32_t TForm1::KeyPress(const TControl& control, char32_t key) {
       if (!Trim(Edit26.Text).empty()) StringGrid1.SetCell(4, row, Edit26.Text);
       StringGrid1.Row = row + 1 < StringGrid1.RowCount() ? row + 1 : StringGrid1.FixedRows;
       ui_.ControlChanged(StringGrid1);
+      // The row chosen shows its name and height, as a click on it does.
+      Run("StringGrid1");
     }
   }
   if (r.Focus)

@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMenuBar>
@@ -267,4 +270,39 @@ TEST(ShadoApp, FileMenuOpensSavesAndExports) {
   // The recent list keeps the latest first, also for the next start.
   EXPECT_EQ(w.recentFiles().value(0), copy);
   EXPECT_NE(std::filesystem::file_size(s.dir / "recent.txt"), 0u);
+}
+
+TEST(ShadoApp, SkyFactorOfTheGridRowsAndTheirCopy) {
+  Scenario s("sky");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  s.Acquire(-1000, -1000, 31000, 31000);
+  ASSERT_FALSE(s.app.commands().AryLineEnt().empty());
+  // Two measurement points south of the block, as the point commands leave them.
+  form::TForm1& f = s.app.form();
+  f.StringGrid1.SetRowCount(3);
+  const char* rows[2][5] = {{"1", "10000", "-8000", "A", "0"}, {"2", "25000", "-20000", "B", "0"}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 5; ++c) f.StringGrid1.SetCell(c, r + 1, rows[r][c]);
+  f.Ui().ControlChanged(f.StringGrid1);
+
+  s.Button("Button9")->click();
+  EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+  auto* table = qobject_cast<QTableWidget*>(s.app.toolWindow().widget("StringGrid1"));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->columnCount(), 8);
+  EXPECT_EQ(table->horizontalHeaderItem(7)->text(), QStringLiteral(" AREA"));
+  for (int r = 0; r < 2; ++r) {
+    // the drawing host measured the AREA polygon and removed it again
+    const double planned = table->item(r, 5)->text().toDouble(), area = table->item(r, 7)->text().toDouble();
+    EXPECT_GT(planned, 50) << r;
+    EXPECT_NEAR(planned, area, 0.5) << r;
+  }
+  EXPECT_TRUE(s.Button("Button9")->isEnabled());
+  EXPECT_TRUE(s.Button("Button3")->isEnabled());
+
+  // すべてをクリップボードにコピー through the window's clipboard.
+  f.Run("N1");
+  const QString text = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("番号\t X座標"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(table->item(1, 7)->text())) << text.toStdString();
 }
