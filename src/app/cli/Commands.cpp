@@ -12,6 +12,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
 #ifdef SHADO_CLI_FORM_COMMANDS
   list.push_back(makeHourlyCommand());
   list.push_back(makeSunCommand());
+  // The wall drawing.
+  list.push_back(makeWallCommand());
 #endif
   return list;
 }

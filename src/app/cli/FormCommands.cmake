@@ -4,3 +4,5 @@ target_sources(shado_cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HourlyCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp)
 target_link_libraries(shado_cli PUBLIC shado_command shado_host_automation)
+# The wall drawing.
+target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/WallCommand.cpp)

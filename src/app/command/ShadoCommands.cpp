@@ -7,7 +7,9 @@ namespace shado::command {
 namespace {
 
 // The registered controls, removed again when the commands go.
-constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1"};
+constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1",
+                                     // the wall drawing
+                                     "Button5", "Button7"};
 
 }  // namespace
 
@@ -17,7 +19,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       cad_(platform_),
       acquisition_(form, platform_, cad_, model_),
       hourly_(form, platform_, cad_, model_),
-      north_(form, platform_, cad_) {
+      north_(form, platform_, cad_),
+      wall_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -31,6 +34,9 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button17", [this] { hourly_.Button17Click(); });        // ｱﾆﾒ
   r.Add("Button10", [this] { hourly_.Button10Click(); });        // 中止
   r.Add("SpeedButton1", [this] { north_.SpeedButton1Click(); });  // 真北 "..."
+  // The wall drawing.
+  r.Add("Button5", [this] { wall_.Button5Click(); });  // 壁面/壁面等時間
+  r.Add("Button7", [this] { wall_.Button7Click(); });  // 中止 (RunFlag off, as for the equal-time diagram)
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
 }
 
