@@ -207,6 +207,13 @@ TEST(Wall, NothingWhenTheSunShinesFromTheWallsSide) {
   EXPECT_EQ(calls, 0);
   TWallInputs in;
   EXPECT_TRUE(ComputeKabeLine(in, box, wall, Sun(), ws).times.empty());
+  // A wall running north-south beside the box: at noon the sun rays run along it.
+  const TLineEnt along = Wall(box, SetAcadPoint(12000, -5000, 0), SetAcadPoint(12000, 40000, 0));
+  EXPECT_EQ(MakeKabeLine(ws, box, along, Sun(), 12.0, true, [&](const TOutlineWorkspace&) { ++calls; }), 0);
+  EXPECT_EQ(calls, 0);
+  TMeshGeometry g{320, 100, -20000, -20000};
+  std::vector<TCellPolygon> polygons;
+  EXPECT_FALSE(DrawKabeBitmap(box, along, Sun(), 12.0, g, polygons));
 
   TMeshWorkspace mesh;
   std::vector<std::string> messages;
