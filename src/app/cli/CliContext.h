@@ -88,6 +88,8 @@ std::unique_ptr<Command> makeCopyCommand();
 std::unique_ptr<Command> makeHourlyCommand();
 std::unique_ptr<Command> makeSunCommand();
 std::unique_ptr<Command> makeSkyCommand();
+// The wall drawing.
+std::unique_ptr<Command> makeWallCommand();
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -13,6 +13,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   list.push_back(makeHourlyCommand());
   list.push_back(makeSunCommand());
   list.push_back(makeSkyCommand());
+  // The wall drawing.
+  list.push_back(makeWallCommand());
 #endif
   return list;
 }

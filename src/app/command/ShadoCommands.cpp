@@ -9,7 +9,9 @@ namespace {
 // The registered controls, removed again when the commands go.
 constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1",
                                      // the sky factor
-                                     "Button9", "StringGrid1", "Edit10", "Edit26", "N2", "N1"};
+                                     "Button9", "StringGrid1", "Edit10", "Edit26", "N2", "N1",
+                                     // the wall drawing
+                                     "Button5", "Button7"};
 
 }  // namespace
 
@@ -20,7 +22,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       acquisition_(form, platform_, cad_, model_),
       hourly_(form, platform_, cad_, model_),
       north_(form, platform_, cad_),
-      sky_(form, platform_, model_) {
+      sky_(form, platform_, model_),
+      wall_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -41,6 +44,9 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Edit26", [this] { sky_.Edit26Change(); });           // 高さ修正
   r.Add("N2", [this] { sky_.N2Click(); });                    // 順位を反転
   r.Add("N1", [this] { sky_.N1Click(); });                    // すべてをクリップボードにコピー
+  // The wall drawing.
+  r.Add("Button5", [this] { wall_.Button5Click(); });  // 壁面/壁面等時間
+  r.Add("Button7", [this] { wall_.Button7Click(); });  // 中止 (RunFlag off, as for the equal-time diagram)
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
 }
 

@@ -14,6 +14,7 @@
 #include "app/command/HourlyCommand.h"
 #include "app/command/NorthCommand.h"
 #include "app/command/SkyCommand.h"
+#include "app/command/WallCommand.h"
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
@@ -34,6 +35,7 @@ class TShadoCommands {
   THourlyCommand& Hourly() { return hourly_; }
   TNorthCommand& North() { return north_; }
   TSkyCommand& Sky() { return sky_; }
+  TWallCommand& Wall() { return wall_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -47,6 +49,7 @@ class TShadoCommands {
   THourlyCommand hourly_;
   TNorthCommand north_;
   TSkyCommand sky_;
+  TWallCommand wall_;
 };
 
 }  // namespace shado::command

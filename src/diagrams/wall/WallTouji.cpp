@@ -1,0 +1,299 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "diagrams/wall/Wall.h"
+
+namespace shado::diagrams {
+
+namespace {
+
+constexpr int kCoarseCells = 480;
+constexpr double kCoarseStepMinutes = 2;
+constexpr double kLevelTolerance = 0.00001;
+constexpr int kMaxSamples = 0xFFFF;
+constexpr long double kPi = 3.14159265358979323846L;
+constexpr int kColors[kWallLevelCount] = {5, 3, 6, 4, 2, 5, 3, 6};
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int StepCount(const TSunSettings& sun, double stepMinutes) {
+  const double n = std::trunc((sun.GB_owari - sun.GB_kaisi) * 60 / stepMinutes + 1e-9);
+  if (!(n > 0)) return 0;
+  return n > 1e9 ? 1000000000 : static_cast<int>(n);
+}
+
+std::string Format1(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string Elapsed(double seconds) {
+  const long s = std::lround(std::max(0.0, seconds));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return buf;
+}
+
+// The wall and its direction, for the images of the edges.
+struct TWallFrame {
+  TAcadPoint st, W1, W2;
+  long double ux = 0, uy = 0;
+  bool ok = false;
+  explicit TWallFrame(const TLineEnt& k) : st(k.st) {
+    const long double L = Distance2D(k.st, k.ed);
+    if (!(L > 0)) return;
+    ux = (k.ed.x - k.st.x) / L;
+    uy = (k.ed.y - k.st.y) / L;
+    W1 = SetAcadPoint(k.st.x - ux * 100 * L, k.st.y - uy * 100 * L, 0);
+    W2 = SetAcadPoint(k.ed.x + ux * 100 * L, k.ed.y + uy * 100 * L, 0);
+    ok = true;
+  }
+  long double U(const TAcadPoint& x) const { return (x.x - st.x) * ux + (x.y - st.y) * uy; }
+};
+
+// The wall image (A, B, B0, A0 in wall coordinates) of an edge whose sun ray
+// from one of its ends reaches the wall line before the ground.
+bool EdgeImage(const TLineEnt& e, const TWallFrame& w, long double SA, double ratio, double u[4], double v[4]) {
+  if (!(e.st.z > 0) && !(e.ed.z > 0)) return false;
+  TAcadPoint G1 = PolarPoint(e.st, SA, e.st.z * ratio), G2 = PolarPoint(e.ed, SA, e.ed.z * ratio);
+  G1.z = G2.z = 0;
+  TAcadPoint X1, X2;
+  if (!Intersect2D(G1, e.st, w.W1, w.W2, false, X1) || !Intersect2D(G2, e.ed, w.W1, w.W2, false, X2)) return false;
+  if (!OnSegment2D(X1, G1, e.st) && !OnSegment2D(X2, G2, e.ed)) return false;
+  const long double av = e.st.z - Distance2D(e.st, X1) / ratio;
+  const long double bv = e.ed.z - Distance2D(e.ed, X2) / ratio;
+  u[0] = static_cast<double>(w.U(X1)), v[0] = static_cast<double>(av);
+  u[1] = static_cast<double>(w.U(X2)), v[1] = static_cast<double>(bv);
+  u[2] = u[1], v[2] = static_cast<double>(bv - e.ed.z);
+  u[3] = u[0], v[3] = static_cast<double>(av - e.st.z);
+  return true;
+}
+
+}  // namespace
+
+std::string WallLevelText(int w) { return Format1("%.1fHr", kWallLevelCount - w); }
+int WallLevelColor(int w) { return kColors[w]; }
+
+double TKabeHani::MeshSize(int p) const {
+  const double m = std::max(tymax - tymin, txmax - txmin) / p;
+  return std::isfinite(m) && m > 0 ? m : 0;
+}
+
+bool TWallToujiResult::Drawn() const {
+  for (const TWallLevel& l : levels)
+    if (!l.lines.empty()) return true;
+  return false;
+}
+
+void GetKabeHani(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TSunSettings& sun, double& xmin,
+                 double& ymin, double& xmax, double& ymax) {
+  if (AryLineEnt.empty()) return;
+  TLineList segments;
+  for (double t = sun.GB_kaisi; t <= sun.GB_owari; t += 1) {
+    KabeSegments(AryLineEnt, KabeEnt, sun, t, true, segments);
+    for (const TLineEnt& s : segments) {
+      for (const TAcadPoint* p : {&s.st, &s.ed}) {
+        xmin = std::min(xmin, static_cast<double>(p->x));
+        ymin = std::min(ymin, static_cast<double>(p->y));
+        xmax = std::max(xmax, static_cast<double>(p->x));
+        ymax = std::max(ymax, static_cast<double>(p->y));
+      }
+    }
+  }
+}
+
+bool DrawKabeBitmap(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TSunSettings& sun, double t,
+                    const TMeshGeometry& g, std::vector<TCellPolygon>& out) {
+  if (AryLineEnt.empty() || !(g.m > 0)) return false;
+  const TWallFrame w(KabeEnt);
+  if (!w.ok) return false;
+  double azimuth = 0, ratio = 1;
+  GetTaiyouIti(sun, t, azimuth, ratio);
+  if (!(ratio > 0)) return false;
+  const long double SA = ShadowAngle(sun, azimuth);
+  bool any = false;
+  double u[4], v[4];
+  for (const TLineEnt& e : AryLineEnt) {
+    if (!EdgeImage(e, w, SA, ratio, u, v)) continue;
+    TCellPolygon poly;
+    poly.n = 4;
+    for (int i = 0; i < 4; ++i) {
+      poly.X[i] = g.Column(u[i]);
+      poly.Y[i] = g.Row(v[i]);
+    }
+    out.push_back(poly);
+    any = true;
+  }
+  return any;
+}
+
+TKabeHani GetKabeToujiHani(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TSunSettings& sun,
+                           TMeshWorkspace& ws, TProgress* progress, unsigned threads) {
+  ws.ClearMesh();
+  const TKabeHani empty{0, 0, -1, -1};
+  if (AryLineEnt.empty()) return empty;
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  GetKabeHani(AryLineEnt, KabeEnt, sun, xmin, ymin, xmax, ymax);
+  const double dx = xmax - xmin, dy = ymax - ymin;
+  xmin -= 0.025 * dx, xmax += 0.025 * dx;
+  ymin -= 0.025 * dy, ymax += 0.025 * dy;
+  TMeshGeometry g;
+  g.p = kCoarseCells;
+  g.m = std::max(xmax - xmin, ymax - ymin) / kCoarseCells;
+  g.x0 = xmin;
+  g.y0 = ymin;
+  if (!(g.m > 0) || !std::isfinite(g.m)) return empty;
+  const int n = StepCount(sun, kCoarseStepMinutes);
+  if (n - 1 > kMaxSamples || n < 2) return empty;
+
+  TSampleRun run;
+  run.p = g.p;
+  run.first = 1;
+  run.last = n - 1;
+  run.threads = threads;
+  // The coarse pass is short: it is not stopped half way.
+  struct PumpOnly : TProgress {
+    TProgress* outer;
+    explicit PumpOnly(TProgress* o) : outer(o) {}
+    void ProcessMessages() override {
+      if (outer) outer->ProcessMessages();
+    }
+  } pumpOnly(progress);
+  AccumulateShadows(
+      ws, run,
+      [&](int k, std::vector<TCellPolygon>& out) {
+        DrawKabeBitmap(AryLineEnt, KabeEnt, sun, sun.GB_kaisi + k * kCoarseStepMinutes / 60, g, out);
+      },
+      &pumpOnly);
+
+  const int threshold = static_cast<int>(60 / kCoarseStepMinutes);  // one hour
+  int minCol = g.p, maxCol = -1, minRow = g.p, maxRow = -1;
+  for (int r = 0; r < g.p; ++r) {
+    for (int c = 0; c < g.p; ++c) {
+      if (ws.Count(c, r) < threshold) continue;
+      minCol = std::min(minCol, c), maxCol = std::max(maxCol, c);
+      minRow = std::min(minRow, r), maxRow = std::max(maxRow, r);
+    }
+  }
+  if (maxCol < 0) return empty;
+  TKabeHani out;
+  out.txmin = xmin + (minCol - 10) * g.m;
+  out.txmax = xmin + (maxCol + 10) * g.m;
+  out.tymin = ymin + (kCoarseCells - maxRow - 11) * g.m;
+  out.tymax = ymin + (kCoarseCells - minRow + 9) * g.m;
+  return out;
+}
+
+TWallToujiResult ComputeKabeTouji(const TWallInputs& in, const TLineList& AryLineEnt, const TLineEnt& KabeEnt,
+                                  const TSunSettings& sun, TMeshWorkspace& ws, TProgress* progress,
+                                  const TWallReport& report) {
+  TWallToujiResult result;
+  const auto now = report.clock ? report.clock : std::function<double()>(SteadySeconds);
+  auto status = [&](const std::string& text) {
+    if (report.status) report.status(text);
+  };
+  auto meshSize = [&](const std::string& text) {
+    if (report.meshSize) report.meshSize(text);
+  };
+  auto cancelled = [&] { return progress && progress->IsCancelled(); };
+  const double started = now();
+  const double L = WallLength(KabeEnt), B = WallHeight(KabeEnt);
+
+  result.range = GetKabeToujiHani(AryLineEnt, KabeEnt, sun, ws, progress, in.threads);
+  const int p = std::clamp(in.meshCells / 8 * 8, 8, kMeshMax);
+  const double stepMinutes = in.stepSeconds / 60.0;
+  TMeshGeometry& g = result.mesh;
+  g.p = p;
+  g.m = result.range.MeshSize(p);
+  g.x0 = result.range.txmin;
+  g.y0 = result.range.tymin;
+  meshSize(Format1("ﾒｯｼｭｻｲｽﾞ :%.1f", g.m));
+  status("");
+  const int n = stepMinutes > 0 ? StepCount(sun, stepMinutes) : 0;
+  if (!(g.m > 0) || n - 1 > kMaxSamples) {
+    result.emptyRange = true;
+    if (report.message) report.message(kKabeToujiFailedMessage, kKabeToujiCaption);
+    return result;
+  }
+
+  // Sampling.
+  auto timeOf = [&](int k) { return sun.GB_kaisi + k * stepMinutes / 60; };
+  if (progress) {
+    progress->SetMaximum(n);
+    progress->SetPosition(0);
+  }
+  TSampleRun run;
+  run.p = p;
+  run.first = 1;
+  run.last = n - 1;
+  run.threads = in.threads;
+  run.onSample = [&](int k) { status("時刻：" + TimeToHM(timeOf(k))); };
+  const bool sampled = AccumulateShadows(
+      ws, run, [&](int k, std::vector<TCellPolygon>& out) { DrawKabeBitmap(AryLineEnt, KabeEnt, sun, timeOf(k), g, out); },
+      progress);
+  result.samples = std::max(0, n - 1);
+  if (progress) progress->SetPosition(0);
+  if (!sampled) {
+    result.cancelled = true;
+    return result;
+  }
+
+  // Levels, longest first.
+  const double window = sun.GB_owari - sun.GB_kaisi;
+  for (int w = 0; w < kWallLevelCount; ++w) {
+    TWallLevel level;
+    level.hours = kWallLevelCount - w;
+    level.text = WallLevelText(w);
+    level.color = WallLevelColor(w);
+    status("時間：" + std::to_string(kWallLevelCount - w) + ".0Hr");
+    if (progress) progress->ProcessMessages();
+    if (cancelled()) {
+      result.cancelled = true;
+      break;
+    }
+    double t = level.hours * 60 / stepMinutes;
+    if (in.lowerFullWindow && level.hours >= window) t -= 1;
+    level.threshold = static_cast<int>(std::max(1.0, std::ceil(t - kLevelTolerance)));
+    level.end = TraceLevel(
+        ws, g, level.threshold,
+        [&](std::vector<TAcadPoint>& points) {
+          if (cancelled()) return;
+          SmoothContour(points, in.smoothFactor);
+          if (points.size() < 2) return;
+          TLineList ring;
+          for (std::size_t i = 0; i < points.size(); ++i)
+            ring.push_back(TLineEnt{0, points[i], points[(i + 1) % points.size()]});
+          TWallLevelLine line;
+          line.polylines = ClipToWall(ring, L, B);
+          if (line.polylines.empty()) return;
+          for (std::size_t k = 0; k < line.polylines.size(); ++k) {
+            const TWallPolyline& pl = line.polylines[k];
+            const TAcadPoint& anchor = k == 0 ? pl[pl.size() - 1] : pl[0];
+            const TAcadPoint& other = k == 0 ? pl[pl.size() - 2] : pl[1];
+            const long double angle = Angle2D(anchor, other);
+            line.labels.push_back(
+                {level.text, PolarPoint(anchor, angle + kPi / 4, 0.2L * in.textHeight), static_cast<double>(angle)});
+          }
+          level.lines.push_back(std::move(line));
+        },
+        progress);
+    const bool stop = level.end == TLevelEnd::Cancelled;
+    result.levels.push_back(std::move(level));
+    if (stop) {
+      result.cancelled = true;
+      break;
+    }
+  }
+  if (progress) progress->SetPosition(0);
+  status("所要時間 : " + Elapsed(now() - started));
+  meshSize(Format1("ﾒｯｼｭｻｲｽﾞ : %.1f", g.m));
+  return result;
+}
+
+}  // namespace shado::diagrams
