@@ -7,7 +7,9 @@ namespace shado::command {
 namespace {
 
 // The registered controls, removed again when the commands go.
-constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1"};
+constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1",
+    // 特定点 (and the picking buttons of 天空２, the grids' context menu)
+    "Button21", "Button22", "Button12", "Button16", "Button23", "Button15", "StringGrid2", "Edit41", "Edit6", "N2", "N1"};
 
 }  // namespace
 
@@ -17,7 +19,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       cad_(platform_),
       acquisition_(form, platform_, cad_, model_),
       hourly_(form, platform_, cad_, model_),
-      north_(form, platform_, cad_) {
+      north_(form, platform_, cad_),
+      points_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -31,6 +34,18 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button17", [this] { hourly_.Button17Click(); });        // ｱﾆﾒ
   r.Add("Button10", [this] { hourly_.Button10Click(); });        // 中止
   r.Add("SpeedButton1", [this] { north_.SpeedButton1Click(); });  // 真北 "..."
+  // 特定点
+  r.Add("Button21", [this] { points_.Button21Click(false); });  // 特定点連続指示
+  r.Add("Button22", [this] { points_.Button22Click(false); });  // 特定点一括取得
+  r.Add("Button12", [this] { points_.Button21Click(true); });   // 測定点連続指示 (天空２)
+  r.Add("Button16", [this] { points_.Button22Click(true); });   // 測定点一括取得 (天空２)
+  r.Add("Button23", [this] { points_.Button23Click(); });       // 再計算 / 中止
+  r.Add("Button15", [this] { points_.Button15Click(); });       // 作成
+  r.Add("StringGrid2", [this] { points_.StringGrid2Click(); });
+  r.Add("Edit41", [this] { points_.Edit41Change(); });          // 番号修正
+  r.Add("Edit6", [this] { points_.Edit6Change(); });
+  r.Add("N2", [this] { points_.N2Click(); });                   // 順位を反転
+  r.Add("N1", [this] { points_.N1Click(); });                   // すべてをクリップボードにコピー
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
 }
 

@@ -505,6 +505,10 @@ QWidget* ToolWindow::make(TEdit& kind) {
   edit->setTextMargins(0, 0, 0, 0);
   edit->installEventFilter(this);
   connect(edit, &QLineEdit::textEdited, this, [this, e](const QString& t) { e->Text = t.toStdString(); });
+  // An edit with a change handler registered under its name (番号修正, 測定面の高さ) runs it on every edit.
+  connect(edit, &QLineEdit::textEdited, this, [this, e] {
+    if (form_->Registry.Has(e->Name)) run(e->Name);
+  });
   w = edit;
   // The edit with its caption in front and its unit after it.
   if (!e->Caption.empty() || !e->Unit.empty()) {
@@ -703,6 +707,12 @@ QWidget* ToolWindow::make(TStringGrid& kind) {
   connect(table, &QTableWidget::currentCellChanged, this, [this, sg](int row, int, int, int) {
     if (updating_ || row < 0) return;
     sg->Row = row + sg->FixedRows;
+  });
+  // A grid with a click handler registered under its name (StringGrid2) runs it when a row is chosen.
+  connect(table, &QTableWidget::cellClicked, this, [this, sg](int row, int) {
+    if (updating_ || row < 0) return;
+    sg->Row = row + sg->FixedRows;
+    if (form_->Registry.Has(sg->Name)) run(sg->Name);
   });
   w = table;
   return w;
