@@ -190,10 +190,14 @@ void TPointsCommand::Button22Click(bool sky) {
 
 void TPointsCommand::GetTokuteiJikan() {
   if (model_.empty()) return;
+  // Points loaded while a computation runs get its results where their coordinates are the same; the
+  // others wait for the next 再計算.
+  if (running_) return;
   form_.SetSunConstants();
   const diagrams::TPointsInputs in = ReadInputs(form_);
   TPointRows rows = Rows(form_.StringGrid2);
 
+  running_ = true;
   ui_.SetRunning(true);  // RunFlag set, the starting buttons off, 中止 (Button7) on
   form_.SetEnabled(form_.Button15, false);
   form_.SetCaption(form_.Button23, kStopCaption);
@@ -201,6 +205,7 @@ void TPointsCommand::GetTokuteiJikan() {
   struct Restore {
     TPointsCommand& c;
     ~Restore() {
+      c.running_ = false;
       const bool ran = c.form_.RunFlag;
       c.ui_.SetRunning(false);
       c.form_.RunFlag = ran;

@@ -69,6 +69,7 @@ class TPointsCommand {
   cad::CadWindowControl& cad_;
   const acquisition::TBuildingModel& model_;
   TFormCommandUi ui_;
+  bool running_ = false;  // a computation runs (the picking commands stay usable meanwhile)
 };
 
 }  // namespace shado::command

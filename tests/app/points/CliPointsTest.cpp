@@ -69,13 +69,13 @@ TEST_F(CliPoints, CsvGridAndTheDrawnTable) {
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.out;
   EXPECT_EQ(lines[0], "no,x,y,name,duration,in1,out1,in2,out2,in3,out3");
-  // numbered south to north (the points spread wider in y); the unnamed take their number
+  // numbered south to north (the points spread wider in y); unnamed points keep their picking order
   EXPECT_EQ(lines[1].substr(0, 14), "1,-4000,-7000,") << lines[1];
-  EXPECT_EQ(lines[2].substr(0, 15), "2,9000,20000,北,") << lines[2];
+  EXPECT_EQ(lines[2].substr(0, 17), "2,9000,20000,北,") << lines[2];
   EXPECT_EQ(lines[3].substr(0, 15), "3,24000,36000,3") << lines[3];
   // durations as the grid writes them, CSV-quoted for their seconds mark; whole minutes at a 60 s step
-  EXPECT_EQ(lines[1].substr(14), "1,\"00:00'00\"\"\",,,,,,") << lines[1];
-  const std::string north = lines[2].substr(15);
+  EXPECT_EQ(lines[1].substr(14), "2,\"00:00'00\"\"\",,,,,,") << lines[1];
+  const std::string north = lines[2].substr(17);
   ASSERT_EQ(north.rfind("\"0", 0), 0u) << north;
   EXPECT_NE(north.substr(0, 5), "\"00:0") << north;  // the point in the L's notch is shaded for long
   EXPECT_NE(north.find("'00\"\"\",\""), std::string::npos) << north;  // entry times follow
@@ -97,6 +97,7 @@ TEST_F(CliPoints, MarksAndFailures) {
   std::ofstream(Path("marks.py")) << "import ezdxf,sys\n"
                                      "d=ezdxf.readfile(sys.argv[1])\n"
                                      "m=d.modelspace()\n"
+                                     "d.layers.add('MARKS')\n"
                                      "for x,y,t in ((9000,20000,'P1'),(-4000,-7000,'P2'),(50000,20000,None)):\n"
                                      "  m.add_circle((x,y),300,dxfattribs={'layer':'MARKS'})\n"
                                      "  if t: m.add_text(t,dxfattribs={'layer':'MARKS','insert':(x+500,y+500)})\n"
