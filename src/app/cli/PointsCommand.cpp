@@ -71,7 +71,8 @@ class PointsCommand : public Command {
         ->option_text("M");
     sub_->add_option("--points-step", pointsStep_,
                      "Evaluation step in seconds (Touji.kankaku): 10, 30, 60, or 1, 3, 6 (the 1/10 option)")
-        ->check(CLI::IsMember({"10", "30", "60", "1", "3", "6"}));
+        ->check(CLI::IsMember({"10", "30", "60", "1", "3", "6"}))
+        ->option_text("10|30|60|1|3|6");
     sub_->add_flag("--csv", csv_, "Print the grid as CSV: " + std::string(kCsvHeader));
     options_.declare(*sub_);
     prompts_.declare(*sub_, true);
