@@ -90,6 +90,7 @@ std::unique_ptr<Command> makeSunCommand();
 std::unique_ptr<Command> makeSkyCommand();
 // The wall drawing.
 std::unique_ptr<Command> makeWallCommand();
+std::unique_ptr<Command> makePointsCommand();
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -15,6 +15,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   list.push_back(makeSkyCommand());
   // The wall drawing.
   list.push_back(makeWallCommand());
+  list.push_back(makePointsCommand());
 #endif
   return list;
 }

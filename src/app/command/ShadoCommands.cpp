@@ -11,7 +11,9 @@ constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17
                                      // the sky factor
                                      "Button9", "StringGrid1", "Edit10", "Edit26", "N2", "N1",
                                      // the wall drawing
-                                     "Button5", "Button7"};
+                                     "Button5", "Button7",
+    // 特定点 (and the picking buttons of 天空２, the grids' context menu)
+    "Button21", "Button22", "Button12", "Button16", "Button23", "Button15", "StringGrid2", "Edit41", "Edit6"};
 
 }  // namespace
 
@@ -23,7 +25,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       hourly_(form, platform_, cad_, model_),
       north_(form, platform_, cad_),
       sky_(form, platform_, model_),
-      wall_(form, platform_, cad_, model_) {
+      wall_(form, platform_, cad_, model_),
+      points_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -47,6 +50,16 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   // The wall drawing.
   r.Add("Button5", [this] { wall_.Button5Click(); });  // 壁面/壁面等時間
   r.Add("Button7", [this] { wall_.Button7Click(); });  // 中止 (RunFlag off, as for the equal-time diagram)
+  // 特定点
+  r.Add("Button21", [this] { points_.Button21Click(false); });  // 特定点連続指示
+  r.Add("Button22", [this] { points_.Button22Click(false); });  // 特定点一括取得
+  r.Add("Button12", [this] { points_.Button21Click(true); });   // 測定点連続指示 (天空２)
+  r.Add("Button16", [this] { points_.Button22Click(true); });   // 測定点一括取得 (天空２)
+  r.Add("Button23", [this] { points_.Button23Click(); });       // 再計算 / 中止
+  r.Add("Button15", [this] { points_.Button15Click(); });       // 作成
+  r.Add("StringGrid2", [this] { points_.StringGrid2Click(); });
+  r.Add("Edit41", [this] { points_.Edit41Change(); });          // 番号修正
+  r.Add("Edit6", [this] { points_.Edit6Change(); });
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
 }
 

@@ -15,6 +15,7 @@
 #include "app/command/NorthCommand.h"
 #include "app/command/SkyCommand.h"
 #include "app/command/WallCommand.h"
+#include "app/command/PointsCommand.h"
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
@@ -36,6 +37,7 @@ class TShadoCommands {
   TNorthCommand& North() { return north_; }
   TSkyCommand& Sky() { return sky_; }
   TWallCommand& Wall() { return wall_; }
+  TPointsCommand& Points() { return points_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -50,6 +52,7 @@ class TShadoCommands {
   TNorthCommand north_;
   TSkyCommand sky_;
   TWallCommand wall_;
+  TPointsCommand points_;
 };
 
 }  // namespace shado::command

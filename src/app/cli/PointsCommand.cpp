@@ -1,0 +1,215 @@
+// shado-cli points IN.dxf --select SPEC (--at X,Y[,NAME] ... | --marks SPEC) [--csv] [-o OUT.dxf --point X,Y]:
+// the shadow hours and entry/exit times of specific points (特定点), printed as the point grid; with
+// -o the result table is drawn into a copy of the drawing.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "app/cli/CliContext.h"
+#include "app/cli/FormOptions.h"
+#include "app/command/ShadoCommands.h"
+#include "diagrams/points/Points.h"
+#include "geometry/Geometry.h"
+
+namespace shado::cli {
+
+namespace {
+
+// Columns of --csv, in the grid's order.
+constexpr const char* kCsvHeader = "no,x,y,name,duration,in1,out1,in2,out2,in3,out3";
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos && (s.empty() || (s.front() != ' ' && s.back() != ' ')))
+    return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+// Columns a text takes on a terminal: wide characters (CJK, full-width forms) two, others one.
+std::size_t DisplayWidth(const std::string& s) {
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = c;
+    int len = 1;
+    if (c >= 0xF0) len = 4, cp = c & 0x07;
+    else if (c >= 0xE0) len = 3, cp = c & 0x0F;
+    else if (c >= 0xC0) len = 2, cp = c & 0x1F;
+    for (int k = 1; k < len && i + static_cast<std::size_t>(k) < s.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+    i += static_cast<std::size_t>(len);
+    const bool halfKana = cp >= 0xFF61 && cp <= 0xFF9F;
+    w += (cp >= 0x1100 && !halfKana) ? 2 : 1;
+  }
+  return w;
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto a = s.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+class PointsCommand : public Command {
+ public:
+  CLI::App* declare(CLI::App& parser, Context& ctx) override {
+    (void)ctx;
+    sub_ = parser.add_subcommand("points", "Shadow hours, entry and exit times of specific points (特定点)");
+    sub_->add_option("input", input_, "The drawing with the building")->required()->option_text("IN.dxf");
+    sub_->add_option("-o,--output", output_,
+                     "Also draw the result table (placed at the next --point) into a copy of the drawing")
+        ->option_text("OUT.dxf");
+    auto* at = sub_->add_option("--at", at_, "A point, as if picked one by one (repeatable); NAME names it")
+                   ->option_text("X,Y[,NAME]")
+                   ->allow_extra_args(false);
+    sub_->add_option("--marks", marks_,
+                     "The circles (points) and texts (names) of the marks, selected as --select takes it")
+        ->option_text("SPEC")
+        ->excludes(at);
+    sub_->add_option("--points-plane", pointsPlane_, "Height of the points' plane in metres (Tokutei.takasa)")
+        ->option_text("M");
+    sub_->add_option("--points-step", pointsStep_,
+                     "Evaluation step in seconds (Touji.kankaku): 10, 30, 60, or 1, 3, 6 (the 1/10 option)")
+        ->check(CLI::IsMember({"10", "30", "60", "1", "3", "6"}))
+        ->option_text("10|30|60|1|3|6");
+    sub_->add_flag("--csv", csv_, "Print the grid as CSV: " + std::string(kCsvHeader));
+    options_.declare(*sub_);
+    prompts_.declare(*sub_, true);
+    return sub_;
+  }
+
+  int run(Context& ctx) override {
+    ctx.protectInput(input_);
+    if (!output_.empty()) ctx.checkNotInput(output_, "output drawing");
+    if (at_.empty() && marks_.empty()) throw UsageError("give the points with --at X,Y[,NAME] or --marks SPEC");
+    // The picked points and their names, checked before anything runs.
+    std::vector<std::pair<cad::GcadPoint, std::string>> picked;
+    for (const std::string& a : at_) {
+      std::vector<std::string> parts;
+      std::istringstream in(a);
+      for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+      cad::GcadPoint p{0, 0, 0};
+      if (parts.size() < 2 || !TextToNumber(parts[0], p[0]) || !TextToNumber(parts[1], p[1]))
+        throw UsageError("--at: '" + a + "' is not X,Y[,NAME]");
+      std::string name;
+      for (std::size_t i = 2; i < parts.size(); ++i) name += (i > 2 ? "," : "") + parts[i];
+      picked.emplace_back(p, name);
+    }
+
+    FormSession s(ctx.err(), ctx.load(input_));
+    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
+    options_.apply(*s.form);
+    form::TForm1& f = *s.form;
+    if (!pointsPlane_.empty()) {
+      double v = 0;
+      if (!TextToNumber(pointsPlane_, v)) throw UsageError("--points-plane: '" + pointsPlane_ + "' is not a number");
+      f.SetText(f.Edit6, pointsPlane_);
+    }
+    if (!pointsStep_.empty()) {
+      static const std::map<std::string, std::pair<int, bool>> steps = {
+          {"10", {0, false}}, {"30", {1, false}}, {"60", {2, false}},
+          {"1", {0, true}},   {"3", {1, true}},   {"6", {2, true}}};
+      const auto [index, tenth] = steps.at(pointsStep_);
+      f.SetItemIndex(f.RadioGroup3, index);
+      f.SetChecked(f.CheckBox2, tenth);
+    }
+    command::TShadoCommands commands(f, s.platform);
+
+    // The building, as 取得 takes it.
+    s.input->Push(ParseSelection(prompts_.select, s.host.document()));
+    if (!f.Run("Button2") && s.ui.Failed()) return kExitError;
+    s.FlushHistory(ctx.err());
+    if (commands.AryLineEnt().empty())
+      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+
+    // The points, as picked one by one or selected as marks; the computation follows.
+    s.input->Clear();
+    if (!picked.empty()) {
+      for (const auto& [p, name] : picked) s.input->Point(p);
+      s.input->Enter();
+      if (!f.Run("Button21")) return kExitError;
+    } else {
+      s.input->Push(ParseSelection(marks_, s.host.document()));
+      if (!f.Run("Button22")) return kExitError;
+    }
+    s.ui.FinishProgress();
+    s.FlushHistory(ctx.err());
+    if (!diagrams::HasPointRow(command::TPointsCommand::Rows(f.StringGrid2)))
+      throw CliError(picked.empty() ? "the marks hold no circle" : "no point was taken");
+    if (s.ui.Failed()) return kExitError;
+
+    // Names given with --at replace the ones found in the drawing.
+    bool renamed = false;
+    for (int r = f.StringGrid2.FixedRows; r < f.StringGrid2.RowCount(); ++r)
+      for (const auto& [p, name] : picked) {
+        if (name.empty()) continue;
+        double x = 0, y = 0;
+        if (!TextToNumber(f.StringGrid2.Cell(diagrams::kColX, r), x) ||
+            !TextToNumber(f.StringGrid2.Cell(diagrams::kColY, r), y))
+          continue;
+        if (SamePoint2D(SetAcadPoint(x, y, 0), SetAcadPoint(p[0], p[1], 0), 0.00001)) {
+          f.StringGrid2.SetCell(diagrams::kColName, r, name);
+          renamed = true;
+        }
+      }
+    if (renamed) f.Ui().ControlChanged(f.StringGrid2);
+
+    if (!output_.empty()) {
+      s.input->Clear();
+      PromptOptions answers = prompts_;
+      answers.select.clear();
+      answers.queue(*sub_, s.host.document(), *s.input);
+      if (!f.Run("Button15") || s.ui.Failed()) return kExitError;
+      s.FlushHistory(ctx.err());
+      try {
+        s.host.Save(output_);
+      } catch (const std::exception& e) {
+        throw CliError("cannot write '" + output_ + "': " + e.what());
+      }
+    }
+    Print(ctx.out(), command::TPointsCommand::Rows(f.StringGrid2));
+    return s.ui.Failed() ? kExitError : kExitOk;
+  }
+
+ private:
+  void Print(std::ostream& out, const diagrams::TPointRows& rows) const {
+    if (csv_) {
+      out << kCsvHeader << "\n";
+      for (const auto& row : rows) {
+        for (int c = 0; c < diagrams::kPointColumns; ++c) out << (c ? "," : "") << CsvField(row[c]);
+        out << "\n";
+      }
+      return;
+    }
+    std::vector<std::vector<std::string>> table;
+    table.emplace_back();
+    for (const char* h : diagrams::kPointHeaders) table.back().push_back(Trimmed(h));
+    for (const auto& row : rows) table.emplace_back(row.cells.begin(), row.cells.end());
+    std::vector<std::size_t> width(diagrams::kPointColumns, 0);
+    for (const auto& line : table)
+      for (std::size_t c = 0; c < line.size(); ++c) width[c] = std::max(width[c], DisplayWidth(line[c]));
+    for (const auto& line : table) {
+      std::string text;
+      for (std::size_t c = 0; c < line.size(); ++c) {
+        if (c) text += "  ";
+        text += line[c];
+        if (c + 1 < line.size()) text += std::string(width[c] - DisplayWidth(line[c]), ' ');
+      }
+      out << Trimmed(text) << "\n";
+    }
+  }
+
+  CLI::App* sub_ = nullptr;
+  std::string input_, output_, marks_, pointsPlane_, pointsStep_;
+  std::vector<std::string> at_;
+  bool csv_ = false;
+  FormOptions options_;
+  PromptOptions prompts_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makePointsCommand() { return std::make_unique<PointsCommand>(); }
+
+}  // namespace shado::cli
