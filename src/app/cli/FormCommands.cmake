@@ -2,5 +2,6 @@
 target_sources(shado_cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FormOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HourlyCommand.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EqualTimeCommand.cpp)
 target_link_libraries(shado_cli PUBLIC shado_command shado_host_automation)

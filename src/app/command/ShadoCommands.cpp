@@ -7,7 +7,8 @@ namespace shado::command {
 namespace {
 
 // The registered controls, removed again when the commands go.
-constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1"};
+constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1",
+                                   "Button6", "Button7"};
 
 }  // namespace
 
@@ -17,7 +18,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       cad_(platform_),
       acquisition_(form, platform_, cad_, model_),
       hourly_(form, platform_, cad_, model_),
-      north_(form, platform_, cad_) {
+      north_(form, platform_, cad_),
+      equalTime_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -32,12 +34,17 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button10", [this] { hourly_.Button10Click(); });        // 中止
   r.Add("SpeedButton1", [this] { north_.SpeedButton1Click(); });  // 真北 "..."
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
+  // 等時間 tab
+  r.Add("Button6", [this] { equalTime_.Button6Click(); });  // 等時間日影
+  r.Add("Button7", [this] { equalTime_.Button7Click(); });  // 中止
+  form.Commands.CheckListBox1Click = [this] { equalTime_.CheckListBox1Click(); };
 }
 
 TShadoCommands::~TShadoCommands() {
   for (const char* name : kControls) form_.Registry.Remove(name);
   form_.Registry.Quiet = nullptr;
   form_.Commands.HasBuilding = nullptr;
+  form_.Commands.CheckListBox1Click = nullptr;
 }
 
 }  // namespace shado::command

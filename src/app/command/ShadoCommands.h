@@ -12,6 +12,7 @@
 #include "app/acquisition/AcquisitionCommand.h"
 #include "app/acquisition/BuildingModel.h"
 #include "app/command/HourlyCommand.h"
+#include "app/command/EqualTimeCommand.h"
 #include "app/command/NorthCommand.h"
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
@@ -32,6 +33,7 @@ class TShadoCommands {
   acquisition::TAcquisitionCommand& Acquisition() { return acquisition_; }
   THourlyCommand& Hourly() { return hourly_; }
   TNorthCommand& North() { return north_; }
+  TEqualTimeCommand& EqualTime() { return equalTime_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -44,6 +46,7 @@ class TShadoCommands {
   acquisition::TAcquisitionCommand acquisition_;
   THourlyCommand hourly_;
   TNorthCommand north_;
+  TEqualTimeCommand equalTime_;
 };
 
 }  // namespace shado::command
