@@ -91,6 +91,7 @@ std::unique_ptr<Command> makeSkyCommand();
 // The wall drawing.
 std::unique_ptr<Command> makeWallCommand();
 std::unique_ptr<Command> makePointsCommand();
+std::unique_ptr<Command> makeEqualTimeCommand();
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -16,6 +16,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   // The wall drawing.
   list.push_back(makeWallCommand());
   list.push_back(makePointsCommand());
+  list.push_back(makeEqualTimeCommand());
 #endif
   return list;
 }

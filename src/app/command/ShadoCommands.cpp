@@ -7,13 +7,16 @@ namespace shado::command {
 namespace {
 
 // The registered controls, removed again when the commands go.
-constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1",
-                                     // the sky factor
-                                     "Button9", "StringGrid1", "Edit10", "Edit26", "N2", "N1",
-                                     // the wall drawing
-                                     "Button5", "Button7",
-    // 特定点 (and the picking buttons of 天空２, the grids' context menu)
-    "Button21", "Button22", "Button12", "Button16", "Button23", "Button15", "StringGrid2", "Edit41", "Edit6"};
+constexpr const char* kControls[] = {
+    "Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1",
+    // the sky factor
+    "Button9", "StringGrid1", "Edit10", "Edit26", "N2", "N1",
+    // the wall drawing
+    "Button5",
+    // 特定点 (and the picking buttons of 天空２)
+    "Button21", "Button22", "Button12", "Button16", "Button23", "Button15", "StringGrid2", "Edit41", "Edit6",
+    // the equal-time diagram (its 中止 also stops the wall drawing)
+    "Button6", "Button7"};
 
 }  // namespace
 
@@ -26,7 +29,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       north_(form, platform_, cad_),
       sky_(form, platform_, model_),
       wall_(form, platform_, cad_, model_),
-      points_(form, platform_, cad_, model_) {
+      points_(form, platform_, cad_, model_),
+      equalTime_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -49,7 +53,6 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("N1", [this] { sky_.N1Click(); });                    // すべてをクリップボードにコピー
   // The wall drawing.
   r.Add("Button5", [this] { wall_.Button5Click(); });  // 壁面/壁面等時間
-  r.Add("Button7", [this] { wall_.Button7Click(); });  // 中止 (RunFlag off, as for the equal-time diagram)
   // 特定点
   r.Add("Button21", [this] { points_.Button21Click(false); });  // 特定点連続指示
   r.Add("Button22", [this] { points_.Button22Click(false); });  // 特定点一括取得
@@ -61,12 +64,17 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Edit41", [this] { points_.Edit41Change(); });          // 番号修正
   r.Add("Edit6", [this] { points_.Edit6Change(); });
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
+  // 等時間 tab
+  r.Add("Button6", [this] { equalTime_.Button6Click(); });  // 等時間日影
+  r.Add("Button7", [this] { equalTime_.Button7Click(); });  // 中止
+  form.Commands.CheckListBox1Click = [this] { equalTime_.CheckListBox1Click(); };
 }
 
 TShadoCommands::~TShadoCommands() {
   for (const char* name : kControls) form_.Registry.Remove(name);
   form_.Registry.Quiet = nullptr;
   form_.Commands.HasBuilding = nullptr;
+  form_.Commands.CheckListBox1Click = nullptr;
 }
 
 }  // namespace shado::command

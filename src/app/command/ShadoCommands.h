@@ -12,6 +12,7 @@
 #include "app/acquisition/AcquisitionCommand.h"
 #include "app/acquisition/BuildingModel.h"
 #include "app/command/HourlyCommand.h"
+#include "app/command/EqualTimeCommand.h"
 #include "app/command/NorthCommand.h"
 #include "app/command/SkyCommand.h"
 #include "app/command/WallCommand.h"
@@ -38,6 +39,7 @@ class TShadoCommands {
   TSkyCommand& Sky() { return sky_; }
   TWallCommand& Wall() { return wall_; }
   TPointsCommand& Points() { return points_; }
+  TEqualTimeCommand& EqualTime() { return equalTime_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -53,6 +55,7 @@ class TShadoCommands {
   TSkyCommand sky_;
   TWallCommand wall_;
   TPointsCommand points_;
+  TEqualTimeCommand equalTime_;
 };
 
 }  // namespace shado::command

@@ -1,9 +1,12 @@
 #include "diagrams/equaltime/EqualTime.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <map>
 
 namespace shado::diagrams {
 
@@ -13,6 +16,7 @@ constexpr int kCoarseCells = 480;
 constexpr double kCoarseStepMinutes = 2;
 constexpr double kLevelTolerance = 0.00001;
 constexpr int kMaxSamples = 0xFFFF;  // what a 16-bit counter holds
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 double SteadySeconds() {
   using namespace std::chrono;
@@ -60,25 +64,209 @@ std::vector<TLineEnt> EdgesAbove(const TLineList& building, double h) {
   return out;
 }
 
+// The edges that cast a shadow, with the level roof outlines among them
+// gathered: a closed loop of horizontal edges at one height, bounding a
+// strictly convex outline of at most kLoopMax corners, each corner shared by
+// exactly two edges of the loop (bit for bit).
+constexpr int kLoopMax = 6;
+
+struct TRoofLoop {
+  std::vector<TLineEnt> edges;  // as in the model
+  TAcadPoint corners[kLoopMax];
+  int n = 0;
+};
+
+struct TCasters {
+  std::vector<TLineEnt> edges;  // painted edge by edge
+  std::vector<TRoofLoop> loops;
+};
+
+bool SameBits(const TAcadPoint& a, const TAcadPoint& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Strictly convex: every corner strictly inside every other side's half-plane.
+bool StrictlyConvex(const TAcadPoint* c, int n) {
+  long double area = 0;
+  for (int i = 0; i < n; ++i) {
+    const TAcadPoint& a = c[i];
+    const TAcadPoint& b = c[(i + 1) % n];
+    area += a.x * b.y - b.x * a.y;
+  }
+  if (area == 0) return false;
+  const long double sign = area > 0 ? 1 : -1;
+  for (int i = 0; i < n; ++i) {
+    const TAcadPoint& a = c[i];
+    const TAcadPoint& b = c[(i + 1) % n];
+    for (int j = 0; j < n; ++j) {
+      if (j == i || j == (i + 1) % n) continue;
+      const long double cross = (b.x - a.x) * (c[j].y - a.y) - (b.y - a.y) * (c[j].x - a.x);
+      if (!(cross * sign > 0)) return false;
+    }
+  }
+  return true;
+}
+
+TCasters GatherCasters(const std::vector<TLineEnt>& edges, double h, bool wholeOutlines) {
+  TCasters out;
+  std::vector<int> level;  // horizontal edges above the plane with distinct ends
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
+    const TLineEnt& e = edges[i];
+    const bool flat = e.st.z == e.ed.z && static_cast<double>(e.st.z) - h > 0 && !(e.st.x == e.ed.x && e.st.y == e.ed.y);
+    if (wholeOutlines && flat)
+      level.push_back(i);
+    else
+      out.edges.push_back(e);
+  }
+  // The level edges meeting at an end (bit for bit).
+  std::map<std::array<long double, 3>, std::vector<int>> ends;
+  auto key = [](const TAcadPoint& p) { return std::array<long double, 3>{p.x, p.y, p.z}; };
+  for (int i : level) {
+    ends[key(edges[i].st)].push_back(i);
+    ends[key(edges[i].ed)].push_back(i);
+  }
+  auto at = [&](const TAcadPoint& p) -> const std::vector<int>& { return ends[key(p)]; };
+  std::vector<char> used(edges.size(), 0);
+  for (int first : level) {
+    if (used[first]) continue;
+    TRoofLoop loop;
+    std::vector<int> members{first};
+    TAcadPoint corner = edges[first].st;
+    TAcadPoint next = edges[first].ed;
+    int current = first;
+    bool closed = false;
+    loop.corners[loop.n++] = corner;
+    while (true) {
+      const std::vector<int>& hits = at(next);
+      if (hits.size() != 2) break;
+      const int other = hits[0] == current ? hits[1] : hits[0];
+      if (other == first) {
+        closed = SameBits(next, corner);
+        break;
+      }
+      if (loop.n == kLoopMax) break;
+      loop.corners[loop.n++] = next;
+      members.push_back(other);
+      current = other;
+      next = SameBits(edges[other].st, next) ? edges[other].ed : edges[other].st;
+    }
+    for (int i : members) used[i] = 1;
+    if (closed && loop.n >= 3 && StrictlyConvex(loop.corners, loop.n)) {
+      for (int i : members) loop.edges.push_back(edges[i]);
+      out.loops.push_back(std::move(loop));
+    } else {
+      for (int i : members) out.edges.push_back(edges[i]);
+    }
+  }
+  return out;
+}
+
+void AddEdgeShadow(const TLineEnt& e, double h, double dx, double dy, const TMeshGeometry& g,
+                   std::vector<TCellPolygon>& out) {
+  TEdgeShadow s;
+  if (!EdgeShadow(e, h, dx, dy, s)) return;
+  TCellPolygon poly;
+  poly.n = s.n;
+  for (int i = 0; i < s.n; ++i) {
+    poly.X[i] = g.Column(s.x[i]);
+    poly.Y[i] = g.Row(s.y[i]);
+  }
+  out.push_back(poly);
+}
+
+double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// The longest chord of the convex polygon (x, y) along the unit direction
+// (ux, uy): the longest is one through a corner.
+double LongestChord(const double* x, const double* y, int n, double ux, double uy) {
+  double area = 0;
+  for (int i = 0; i < n; ++i) area += Cross(x[i], y[i], x[(i + 1) % n], y[(i + 1) % n]);
+  const double sign = area > 0 ? 1 : -1;
+  double longest = 0;
+  for (int i = 0; i < n; ++i) {
+    double lo = -kInfinity, hi = kInfinity;
+    for (int j = 0; j < n; ++j) {
+      const int k = (j + 1) % n;
+      const double ex = x[k] - x[j], ey = y[k] - y[j];
+      const double a = sign * Cross(ex, ey, x[i] - x[j], y[i] - y[j]);
+      const double b = sign * Cross(ex, ey, ux, uy);
+      if (b > 0)
+        lo = std::max(lo, -a / b);
+      else if (b < 0)
+        hi = std::min(hi, -a / b);
+    }
+    if (hi > lo) longest = std::max(longest, hi - lo);
+  }
+  return longest;
+}
+
+// The shadow of a level roof outline: its edges' shadows (the walls under
+// them swept along the shadow direction) cover the outline swept along the
+// shadow, a convex polygon, as soon as no cell fits in the part of the
+// outline they leave (a short shadow of a deep building); that polygon has
+// the same cells and is painted once instead of edge by edge. False when
+// the edges are to be painted one by one.
+bool AddRoofShadow(const TRoofLoop& loop, double h, double dx, double dy, const TMeshGeometry& g,
+                   std::vector<TCellPolygon>& out) {
+  struct Pt {
+    double x, y;
+  };
+  const int n = loop.n;
+  double px[kLoopMax], py[kLoopMax];
+  Pt pts[2 * kLoopMax];
+  // The corners and their shadows, computed as the edge shadows compute them.
+  const double dz = static_cast<double>(loop.corners[0].z) - h;
+  for (int i = 0; i < n; ++i) {
+    const double x = static_cast<double>(loop.corners[i].x), y = static_cast<double>(loop.corners[i].y);
+    px[i] = g.Column(x);
+    py[i] = g.Row(y);
+    pts[i] = {px[i], py[i]};
+    pts[n + i] = {g.Column(x + dz * dx), g.Row(y + dz * dy)};
+  }
+  const double sx = pts[n].x - px[0], sy = pts[n].y - py[0];
+  const double length = std::hypot(sx, sy);
+  if (!(length > 0) || !std::isfinite(length)) return false;
+  if (!(LongestChord(px, py, n, sx / length, sy / length) - length < 0.5)) return false;
+
+  // Convex hull of the corners and their shadows (monotone chain, collinear
+  // points dropped).
+  const int m = 2 * n;
+  for (int i = 1; i < m; ++i)  // a dozen points at most: insertion sort by x, then y
+    for (int j = i; j > 0 && (pts[j].x < pts[j - 1].x || (pts[j].x == pts[j - 1].x && pts[j].y < pts[j - 1].y)); --j)
+      std::swap(pts[j], pts[j - 1]);
+  Pt hull[2 * kLoopMax + 1];
+  int k = 0;
+  auto turn = [](const Pt& a, const Pt& b, const Pt& c) { return Cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y); };
+  for (int i = 0; i < m; ++i) {
+    while (k >= 2 && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  for (int i = m - 2, lower = k + 1; i >= 0; --i) {
+    while (k >= lower && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  --k;  // the first point closes the chain
+  if (k < 3 || k > kCellPolygonMax) return false;
+  TCellPolygon poly;
+  poly.n = k;
+  for (int i = 0; i < k; ++i) {
+    poly.X[i] = hull[i].x;
+    poly.Y[i] = hull[i].y;
+  }
+  out.push_back(poly);
+  return true;
+}
+
 // The shadow polygons of time t in the cell coordinates of g.
-void SamplePolygons(const std::vector<TLineEnt>& edges, const TSunSettings& sun, double h, double t,
-                    const TMeshGeometry& g, std::vector<TCellPolygon>& out) {
+void SamplePolygons(const TCasters& casters, const TSunSettings& sun, double h, double t, const TMeshGeometry& g,
+                    std::vector<TCellPolygon>& out) {
   double azimuth = 0, ratio = 1;
   GetTaiyouIti(sun, t, azimuth, ratio);
   const long double angle = ShadowAngle(sun, azimuth);
   const double dx = static_cast<double>(std::cos(angle)) * ratio;
   const double dy = static_cast<double>(std::sin(angle)) * ratio;
-  TEdgeShadow s;
-  for (const TLineEnt& e : edges) {
-    if (!EdgeShadow(e, h, dx, dy, s)) continue;
-    TCellPolygon poly;
-    poly.n = s.n;
-    for (int i = 0; i < s.n; ++i) {
-      poly.X[i] = g.Column(s.x[i]);
-      poly.Y[i] = g.Row(s.y[i]);
-    }
-    out.push_back(poly);
-  }
+  for (const TLineEnt& e : casters.edges) AddEdgeShadow(e, h, dx, dy, g, out);
+  for (const TRoofLoop& loop : casters.loops)
+    if (!AddRoofShadow(loop, h, dx, dy, g, out))
+      for (const TLineEnt& e : loop.edges) AddEdgeShadow(e, h, dx, dy, g, out);
 }
 
 // Extents of the building and its shadows from the first to the last time,
@@ -187,7 +375,7 @@ bool EdgeShadow(const TLineEnt& e, double h, double dirX, double dirY, TEdgeShad
 }
 
 TToujiHani GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, double hours, TMeshWorkspace& ws,
-                        TProgress* progress, unsigned threads) {
+                        TProgress* progress, unsigned threads, bool wholeOutlines) {
   ws.ClearMesh();
   // An empty range unless some coarse cell reaches the duration.
   TToujiHani empty{0, 0, -1, -1};
@@ -208,7 +396,7 @@ TToujiHani GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, do
   const int n = StepCount(sun, kCoarseStepMinutes);
   if (n - 1 > kMaxSamples) return empty;
   const double h = sun.GB_takasa;
-  const std::vector<TLineEnt> edges = EdgesAbove(AryLineEnt, h);
+  const TCasters casters = GatherCasters(EdgesAbove(AryLineEnt, h), h, wholeOutlines);
   if (progress) {
     progress->SetMaximum(n);
     progress->SetPosition(0);
@@ -232,7 +420,7 @@ TToujiHani GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, do
   AccumulateShadows(
       ws, run,
       [&](int k, std::vector<TCellPolygon>& out) {
-        SamplePolygons(edges, sun, h, sun.GB_kaisi + k * kCoarseStepMinutes / 60, g, out);
+        SamplePolygons(casters, sun, h, sun.GB_kaisi + k * kCoarseStepMinutes / 60, g, out);
       },
       &pumpOnly);
 
@@ -267,7 +455,7 @@ std::optional<std::string> CheckListBox1Click(TMeshPreviewState& state, int hyou
   state.GB_toujiidx = first;
   state.GB_hyoukaidx = hyoukaIndex;
   const double hours = first >= 0 ? LevelHours(first) : LevelHours(0);
-  const TToujiHani range = GetToujiHani(AryLineEnt, sun, hours, ws, progress, in.threads);
+  const TToujiHani range = GetToujiHani(AryLineEnt, sun, hours, ws, progress, in.threads, in.wholeOutlines);
   return MeshSizeLabel(range.MeshSize(in.meshCells));
 }
 
@@ -296,7 +484,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
   // Range: where the shortest checked duration can occur.
   const int first = FirstChecked(in);
   const double shortest = first >= 0 ? LevelHours(first) : LevelHours(0);
-  result.range = GetToujiHani(AryLineEnt, sun, shortest, ws, progress, in.threads);
+  result.range = GetToujiHani(AryLineEnt, sun, shortest, ws, progress, in.threads, in.wholeOutlines);
   const int p = std::clamp(in.meshCells / 8 * 8, 8, kMeshMax);
   result.stepMinutes = in.stepSeconds / 60.0;
   result.mesh.p = p;
@@ -318,7 +506,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
 
   // Sampling.
   const double h = sun.GB_takasa;
-  const std::vector<TLineEnt> edges = EdgesAbove(AryLineEnt, h);
+  const TCasters casters = GatherCasters(EdgesAbove(AryLineEnt, h), h, in.wholeOutlines);
   const TMeshGeometry& g = result.mesh;
   auto timeOf = [&](int k) { return sun.GB_kaisi + k * result.stepMinutes / 60; };
   if (progress) {
@@ -333,7 +521,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
   run.onSample = [&](int k) { status("時刻：" + TimeToHM(timeOf(k))); };
   const bool sampled = AccumulateShadows(
       ws, run,
-      [&](int k, std::vector<TCellPolygon>& out) { SamplePolygons(edges, sun, h, timeOf(k), g, out); }, progress);
+      [&](int k, std::vector<TCellPolygon>& out) { SamplePolygons(casters, sun, h, timeOf(k), g, out); }, progress);
   result.samples = std::max(0, n - 1);
   if (progress) progress->SetPosition(0);
   status("経過時間：" + ElapsedText(now() - started));

@@ -55,6 +55,9 @@ struct TEqualTimeInputs {
   std::string layer = "SHADO_TOUJI";
   double textHeight = 300;  // drawing units
   unsigned threads = 0;     // painting threads; 0: one per core
+  // Paint the shadow of a level convex roof outline as one polygon where that
+  // gives the same cells as its edges' shadows (false: always edge by edge).
+  bool wholeOutlines = true;
 };
 
 // What the diagram tells its front end while it runs. Every member may be
@@ -81,7 +84,7 @@ struct TToujiHani {
 // range is empty (MeshSize <= 0) when no cell reaches the duration or the
 // building is empty.
 TToujiHani GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, double hours, TMeshWorkspace& ws,
-                        TProgress* progress = nullptr, unsigned threads = 0);
+                        TProgress* progress = nullptr, unsigned threads = 0, bool wholeOutlines = true);
 
 // What the mesh-size preview was last computed for: the first checked
 // duration (-2 none) and the evaluation-step choice.

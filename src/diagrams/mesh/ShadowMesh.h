@@ -40,12 +40,13 @@ struct TMeshGeometry {
   TAcadPoint CellPoint(int c, int r) const;
 };
 
-// A convex polygon of up to four vertices in continuous cell coordinates
+// A convex polygon of up to eight vertices in continuous cell coordinates
 // (fewer vertices, or repeated ones, for a triangle, a segment or a point).
+inline constexpr int kCellPolygonMax = 8;
 struct TCellPolygon {
   int n = 0;
-  double X[4] = {0, 0, 0, 0};
-  double Y[4] = {0, 0, 0, 0};
+  double X[kCellPolygonMax] = {};
+  double Y[kCellPolygonMax] = {};
 };
 
 // A p x p raster of 1 bit per cell, row-major. Bit i of word w of a row is

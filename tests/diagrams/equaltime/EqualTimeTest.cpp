@@ -386,3 +386,66 @@ TEST(EqualTime, AStopDuringSamplingDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A prism on a regular n-gon of the given radius, turned by `turn` radians.
+TLineList Polygon(double cx, double cy, double radius, int n, double turn, double top) {
+  std::vector<TAcadPoint> plan;
+  for (int i = 0; i < n; ++i)
+    plan.push_back(SetAcadPoint(cx + radius * std::cos(turn + 2 * M_PI * i / n),
+                                cy + radius * std::sin(turn + 2 * M_PI * i / n), 0));
+  TLineList m;
+  AddPrism(m, plan, top);
+  return m;
+}
+
+}  // namespace
+
+TEST(EqualTime, WholeRoofOutlinesPaintTheSameCellsAsTheirEdges) {
+  struct Case {
+    const char* name;
+    TLineList building;
+    int season;
+    std::string north;
+  };
+  std::vector<Case> cases;
+  TLineList district;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      // deep low boxes (the footprint outruns the noon shadow) next to tall slim ones
+      const TLineList b = Box(i * 20000.0, j * 20000.0, i * 20000.0 + 6000 + 2500 * j, j * 20000.0 + 15000 - 3000 * i,
+                              6000 + 5000.0 * ((i + j) % 3));
+      district.insert(district.end(), b.begin(), b.end());
+    }
+  for (int season : {0, 1, 2}) {
+    cases.push_back({"district", district, season, "90.0"});
+    cases.push_back({"district turned", district, season, "73.5"});
+  }
+  TLineList shapes = Polygon(0, 0, 7000, 6, 0.3, 25000);
+  for (const TLineList& p : {Polygon(30000, 0, 5000, 3, 1.1, 9000), Polygon(0, 30000, 6000, 5, 0.0, 14000),
+                             Box(30000, 30000, 30010, 45000, 30000)})  // a wall-thin slab
+    shapes.insert(shapes.end(), p.begin(), p.end());
+  cases.push_back({"shapes", shapes, 0, "90.0"});
+  cases.push_back({"shapes in summer", shapes, 2, "12.0"});
+  // noon with true north at 90: the sun runs exactly along the east and west walls
+  cases.push_back({"walls along the sun", Box(0, 0, 12000, 9000, 20000), 0, "90.0"});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " season " + std::to_string(c.season) + " north " + c.north);
+    TSunTexts t;
+    t.RadioGroup1 = c.season;
+    t.Edit12 = c.north;
+    const TSunSettings sun = MakeSunSettings(t);
+    TEqualTimeInputs in = Inputs({}, 120, 1200);  // nothing checked: AryMesh keeps the counts
+    std::vector<std::uint16_t> counts[2];
+    for (int whole : {0, 1}) {
+      in.wholeOutlines = whole;
+      TMeshWorkspace ws;
+      const TEqualTimeResult r = ComputeEqualTime(in, c.building, sun, ws);
+      ASSERT_FALSE(r.emptyRange);
+      counts[whole] = std::move(ws.AryMesh);
+    }
+    EXPECT_TRUE(counts[0] == counts[1]);
+  }
+}
