@@ -34,7 +34,7 @@ void BM_Wall(benchmark::State& state) {
   static const int kCells[3] = {2000, 1600, 1200};
   const TLineList building = Apartment();
   TSunTexts texts;
-  texts.Edit12 = "90.0";
+  texts.North = "90.0";
   const TSunSettings sun = MakeSunSettings(texts);
   TLineEnt wall;
   SetupKabeEnt(SetAcadPoint(-5000, 45000, 0), SetAcadPoint(35000, 45000, 0), 0, building, wall);

@@ -31,14 +31,14 @@ void SetSeason(TSunSettings& sun, std::int32_t kisetu) {
 void SetSunConstants(TSunSettings& sun, const TSunTexts& texts) {
   // Read everything first so that a bad text leaves the settings untouched.
   TSunSettings s = sun;
-  s.GB_idodo = ReadNumber("Edit3", texts.Edit3);
-  s.GB_idohun = ReadNumber("Edit5", texts.Edit5);
-  s.GB_idobyou = ReadNumber("Edit23", texts.Edit23);
-  s.GB_kita = ReadNumber("Edit12", texts.Edit12);
-  s.GB_takasa = ReadNumber("Edit4", texts.Edit4) * 1000;
-  s.GB_kisetu = texts.RadioGroup1;
-  s.GB_kaisi = ReadNumber("Edit2", texts.Edit2);
-  s.GB_owari = ReadNumber("Edit7", texts.Edit7);
+  s.GB_idodo = ReadNumber("LatitudeDeg", texts.LatitudeDeg);
+  s.GB_idohun = ReadNumber("LatitudeMin", texts.LatitudeMin);
+  s.GB_idobyou = ReadNumber("LatitudeSec", texts.LatitudeSec);
+  s.GB_kita = ReadNumber("North", texts.North);
+  s.GB_takasa = ReadNumber("PlaneHeight", texts.PlaneHeight) * 1000;
+  s.GB_kisetu = texts.Season;
+  s.GB_kaisi = ReadNumber("FirstTime", texts.FirstTime);
+  s.GB_owari = ReadNumber("LastTime", texts.LastTime);
   SetSeason(s, s.GB_kisetu);
 
   const long double latDeg = static_cast<long double>(s.GB_idodo) + s.GB_idohun / 60.0L +

@@ -12,17 +12,16 @@ namespace shado {
 // Declination of the winter and summer solstices (radians, -/+ 23.45 degrees).
 inline constexpr double kSolsticeSekii = 0.4092797095926703;
 
-// The texts of the sun controls, by their designer names, as the form holds
-// them. The defaults are the startup values.
+// The sun settings as the user typed them. The defaults are the startup values.
 struct TSunTexts {
-  std::string Edit3 = "36";     // latitude, degrees
-  std::string Edit5 = "0";      // latitude, minutes
-  std::string Edit23 = "0";     // latitude, seconds
-  std::string Edit12 = "90.0";  // true north: drawing angle of north, degrees
-  std::string Edit2 = "8.0";    // first solar time, decimal hours
-  std::string Edit7 = "16.0";   // last solar time
-  std::string Edit4 = "4.0";    // measurement-plane height, metres
-  std::int32_t RadioGroup1 = 0; // season: 0 winter solstice, 1 equinox, 2 summer solstice
+  std::string LatitudeDeg = "36";   // latitude, degrees
+  std::string LatitudeMin = "0";    // latitude, minutes
+  std::string LatitudeSec = "0";    // latitude, seconds
+  std::string North = "90.0";       // true north: drawing angle of north, degrees
+  std::string FirstTime = "8.0";    // first solar time, decimal hours
+  std::string LastTime = "16.0";    // last solar time
+  std::string PlaneHeight = "4.0";  // measurement-plane height, metres
+  std::int32_t Season = 0;          // 0 winter solstice, 1 equinox, 2 summer solstice
 };
 
 // The sun settings as a value: the form fields refreshed by every shadow
@@ -45,8 +44,8 @@ struct TSunSettings {
   double KitaKaku = 0;
 };
 
-// A control text that is not a number. field() is the control's designer
-// name (e.g. "Edit3"), text() what it held.
+// A text that is not a number. field() names the setting as TSunTexts does
+// (e.g. "LatitudeDeg"), text() what it held.
 class TSunInputError : public std::runtime_error {
  public:
   TSunInputError(std::string field, std::string text);

@@ -133,7 +133,7 @@ void ExpectSameOutlines(const TLineList& soup, const std::string& what) {
 
 TLineList Soup(const TLineList& model, std::int32_t season, double t, long double north = 90) {
   TSunTexts texts;
-  texts.RadioGroup1 = season;
+  texts.Season = season;
   TSunSettings sun = MakeSunSettings(texts);
   sun.GB_kita = static_cast<double>(north);
   double az = 0, ratio = 1;

@@ -281,7 +281,7 @@ TEST(NorthmostVertex, FollowsTrueNorth) {
 TEST(OutlineSequence, RectangleAtNoonIsOneClosedPolygon) {
   // 4 edges at 10 m, measurement plane at 4 m, equinox noon with north up.
   TSunTexts texts;
-  texts.RadioGroup1 = 1;
+  texts.Season = 1;
   const TSunSettings sun = MakeSunSettings(texts);
   double az, ratio;
   ASSERT_TRUE(GetTaiyouIti(sun, 12, az, ratio));
@@ -353,7 +353,7 @@ TEST(GetShadoHani, CoversBuildingAndDayShadows) {
   EXPECT_GT(y1, 10000 + reach * std::cos(53.33 / 57.29577951308232) - 20);
   EXPECT_THROW({
     TSunTexts bad;
-    bad.Edit3 = "x";
+    bad.LatitudeDeg = "x";
     GetShadoHani(model, sun, bad, x0, y0, x1, y1);
   }, TSunInputError);
 }

@@ -11,8 +11,8 @@ constexpr double kDeg = 57.29577951308232;
 
 TSunSettings Settings(int season, const char* north = "90.0") {
   TSunTexts t;
-  t.RadioGroup1 = season;
-  t.Edit12 = north;
+  t.Season = season;
+  t.North = north;
   return MakeSunSettings(t);
 }
 }  // namespace
@@ -71,11 +71,11 @@ TEST(SunConstants, TrueNorthAndShadowDirection) {
 
 TEST(SunConstants, SeasonLatitudeAndHeight) {
   TSunTexts t;
-  t.Edit3 = "35";
-  t.Edit5 = "30";
-  t.Edit23 = "36";
-  t.Edit4 = "6.5";
-  t.RadioGroup1 = 1;
+  t.LatitudeDeg = "35";
+  t.LatitudeMin = "30";
+  t.LatitudeSec = "36";
+  t.PlaneHeight = "6.5";
+  t.Season = 1;
   const TSunSettings s = MakeSunSettings(t);
   EXPECT_NEAR(s.SinIdo, std::sin((35 + 30 / 60.0 + 36 / 3600.0) / kDeg), 1e-15);
   EXPECT_EQ(s.Sekii, 0.0);
@@ -91,17 +91,17 @@ TEST(SunConstants, BadTextNamesTheFieldAndLeavesSettingsAlone) {
     const char* text;
   };
   const Case cases[] = {
-      {"Edit3", &TSunTexts::Edit3, "abc"},
-      {"Edit5", &TSunTexts::Edit5, ""},
-      {"Edit12", &TSunTexts::Edit12, "90,0"},
-      {"Edit4", &TSunTexts::Edit4, "4m"},
-      {"Edit7", &TSunTexts::Edit7, "16:00"},
+      {"LatitudeDeg", &TSunTexts::LatitudeDeg, "abc"},
+      {"LatitudeMin", &TSunTexts::LatitudeMin, ""},
+      {"North", &TSunTexts::North, "90,0"},
+      {"PlaneHeight", &TSunTexts::PlaneHeight, "4m"},
+      {"LastTime", &TSunTexts::LastTime, "16:00"},
   };
   for (const auto& c : cases) {
     TSunSettings sun = Settings(0);
     const double before = sun.KitaKaku;
     TSunTexts t;
-    t.Edit12 = "45";
+    t.North = "45";
     t.*c.member = c.text;
     try {
       SetSunConstants(sun, t);

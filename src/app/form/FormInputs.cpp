@@ -1,4 +1,6 @@
 // City list, page changes, key filters and the sun inputs.
+#include <utility>
+
 #include "app/form/CityList.h"
 #include "app/form/Convert.h"
 #include "app/form/KeyFilters.h"
@@ -55,14 +57,14 @@ char32_t TForm1::FormKeyPress(char32_t key) { return FilterKey(TKeyFilter::Form,
 
 TSunTexts TForm1::SunTexts() const {
   TSunTexts t;
-  t.Edit3 = Edit3.Text;
-  t.Edit5 = Edit5.Text;
-  t.Edit23 = Edit23.Text;
-  t.Edit12 = Edit12.Text;
-  t.Edit2 = Edit2.Text;
-  t.Edit7 = Edit7.Text;
-  t.Edit4 = Edit4.Text;
-  t.RadioGroup1 = RadioGroup1.ItemIndex;
+  t.LatitudeDeg = Edit3.Text;
+  t.LatitudeMin = Edit5.Text;
+  t.LatitudeSec = Edit23.Text;
+  t.North = Edit12.Text;
+  t.FirstTime = Edit2.Text;
+  t.LastTime = Edit7.Text;
+  t.PlaneHeight = Edit4.Text;
+  t.Season = RadioGroup1.ItemIndex;
   return t;
 }
 
@@ -89,9 +91,14 @@ void TForm1::SetSunConstants() {
   try {
     shado::SetSunConstants(Sun, SunTexts());
   } catch (const TSunInputError& e) {
-    // The user knows the field by its caption, not by its designer name.
-    const auto* edit = Find<TEdit>(e.field());
-    throw TInputError(edit ? FieldCaption(*edit) : e.field(), e.text(), kNotANumber);
+    // The user knows the field by its caption.
+    const std::pair<const char*, const TEdit*> fields[] = {
+        {"LatitudeDeg", &Edit3}, {"LatitudeMin", &Edit5}, {"LatitudeSec", &Edit23},
+        {"North", &Edit12},      {"FirstTime", &Edit2},   {"LastTime", &Edit7},
+        {"PlaneHeight", &Edit4}};
+    for (const auto& [name, edit] : fields)
+      if (e.field() == name) throw TInputError(FieldCaption(*edit), e.text(), kNotANumber);
+    throw TInputError(e.field(), e.text(), kNotANumber);
   }
 }
 

@@ -21,8 +21,8 @@ int main() {
   const TSunSettings sun = MakeSunSettings(texts);
   const char* seasons[] = {"winter solstice", "equinox", "summer solstice"};
   std::printf("Sun table: latitude %s deg %s' %s\", true north %s deg, %s, measurement plane %s m\n",
-              texts.Edit3.c_str(), texts.Edit5.c_str(), texts.Edit23.c_str(), texts.Edit12.c_str(),
-              seasons[sun.GB_kisetu], texts.Edit4.c_str());
+              texts.LatitudeDeg.c_str(), texts.LatitudeMin.c_str(), texts.LatitudeSec.c_str(), texts.North.c_str(),
+              seasons[sun.GB_kisetu], texts.PlaneHeight.c_str());
   std::printf("%-6s %12s %12s %14s\n", "time", "azimuth deg", "ratio", "shadow dir deg");
   for (double t = sun.GB_kaisi; t <= sun.GB_owari; t += 1.0) {
     double azimuth = 0, ratio = 1;

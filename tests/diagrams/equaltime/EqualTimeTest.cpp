@@ -32,9 +32,9 @@ TEqualTimeInputs Inputs(std::initializer_list<double> hours, int stepSeconds = 1
 
 TSunSettings Sun(const std::string& first = "8.0", const std::string& last = "16.0", const std::string& north = "90.0") {
   TSunTexts t;
-  t.Edit2 = first;
-  t.Edit7 = last;
-  t.Edit12 = north;
+  t.FirstTime = first;
+  t.LastTime = last;
+  t.North = north;
   return MakeSunSettings(t);
 }
 
@@ -434,8 +434,8 @@ TEST(EqualTime, WholeRoofOutlinesPaintTheSameCellsAsTheirEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " season " + std::to_string(c.season) + " north " + c.north);
     TSunTexts t;
-    t.RadioGroup1 = c.season;
-    t.Edit12 = c.north;
+    t.Season = c.season;
+    t.North = c.north;
     const TSunSettings sun = MakeSunSettings(t);
     TEqualTimeInputs in = Inputs({}, 120, 1200);  // nothing checked: AryMesh keeps the counts
     std::vector<std::uint16_t> counts[2];

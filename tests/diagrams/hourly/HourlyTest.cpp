@@ -168,9 +168,9 @@ TEST_F(HourlyTest, NoonLabelSitsAtTheNorthmostVertexOfTheOutline) {
   for (const auto& [north, axis] : {std::pair{"90", 1}, {"0", 0}}) {
     SCOPED_TRACE(north);
     for (auto& e : dwg->modelSpace->entities) e->deleted = true;
-    form.sunTexts.Edit12 = north;
-    form.sunTexts.Edit2 = "12";
-    form.sunTexts.Edit7 = "12";
+    form.sunTexts.North = north;
+    form.sunTexts.FirstTime = "12";
+    form.sunTexts.LastTime = "12";
     Run(false, tower);
     auto outlines = Live<LwPoly>();
     auto labels = Live<fake::Text>();
@@ -243,8 +243,8 @@ TEST_F(HourlyTest, ImpossibleTimeWindowIsReportedNotLooped) {
     SCOPED_TRACE(c.first + ".." + c.last + " by " + c.step);
     dwg->log.clear();
     form.messages.clear();
-    form.sunTexts.Edit2 = c.first;
-    form.sunTexts.Edit7 = c.last;
+    form.sunTexts.FirstTime = c.first;
+    form.sunTexts.LastTime = c.last;
     form.inputs.Step = std::stod(c.step);
     Run(false, tower);
     EXPECT_EQ(form.messages, std::vector<std::string>{c.message});

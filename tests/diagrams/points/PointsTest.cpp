@@ -110,7 +110,7 @@ std::array<std::string, 7> Results(const TPointRow& r) {
 
 TPointsInputs Inputs(const Sky& sky, double stepSeconds, double h = 0) {
   TSunTexts texts;
-  texts.Edit12 = DecimalText(sky.northDeg);
+  texts.North = DecimalText(sky.northDeg);
   TPointsInputs in;
   in.sun = MakeSunSettings(texts);
   in.planeHeight = h;
@@ -213,7 +213,7 @@ TEST(PointsShadow, ShadowEdgesCountAsShade) {
   // The tip of the noon shadow and the foot of a wall along the sun are on
   // the boundary; a millimetre off they are not.
   TSunTexts texts;
-  texts.RadioGroup1 = 1;
+  texts.Season = 1;
   const TSunSettings sun = MakeSunSettings(texts);
   double az = 0, ratio = 1;
   GetTaiyouIti(sun, 12, az, ratio);

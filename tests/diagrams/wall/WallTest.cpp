@@ -22,9 +22,9 @@ TLineList Box(double x0, double y0, double x1, double y1, double top) {
 
 TSunSettings Sun(const std::string& first = "8.0", const std::string& last = "16.0") {
   TSunTexts t;
-  t.Edit2 = first;
-  t.Edit7 = last;
-  t.Edit12 = "90.0";  // north up the drawing
+  t.FirstTime = first;
+  t.LastTime = last;
+  t.North = "90.0";  // north up the drawing
   return MakeSunSettings(t);
 }
 
