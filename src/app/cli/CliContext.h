@@ -87,6 +87,8 @@ std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeCopyCommand();
 std::unique_ptr<Command> makeHourlyCommand();
 std::unique_ptr<Command> makeSunCommand();
+std::unique_ptr<Command> makeBoundaryCommand();
+std::unique_ptr<Command> makeLinesCommand();
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -12,6 +12,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
 #ifdef SHADO_CLI_FORM_COMMANDS
   list.push_back(makeHourlyCommand());
   list.push_back(makeSunCommand());
+  list.push_back(makeBoundaryCommand());
+  list.push_back(makeLinesCommand());
 #endif
   return list;
 }

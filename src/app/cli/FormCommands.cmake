@@ -2,5 +2,7 @@
 target_sources(shado_cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FormOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HourlyCommand.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BoundaryCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinesCommand.cpp)
 target_link_libraries(shado_cli PUBLIC shado_command shado_host_automation)

@@ -7,7 +7,8 @@ namespace shado::command {
 namespace {
 
 // The registered controls, removed again when the commands go.
-constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1"};
+constexpr const char* kControls[] = {"Button2", "N8", "N6", "Button3", "Button17", "Button10", "SpeedButton1",
+                                     "Button20", "Button19"};
 
 }  // namespace
 
@@ -17,7 +18,9 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       cad_(platform_),
       acquisition_(form, platform_, cad_, model_),
       hourly_(form, platform_, cad_, model_),
-      north_(form, platform_, cad_) {
+      north_(form, platform_, cad_),
+      boundary_(form, platform_, cad_),
+      lineTool_(form, platform_, cad_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -31,6 +34,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button17", [this] { hourly_.Button17Click(); });        // ｱﾆﾒ
   r.Add("Button10", [this] { hourly_.Button10Click(); });        // 中止
   r.Add("SpeedButton1", [this] { north_.SpeedButton1Click(); });  // 真北 "..."
+  r.Add("Button20", [this] { boundary_.Button20Click(); });      // 境界線作成
+  r.Add("Button19", [this] { lineTool_.Button19Click(); });      // 線分化
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
 }
 

@@ -11,7 +11,9 @@
 
 #include "app/acquisition/AcquisitionCommand.h"
 #include "app/acquisition/BuildingModel.h"
+#include "app/command/BoundaryCommand.h"
 #include "app/command/HourlyCommand.h"
+#include "app/command/LineToolCommand.h"
 #include "app/command/NorthCommand.h"
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
@@ -32,6 +34,8 @@ class TShadoCommands {
   acquisition::TAcquisitionCommand& Acquisition() { return acquisition_; }
   THourlyCommand& Hourly() { return hourly_; }
   TNorthCommand& North() { return north_; }
+  TBoundaryCommand& Boundary() { return boundary_; }
+  TLineToolCommand& LineTool() { return lineTool_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -44,6 +48,8 @@ class TShadoCommands {
   acquisition::TAcquisitionCommand acquisition_;
   THourlyCommand hourly_;
   TNorthCommand north_;
+  TBoundaryCommand boundary_;
+  TLineToolCommand lineTool_;
 };
 
 }  // namespace shado::command
