@@ -92,6 +92,8 @@ std::unique_ptr<Command> makeSkyCommand();
 std::unique_ptr<Command> makeWallCommand();
 std::unique_ptr<Command> makePointsCommand();
 std::unique_ptr<Command> makeEqualTimeCommand();
+std::unique_ptr<Command> makeBoundaryCommand();
+std::unique_ptr<Command> makeLinesCommand();
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -17,6 +17,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   list.push_back(makeWallCommand());
   list.push_back(makePointsCommand());
   list.push_back(makeEqualTimeCommand());
+  list.push_back(makeBoundaryCommand());
+  list.push_back(makeLinesCommand());
 #endif
   return list;
 }

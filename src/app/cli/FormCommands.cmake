@@ -5,7 +5,9 @@ target_sources(shado_cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkyCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PointsCommand.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/EqualTimeCommand.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/EqualTimeCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BoundaryCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinesCommand.cpp)
 target_link_libraries(shado_cli PUBLIC shado_command shado_host_automation shado_sky shado_diagrams_points)
 # The wall drawing.
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/WallCommand.cpp)

@@ -16,7 +16,9 @@ constexpr const char* kControls[] = {
     // 特定点 (and the picking buttons of 天空２)
     "Button21", "Button22", "Button12", "Button16", "Button23", "Button15", "StringGrid2", "Edit41", "Edit6",
     // the equal-time diagram (its 中止 also stops the wall drawing)
-    "Button6", "Button7"};
+    "Button6", "Button7",
+    // 境界線作成, 線分化
+    "Button20", "Button19"};
 
 }  // namespace
 
@@ -30,7 +32,9 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       sky_(form, platform_, model_),
       wall_(form, platform_, cad_, model_),
       points_(form, platform_, cad_, model_),
-      equalTime_(form, platform_, cad_, model_) {
+      equalTime_(form, platform_, cad_, model_),
+      boundary_(form, platform_, cad_),
+      lineTool_(form, platform_, cad_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -63,6 +67,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("StringGrid2", [this] { points_.StringGrid2Click(); });
   r.Add("Edit41", [this] { points_.Edit41Change(); });          // 番号修正
   r.Add("Edit6", [this] { points_.Edit6Change(); });
+  r.Add("Button20", [this] { boundary_.Button20Click(); });      // 境界線作成
+  r.Add("Button19", [this] { lineTool_.Button19Click(); });      // 線分化
   form.Commands.HasBuilding = [this] { return !model_.empty(); };
   // 等時間 tab
   r.Add("Button6", [this] { equalTime_.Button6Click(); });  // 等時間日影

@@ -11,8 +11,10 @@
 
 #include "app/acquisition/AcquisitionCommand.h"
 #include "app/acquisition/BuildingModel.h"
+#include "app/command/BoundaryCommand.h"
 #include "app/command/HourlyCommand.h"
 #include "app/command/EqualTimeCommand.h"
+#include "app/command/LineToolCommand.h"
 #include "app/command/NorthCommand.h"
 #include "app/command/SkyCommand.h"
 #include "app/command/WallCommand.h"
@@ -40,6 +42,8 @@ class TShadoCommands {
   TWallCommand& Wall() { return wall_; }
   TPointsCommand& Points() { return points_; }
   TEqualTimeCommand& EqualTime() { return equalTime_; }
+  TBoundaryCommand& Boundary() { return boundary_; }
+  TLineToolCommand& LineTool() { return lineTool_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -56,6 +60,8 @@ class TShadoCommands {
   TWallCommand wall_;
   TPointsCommand points_;
   TEqualTimeCommand equalTime_;
+  TBoundaryCommand boundary_;
+  TLineToolCommand lineTool_;
 };
 
 }  // namespace shado::command

@@ -71,6 +71,7 @@ const std::vector<TSettingKey>& SettingKeys() {
         {"Layer", "Thatch", T, "Edit35", -1, "SHADO_THATCH", false},
         {"Layer", "Tsansya", T, "Edit36", -1, "SHADO_TSANSYA", false},
         {"Layer", "Ttateiti", T, "Edit37", -1, "SHADO_TTATEITI", false},
+        {"Layer", "Kyoukai", T, "Edit39", -1, "SHADO_KYOUKAI", false},
         // Applied last at start-up.
         {"Tenku", "IkkatsuA", T, "Edit8", -1, "75", false},
         {"Tenku", "IkkatsuB", T, "Edit40", -1, "300", false},

@@ -199,6 +199,7 @@ void TForm1::BuildControls() {
   WithText(Add(Edit35, "Edit35", 5, "GroupBox5", "(ﾊｯﾁ)"), "SHADO_THATCH");
   WithText(Add(Edit36, "Edit36", 5, "GroupBox5", "(三斜)"), "SHADO_TSANSYA");
   WithText(Add(Edit37, "Edit37", 5, "GroupBox5", "(位置)"), "SHADO_TTATEITI");
+  WithText(Add(Edit39, "Edit39", 5, "GroupBox5", "境界線"), "SHADO_KYOUKAI");
   Add(GroupBox11, "GroupBox11", 5, nullptr, "共通");
   WithText(Add(Edit38, "Edit38", 5, "GroupBox11", "文字高さ"), "300.0", "(実寸)");
   Add(GroupBox7, "GroupBox7", 5, nullptr, "等時間・壁面等時間");

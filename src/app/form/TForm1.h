@@ -121,6 +121,7 @@ class TForm1 {
   // ---- [5] 設定１ --------------------------------------------------------------------------------------
   TGroupBox GroupBox5, GroupBox11, GroupBox7;
   TEdit Edit27, Edit28, Edit29, Edit30, Edit31, Edit32, Edit33, Edit34, Edit35, Edit36, Edit37;
+  TEdit Edit39;  // 境界線: the layer of the boundary lines
   TEdit Edit38;
   TCheckBox CheckBox8;
   TEdit Edit9;

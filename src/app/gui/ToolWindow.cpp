@@ -437,8 +437,8 @@ void ToolWindow::layoutPages() {
     g5l->setHorizontalSpacing(4);
     g5l->setVerticalSpacing(1);
     const char* layers[] = {"Edit27", "Edit28", "Edit29", "Edit30", "Edit31", "Edit32",
-                            "Edit33", "Edit34", "Edit35", "Edit36", "Edit37"};
-    for (int i = 0; i < 11; ++i) g5l->addWidget(E(layers[i]), i % 6, i / 6);
+                            "Edit33", "Edit34", "Edit35", "Edit36", "Edit37", "Edit39"};
+    for (int i = 0; i < 12; ++i) g5l->addWidget(E(layers[i]), i % 6, i / 6);
     lay->addWidget(g5);
     auto* bottom = new QHBoxLayout;
     auto* g11 = static_cast<QGroupBox*>(W("GroupBox11"));

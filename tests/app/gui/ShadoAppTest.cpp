@@ -306,3 +306,28 @@ TEST(ShadoApp, SkyFactorOfTheGridRowsAndTheirCopy) {
   EXPECT_TRUE(text.startsWith(QStringLiteral("番号\t X座標"))) << text.toStdString();
   EXPECT_TRUE(text.contains(table->item(1, 7)->text())) << text.toStdString();
 }
+
+TEST(ShadoApp, BoundaryLinesOfThePickedSiteOnTheirLayer) {
+  Scenario s("boundary");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  ASSERT_FALSE(s.Button("Button20")->isEnabled());
+  s.Acquire(-1000, -1000, 31000, 31000);
+  ASSERT_TRUE(s.Button("Button20")->isEnabled());
+
+  // The site outline (a closed polyline from (-6000, -8000) to (40000, 38000)) picked on its left side.
+  auto* view = s.app.mainWindow().view();
+  WhenAsking(view, [&s, view] {
+    EXPECT_TRUE(s.app.toolWindow().isHidden());
+    QTest::mouseClick(view, Qt::LeftButton, {}, s.At(-6000, 15000));
+    QTest::mouseClick(view, Qt::RightButton, {}, s.At(-6000, 15000));
+  });
+  s.Button("Button20")->click();
+  EXPECT_FALSE(s.app.toolWindow().isHidden());
+  EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+  std::vector<const host::LwPolyline*> lines;
+  for (const auto& e : s.app.host().document().modelSpace().entities())
+    if (auto* p = e.as<host::LwPolyline>(); p && p->layer == "SHADO_KYOUKAI") lines.push_back(p);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->vertices.size(), 8u);
+  EXPECT_DOUBLE_EQ(lines[1]->vertices[1].x, 50000);  // 10 m right of the site's right side
+}
