@@ -41,7 +41,7 @@ void TEqualTimeCommand::Button6Click() {
   form_.ProgressFlag = false;
   form_.SetCaption(form_.Label2, "");
   if (model_.empty()) {
-    form_.ShowMessage(diagrams::kNoBuildingMessage);
+    form_.ShowMessage(diagrams::kToujiNoBuildingMessage);
     return;
   }
   if (!cad_.IsCadRunning()) {

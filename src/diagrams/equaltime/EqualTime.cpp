@@ -477,7 +477,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
 
   if (AryLineEnt.empty()) {
     result.noBuilding = true;
-    message(kNoBuildingMessage, "");
+    message(kToujiNoBuildingMessage, "");
     return result;
   }
 

@@ -25,7 +25,7 @@ namespace shado::diagrams {
 // The durations offered: index 0 .. 13 for 1.5 .. 8.0 hours.
 inline constexpr int kLevelCount = 14;
 
-inline constexpr const char* kNoBuildingMessage = "基準データが作成されていません．";
+inline constexpr const char* kToujiNoBuildingMessage = "基準データが作成されていません．";
 inline constexpr const char* kEmptyRangeMessage =
     "指定された時間以上の日影となる範囲がないため、等時間日影図は作成できません．";
 inline constexpr const char* kTooManySamplesMessage =

@@ -323,7 +323,7 @@ TEST(EqualTime, AnEmptyRangeSaysSoAndDrawsNothing) {
   TMeshWorkspace ws;
   const TEqualTimeResult none = ComputeEqualTime(Inputs({1.5}), {}, Sun(), ws, nullptr, report);
   EXPECT_TRUE(none.noBuilding);
-  EXPECT_EQ(boxes.back(), kNoBuildingMessage);
+  EXPECT_EQ(boxes.back(), kToujiNoBuildingMessage);
 }
 
 TEST(EqualTime, StatusesProgressAndTheMeshText) {
