@@ -170,6 +170,9 @@ class Selector {
     if (a.kind == InputAnswer::Kind::Enter) return true;
     if (a.kind == InputAnswer::Kind::Selection) {
       found = s_.ResolveSelection(a.selection);
+      // One object chosen in the view for a single selection is a pick: its point becomes
+      // LASTPOINT, as with a pick by point or handle.
+      if (single_ && found.size() == 1 && s_.ResolvePick(a, &pickPoint_)) hasPickPoint_ = true;
     } else if (a.kind == InputAnswer::Kind::Pick || a.kind == InputAnswer::Kind::Point) {
       GcadPoint at{0, 0, 0};
       if (const Entity* e = s_.ResolvePick(a, &at)) {

@@ -208,6 +208,13 @@ TEST_F(EndToEnd, DxfOutOfAPickedObjectReadsBack) {
   EXPECT_EQ(TextAfter("認識された数: ", afterSelect).substr(0, 1), "1");
   EXPECT_EQ(control.GetSysVar("LASTPOINT"), "2333.4583,3000.5000,0.0000");
 
+  // Chosen in the drawing view, the object comes as a selection of one: a pick all the same.
+  script->SelectHandles({circle->Handle()});
+  control.SendAcadCommand("\003\003LASTPOINT 123,456,789 ");
+  control.SendAcadCommand("SELECT SINGLE ");
+  ASSERT_EQ(control.WaitCommandEnd("SELECT", 100, 600), 1);
+  EXPECT_NE(control.GetSysVar("LASTPOINT"), "123.0000,456.0000,789.0000");
+
   // A name with blanks is one file name, not more input.
   const std::string file = Path("picked object.dxf");
   control.SendAcadCommand("FILEDIA 0 ");
