@@ -2,6 +2,8 @@
 // a Japanese layer, the output read back by ezdxf, the animation frames, a failure's exit code.
 #include <gtest/gtest.h>
 
+#include "Shell.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,21 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;  // stdout and stderr
-};
+using Result = shado::test::ShellResult;
 
-Result Shell(const std::string& command) {
-  Result r;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result Shell(const std::string& command) { return shado::test::RunShell(command, true); }
 
 class CliHourly : public ::testing::Test {
  protected:

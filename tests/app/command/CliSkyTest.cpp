@@ -2,6 +2,8 @@
 // into a copy of it, the CSV read back, the failures' exit codes.
 #include <gtest/gtest.h>
 
+#include "Shell.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,21 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;
-};
+using Result = shado::test::ShellResult;
 
-Result Shell(const std::string& command) {
-  Result r;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result Shell(const std::string& command) { return shado::test::RunShell(command, false); }
 
 class CliSky : public ::testing::Test {
  protected:

@@ -3,6 +3,8 @@
 // codes.
 #include <gtest/gtest.h>
 
+#include "Shell.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,21 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;
-};
+using Result = shado::test::ShellResult;
 
-Result Shell(const std::string& command) {
-  Result r;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result Shell(const std::string& command) { return shado::test::RunShell(command, false); }
 
 std::vector<std::string> Lines(const std::string& s) {
   std::vector<std::string> out;
