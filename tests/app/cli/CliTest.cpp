@@ -168,6 +168,7 @@ TEST(Cli, InfoReportsTheDrawing) {
 }
 
 TEST(Cli, InfoCountsAgreeWithAnIndependentReader) {
+  SKIP_WITHOUT_DXF_SAMPLES();
   std::vector<std::string> files = sampleFiles();
   auto expected = ezdxfCensus(files);
   int compared = 0;
