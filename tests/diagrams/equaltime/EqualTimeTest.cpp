@@ -403,6 +403,11 @@ TLineList Polygon(double cx, double cy, double radius, int n, double turn, doubl
 }  // namespace
 
 TEST(EqualTime, WholeRoofOutlinesPaintTheSameCellsAsTheirEdges) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Eighteen whole meshes compared cell for cell take too long under the sanitizers; the
+  // optimised build runs it, and the other equal-time tests cover both paths here.
+  GTEST_SKIP() << "too slow under the sanitizers; runs in the optimised build";
+#endif
   struct Case {
     const char* name;
     TLineList building;
