@@ -12,32 +12,10 @@ namespace shado::diagrams {
 
 namespace {
 
-constexpr int kCoarseCells = 480;
-constexpr double kCoarseStepMinutes = 2;
-constexpr double kLevelTolerance = 0.00001;
-constexpr int kMaxSamples = 0xFFFF;  // what a 16-bit counter holds
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-double SteadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The samples of a window: N = trunc(window minutes / step); samples 1 .. N - 1
-// (the window's own ends are not sampled). A hair of slack keeps a window
-// that is a whole number of steps from losing one to rounding.
-int StepCount(const TSunSettings& sun, double stepMinutes) {
-  const double n = std::trunc((sun.GB_owari - sun.GB_kaisi) * 60 / stepMinutes + 1e-9);
-  if (!(n > 0)) return 0;
-  return n > 1e9 ? 1000000000 : static_cast<int>(n);
-}
-
-// Threshold in samples of a duration: hours * 60 / step, one less when the
-// duration is the whole window (whose ends are not sampled).
 int Threshold(double hours, double stepMinutes, const TSunSettings& sun) {
-  double t = hours * 60 / stepMinutes;
-  if (hours >= sun.GB_owari - sun.GB_kaisi) t -= 1;
-  return static_cast<int>(std::max(1.0, std::ceil(t - kLevelTolerance)));
+  return SampleThreshold(hours, stepMinutes, sun.GB_owari - sun.GB_kaisi);
 }
 
 // The building's edges that cast a shadow on the measurement plane, without
@@ -324,13 +302,6 @@ std::string BorderMessage(const std::string& levelText, bool longerThanWindow) {
 std::string MeshSizeLabel(double m) {
   if (!(m > 0)) return "ﾒｯｼｭｻｲｽﾞ : 範囲なし";
   return Format1("ﾒｯｼｭｻｲｽﾞ : %.1f", m);
-}
-
-std::string ElapsedText(double seconds) {
-  const long s = std::lround(std::max(0.0, seconds));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  return buf;
 }
 
 double TToujiHani::MeshSize(int p) const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "diagrams/mesh/Contours.h"
+#include "diagrams/mesh/Sampling.h"
 #include "diagrams/mesh/ShadowMesh.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
@@ -43,8 +44,6 @@ int LevelColor(int index);
 std::string BorderMessage(const std::string& levelText, bool longerThanWindow);
 // "ﾒｯｼｭｻｲｽﾞ : 12.3" (mesh size m); for an empty range (m <= 0) a text saying so.
 std::string MeshSizeLabel(double m);
-// "h:mm:ss" of a duration in seconds.
-std::string ElapsedText(double seconds);
 
 struct TEqualTimeInputs {
   std::array<bool, kLevelCount> levels{};  // the durations that become lines

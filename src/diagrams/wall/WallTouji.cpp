@@ -3,40 +3,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Angles.h"
+#include "diagrams/mesh/Sampling.h"
 #include "diagrams/wall/Wall.h"
 
 namespace shado::diagrams {
 
 namespace {
 
-constexpr int kCoarseCells = 480;
-constexpr double kCoarseStepMinutes = 2;
-constexpr double kLevelTolerance = 0.00001;
-constexpr int kMaxSamples = 0xFFFF;
-constexpr long double kPi = 3.14159265358979323846L;
 constexpr int kColors[kWallLevelCount] = {5, 3, 6, 4, 2, 5, 3, 6};
-
-double SteadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-int StepCount(const TSunSettings& sun, double stepMinutes) {
-  const double n = std::trunc((sun.GB_owari - sun.GB_kaisi) * 60 / stepMinutes + 1e-9);
-  if (!(n > 0)) return 0;
-  return n > 1e9 ? 1000000000 : static_cast<int>(n);
-}
 
 std::string Format1(const char* format, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
-  return buf;
-}
-
-std::string Elapsed(double seconds) {
-  const long s = std::lround(std::max(0.0, seconds));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   return buf;
 }
 
@@ -257,9 +236,7 @@ TWallToujiResult ComputeKabeTouji(const TWallInputs& in, const TLineList& AryLin
       result.cancelled = true;
       break;
     }
-    double t = level.hours * 60 / stepMinutes;
-    if (in.lowerFullWindow && level.hours >= window) t -= 1;
-    level.threshold = static_cast<int>(std::max(1.0, std::ceil(t - kLevelTolerance)));
+    level.threshold = SampleThreshold(level.hours, stepMinutes, window, in.lowerFullWindow);
     level.end = TraceLevel(
         ws, g, level.threshold,
         [&](std::vector<TAcadPoint>& points) {
@@ -278,7 +255,7 @@ TWallToujiResult ComputeKabeTouji(const TWallInputs& in, const TLineList& AryLin
             const TAcadPoint& other = k == 0 ? pl[pl.size() - 2] : pl[1];
             const long double angle = Angle2D(anchor, other);
             line.labels.push_back(
-                {level.text, PolarPoint(anchor, angle + kPi / 4, 0.2L * in.textHeight), static_cast<double>(angle)});
+                {level.text, PolarPoint(anchor, angle + base::kPiL / 4, 0.2L * in.textHeight), static_cast<double>(angle)});
           }
           level.lines.push_back(std::move(line));
         },
@@ -291,7 +268,7 @@ TWallToujiResult ComputeKabeTouji(const TWallInputs& in, const TLineList& AryLin
     }
   }
   if (progress) progress->SetPosition(0);
-  status("所要時間 : " + Elapsed(now() - started));
+  status("所要時間 : " + ElapsedText(now() - started));
   meshSize(Format1("ﾒｯｼｭｻｲｽﾞ : %.1f", g.m));
   return result;
 }
