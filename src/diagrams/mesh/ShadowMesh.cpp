@@ -14,6 +14,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kBatch = 32;           // samples painted between two looks at the front end
 constexpr unsigned kMaxThreads = 16;
+constexpr std::uint64_t kStopGeneration = 0xFFFFFFFE;  // generation of the word that ends the helpers
 
 // The first row (column) whose cell reaches down to v, and the last whose cell
 // starts at or before v, within [lo, hi]; computed in double so that far-away
@@ -234,7 +235,6 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
   // in time simply leaves its bands to the others.
   std::atomic<std::uint64_t> state{std::uint64_t{0xFFFFFFFF} << 32 | static_cast<std::uint32_t>(bands)};
   std::atomic<int> done{0};
-  std::atomic<bool> finished{false};
   auto paintBand = [&](unsigned tid, int band, TFillScratch& scratch) {
     TShadowRaster& raster = ws.rasters[tid];
     const int r0 = band * bandRows;
@@ -265,22 +265,24 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
   // caller's polygon source or front end included).
   struct Helpers {
     std::vector<std::thread>& threads;
-    std::atomic<bool>& finished;
     std::atomic<std::uint64_t>& state;
     int bands;
     ~Helpers() {
-      finished.store(true, std::memory_order_release);
-      state.store(std::uint64_t{0xFFFFFFFE} << 32 | static_cast<std::uint32_t>(bands), std::memory_order_release);
+      state.store(std::uint64_t{kStopGeneration} << 32 | static_cast<std::uint32_t>(bands), std::memory_order_release);
       state.notify_all();
       for (std::thread& t : threads) t.join();
     }
-  } stopHelpers{helpers, finished, state, bands};
+  } stopHelpers{helpers, state, bands};
   if (threads > 1 && bands > 1) {
     for (unsigned t = 1; t < threads; ++t)
       helpers.emplace_back([&, t] {
         TFillScratch scratch;
-        while (!finished.load(std::memory_order_acquire)) {
+        for (;;) {
           const std::uint64_t seen = claim(t, scratch);
+          // The stop word is the last value the state ever takes: a helper
+          // that sees it leaves instead of waiting for a change that will
+          // not come.
+          if (seen >> 32 == kStopGeneration) break;
           state.wait(seen, std::memory_order_acquire);
         }
       });

@@ -162,6 +162,24 @@ TEST(AccumulateShadows, CountsTheSamplesCoveringEachCellOnAnyNumberOfThreads) {
   }
 }
 
+// Short runs end before the helpers have settled down to wait: every run
+// must still let its helpers go (a helper once waited for ever on the word
+// that tells it to leave) and count right.
+TEST(AccumulateShadows, ManyShortRunsOnManyThreadsAllEnd) {
+  const TCellPolygon square = Poly({{2, 2}, {20, 2}, {20, 20}, {2, 20}});
+  TMeshWorkspace ws;
+  for (int i = 0; i < 2000; ++i) {
+    TSampleRun run;
+    run.p = 32;
+    run.first = 1;
+    run.last = 1 + i % 3;
+    run.threads = 2 + i % 7;
+    ASSERT_TRUE(AccumulateShadows(ws, run, [&](int, std::vector<TCellPolygon>& out) { out.push_back(square); }, nullptr));
+    ASSERT_EQ(ws.Count(10, 10), run.last) << "run " << i;
+    ASSERT_EQ(ws.Count(25, 25), 0) << "run " << i;
+  }
+}
+
 TEST(AccumulateShadows, AStopEndsTheSampling) {
   struct StopAfter : TProgress {
     int pumps = 0;
