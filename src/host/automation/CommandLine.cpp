@@ -194,6 +194,7 @@ class Selector {
     if (hasPickPoint_) s_.vars().Set("LASTPOINT", pickPoint_);
   }
   const std::vector<std::uint64_t>& ids() const { return ids_; }
+  bool single() const { return single_; }
 
  private:
   bool Round(const std::vector<const Entity*>& found, std::string& echo) {
@@ -231,6 +232,13 @@ class SelectCommand : public Command {
     return Finish(done);
   }
   Result Answer(const InputAnswer& a) override { return Finish(sel_.Answer(a, echo_)); }
+  // After SINGLE the first object chosen in the view ends the selection, as
+  // a typed pick does.
+  InputRequest Request() const override {
+    InputRequest r = Command::Request();
+    r.singleSelection = sel_.single();
+    return r;
+  }
 
  private:
   Result Finish(bool done) {

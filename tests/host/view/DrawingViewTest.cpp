@@ -178,6 +178,23 @@ TEST_F(ViewFixture, SelectionTakesWindowsCrossingsAndPicksEndedByEnterOrRightCli
   set->Delete();
 }
 
+// SELECT SINGLE at the command line (how the line tool asks for its object):
+// the first object clicked ends the selection, with no Enter needed.
+TEST_F(ViewFixture, ASingleSelectionAtTheCommandLineEndsWithTheFirstClick) {
+  User([this] {
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, At(200, 50) + QPoint(0, 2));
+    // Had the click not ended it, the prompt would still wait: end it for the test to go on.
+    if (view->isAsking()) QTest::keyClick(view.get(), Qt::Key_Escape);
+  });
+  host->TypeCommand("SELECT SINGLE ");
+  host->ProcessEvents();
+  EXPECT_TRUE(host->commandLine().IsIdle());
+  // The chosen object's point (on line B, y = 50) becomes the last point.
+  EXPECT_NE(host->Variables().Text("LASTPOINT").find(",50.0000,"), std::string::npos)
+      << host->Variables().Text("LASTPOINT");
+  EXPECT_NE(host->HistoryText().find("認識された数: 1"), std::string::npos) << host->HistoryText();
+}
+
 TEST_F(ViewFixture, AClickInsideALargeOutlineButAwayFromItsSidesStartsARectangle) {
   // A site outline around everything: its box holds every click, its sides are far away.
   LwPolyline site;
