@@ -38,6 +38,18 @@ void TStringGrid::SetRowCount(int n) {
   Row = std::min(Row, rowCount_ - 1);
 }
 
+bool TStringGrid::MoveRow(int from, int to) {
+  const auto movable = [this](int r) { return r >= FixedRows && r < rowCount_; };
+  if (!movable(from) || !movable(to)) return false;
+  auto first = cells_.begin();
+  if (from < to)
+    std::rotate(first + from, first + from + 1, first + to + 1);
+  else if (from > to)
+    std::rotate(first + to, first + from, first + from + 1);
+  Row = to;
+  return true;
+}
+
 int TStringGrid::ColWidth(int col) const {
   if (col < 0 || col >= colCount_) return DefaultColWidth;
   return colWidths_[static_cast<std::size_t>(col)];

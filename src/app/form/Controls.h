@@ -81,6 +81,7 @@ struct TStringGrid : TControl {
   int DefaultColWidth = 64;
   int Row = 1;  // selected row
   bool RowSelect = false;
+  bool RowMoving = false;  // rows can be dragged into another order
   std::string PopupMenu;
 
   // Sets the default width and, as the toolkit does, resets every column to it.
@@ -93,6 +94,10 @@ struct TStringGrid : TControl {
   void SetColWidth(int col, int width);
   const std::string& Cell(int col, int row) const;
   void SetCell(int col, int row, std::string text);
+  // Moves row `from` to index `to` with all its cells (both below the fixed
+  // rows), as a row dragged by the user; the selection goes with the moved
+  // row. False, and nothing moved, when either is not a movable row.
+  bool MoveRow(int from, int to);
 
  private:
   int colCount_ = 5;

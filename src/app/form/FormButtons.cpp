@@ -34,6 +34,7 @@ std::vector<TControl*> TForm1::StartingButtons() {
 }
 
 void TForm1::SetCommandRunning(bool running, TButton& stop) {
+  CommandRunning = running;
   for (TControl* c : StartingButtons()) SetEnabled(*c, !running);
   SetEnabled(stop, running);
 }

@@ -124,6 +124,7 @@ void TForm1::BuildControls() {
   Add(StringGrid2, "StringGrid2", 2, nullptr, "", "右クリックで順位反転");
   StringGrid2.SetColCount(11);
   StringGrid2.RowSelect = true;
+  StringGrid2.RowMoving = true;
   StringGrid2.PopupMenu = "PopupMenu1";
   Add(Edit41, "Edit41", 2, nullptr, "番号修正");
   WithText(Add(Edit6, "Edit6", 2, nullptr, "測定面の高さ"), "0.0", "ﾒｰﾄﾙ");

@@ -232,6 +232,8 @@ class TForm1 {
   // running: the starting buttons off and `stop` (the 中止 of the command's page) on; not running: the
   // reverse.
   void SetCommandRunning(bool running, TButton& stop);
+  // A long command runs (between SetCommandRunning(true) and (false)).
+  bool CommandRunning = false;
   // The commands that need a building, enabled after an acquisition.
   void EnableBuildingCommands();
   // The right button on 取得: enables the pop-up items by the files of the previous acquisitions.

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <type_traits>
+#include <utility>
+#include <functional>
 
 #include "app/form/KeyFilters.h"
 #include "app/gui/PreviewImage.h"
@@ -35,6 +38,35 @@ namespace shado::gui {
 using namespace shado::form;
 
 namespace {
+
+// Rows of a grid dragged into another order: pressed on one row, released on
+// another. Qt's own drag and drop of table items would move single cells.
+class RowDrag : public QObject {
+ public:
+  RowDrag(QTableWidget* table, std::function<void(int, int)> moved)
+      : QObject(table), table_(table), moved_(std::move(moved)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const int row = table_->rowAt(mouse->position().toPoint().y());
+    if (type == QEvent::MouseButtonPress) {
+      from_ = row;
+    } else {
+      const int from = std::exchange(from_, -1);
+      if (from >= 0 && row >= 0 && row != from) moved_(from, row);
+    }
+    return false;
+  }
+
+ private:
+  QTableWidget* table_;
+  std::function<void(int, int)> moved_;
+  int from_ = -1;
+};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -714,6 +746,14 @@ QWidget* ToolWindow::make(TStringGrid& kind) {
     sg->Row = row + sg->FixedRows;
     if (form_->Registry.Has(sg->Name)) run(sg->Name);
   });
+  // Rows dragged into another order, on a grid that allows it (set when the form
+  // is created); not while a computation reads the rows in their order.
+  table->viewport()->installEventFilter(new RowDrag(table, [this, sg](int from, int to) {
+    if (!sg->RowMoving || updating_ || form_->CommandRunning) return;
+    if (!sg->MoveRow(from + sg->FixedRows, to + sg->FixedRows)) return;
+    refresh(*sg);
+    if (form_->Registry.Has(sg->Name)) run(sg->Name);  // the moved row is the chosen one
+  }));
   w = table;
   return w;
 }

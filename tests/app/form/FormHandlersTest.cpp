@@ -35,6 +35,36 @@ TEST(FormControls, EveryControlIsFoundByItsDesignerName) {
   EXPECT_EQ(f.form.PageControl1.Pages.size(), 7u);
 }
 
+// A row dragged to another place takes all its cells along; the header row
+// and rows outside the grid cannot move.
+TEST(FormControls, GridRowsMoveWithAllTheirCells) {
+  struct Case {
+    int from, to;
+    bool moved;
+    const char* order;  // column 0 of rows 1..4 afterwards
+  } cases[] = {
+      {1, 3, true, "bcad"}, {4, 1, true, "dabc"}, {2, 2, true, "abcd"},
+      {0, 2, false, "abcd"},   {2, 5, false, "abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    TStringGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(5);
+    for (int r = 1; r <= 4; ++r)
+      for (int col = 0; col < 3; ++col) g.SetCell(col, r, std::string(1, static_cast<char>('a' + r - 1)) + std::to_string(col));
+    g.Row = 2;
+    EXPECT_EQ(g.MoveRow(c.from, c.to), c.moved);
+    std::string order;
+    for (int r = 1; r <= 4; ++r) {
+      order += g.Cell(0, r)[0];
+      EXPECT_EQ(g.Cell(2, r), std::string(1, g.Cell(0, r)[0]) + "2");  // whole rows moved
+    }
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(g.Row, c.moved ? c.to : 2);
+  }
+}
+
 TEST(FormHandlers, SeasonSetsTheDeclination) {
   Fixture f;
   const double expected[] = {-0.4092797095926703, 0.0, 0.4092797095926703};

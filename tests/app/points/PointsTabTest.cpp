@@ -84,6 +84,18 @@ TEST(PointsTab, RecalculateStopRenameAndCopy) {
   EXPECT_EQ(table->item(1, 3)->text(), "S1");
   EXPECT_EQ(f.StringGrid2.Cell(3, 2), "S1");
 
+  // A row dragged onto the first one moves there with its results; it stays the chosen row.
+  const QString duration = table->item(1, 4)->text();
+  QTest::mousePress(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 2)).center());
+  QTest::mouseMove(table->viewport(), table->visualRect(table->model()->index(0, 2)).center());
+  QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 2)).center());
+  EXPECT_EQ(f.StringGrid2.Cell(3, 1), "S1");
+  EXPECT_EQ(f.StringGrid2.Cell(3, 2), "A");
+  EXPECT_EQ(table->item(0, 3)->text(), "S1");
+  EXPECT_EQ(table->item(0, 4)->text(), duration);
+  EXPECT_EQ(f.StringGrid2.Row, 1);
+  EXPECT_EQ(rename->text(), "S1");
+
   // すべてをクリップボードにコピー while the tab shows.
   f.PageControl1.ActivePageIndex = 2;
   f.NotifyAll();
