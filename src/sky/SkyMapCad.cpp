@@ -1,5 +1,7 @@
 #include "sky/SkyMapCad.h"
 
+#include <cmath>
+
 #include "automation/RunningObjects.h"
 #include "cad/DrawingOutput.h"
 #include "sky/CadArea.h"
@@ -225,7 +227,7 @@ void TSkyMapDrawer::DrawTenkuText(double menseki, int typ) {
   const double scale = in_.settings.syakudo;
   const long double R = in_.R(typ);
   const double Rp = static_cast<double>(R / scale);
-  const double C = Rp * Rp * M_PI;
+  const double C = Rp * Rp * static_cast<double>(kPi);
   const double o = menseki / scale / scale;
   const int t = typ == kTypeB ? 1 : 0;
   TTenkuText text;
@@ -259,7 +261,7 @@ void TSkyMapDrawer::DrawTateiti(int typ) {
 int TSkyMapDrawer::DrawBatch(int typ, const std::vector<TSkyMapRow>& rows, TAcadPoint centre) {
   const long double pitch = static_cast<long double>(in_.pitch[typ == kTypeB]) * in_.settings.syakudo;
   if (pitch == 0 || !Connect()) return 0;
-  const double a = in_.Rotation() * M_PI / 180;
+  const double a = in_.Rotation() * static_cast<double>(kPi) / 180;
   int drawn = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const TSkyMapRow& r = rows[i];

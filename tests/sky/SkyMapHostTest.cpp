@@ -8,6 +8,7 @@
 #include "SkyModels.h"
 #include "cad/DrawingOutput.h"
 #include "host/core/Document.h"
+#include "sky/CadArea.h"
 #include "sky/SkyFactor.h"
 #include "sky/SkyMapCad.h"
 
@@ -31,13 +32,14 @@ struct SkyMapHost : HostFixture {
     state.IDPOINT1 = SetAcadPoint(6000, -4000, 0);
   }
   std::string Make(int typ, bool insert) {
-    cad::CadWindowControl control(Platform());
+    const cad::CadPlatform platform = Platform();
+    cad::CadWindowControl control(platform);
     struct Ui : TCommandUi {
       std::vector<std::string>& m;
       explicit Ui(std::vector<std::string>& m) : m(m) {}
       void ShowMessage(const std::string& t) override { m.push_back(t); }
     } box(messages);
-    TSkyMapDrawer d(Platform(), control, box, model, sw, state, in);
+    TSkyMapDrawer d(platform, control, box, model, sw, state, in);
     return d.MakeTenkuzu(typ, insert);
   }
   std::vector<const host::Text*> Texts(const std::string& layer) {
@@ -75,7 +77,8 @@ TEST_F(SkyMapHost, TypeBWithBothTablesPlacedWhereTheUserPoints) {
   state.GB_TenMeiB = "P1";
   script->Point({100000, 0, 0}).Point({140000, 30000, 0}).Point({140000, -30000, 0});
   {
-    cad::UndoBracket undo(*Doc());
+    auto doc = Doc();
+    cad::UndoBracket undo(*doc);
     EXPECT_EQ(Make(kTypeB, true), "TENKU_1");
     undo.End();
   }
@@ -183,8 +186,9 @@ TEST_F(SkyMapHost, AreaMethodTextAndCancelledPlacement) {
 TEST_F(SkyMapHost, BatchRowOfMapsAtThePitch) {
   in.menseki = 2;
   in.kyuseki[0] = in.tateiti[0] = true;  // not drawn in a batch
-  cad::CadWindowControl control(Platform());
-  TSkyMapDrawer d(Platform(), control, ui, model, sw, state, in);
+  const cad::CadPlatform platform = Platform();
+  cad::CadWindowControl control(platform);
+  TSkyMapDrawer d(platform, control, ui, model, sw, state, in);
   const std::vector<TSkyMapRow> rows = {
       {"6000", "-4000", "1", ""}, {"-3000", "4000", "2", "2"}, {"6000", "20000", "3", ""}, {"", "", "", ""},
       {"0", "-9000", "5", ""}};
