@@ -378,7 +378,8 @@ TSkyItems TateitiTableItems(const TTateitiTable& t, const std::string& layer) {
     text(FormatFixed(r.takasa / 1000, 3), 8.75L, y, 2);
     text(FormatFixed(TateitiDirection(r.houido, t.north), 3), 11.75L, y, 2, 0.75);
     text(FormatFixed(r.miagedo, 3), 14.75L, y, 2);
-    text(FormatFixed(r.rcosh, 3), 17.75L, y, 2);
+    // R·cos h is kept in drawing units; its column is paper mm like the radius above it.
+    text(FormatFixed(r.rcosh / t.scale, 3), 17.75L, y, 2);
   }
   return out;
 }

@@ -211,6 +211,9 @@ TEST(SkyMapPositionTable, RowsSortedDirectionsFoldedAndSize) {
   EXPECT_EQ(TextOf(items, "-60.000")->width, 0.75);
   EXPECT_EQ(TextOf(items, "270.000")->a.y, -3.5L * u);
   EXPECT_NE(TextOf(items, "12.000"), nullptr);
+  // R·cos h in paper mm, as the column and the radius line above it say: 2000 drawing units at 1:100.
+  ASSERT_NE(TextOf(items, "20.000"), nullptr);
+  EXPECT_EQ(TextOf(items, "20.000")->a.x, 17.75L * u);
   EXPECT_NE(TextOf(items, "天空図半径(R) = 25.000 (図寸mm)"), nullptr);
   EXPECT_NE(TextOf(items, "建物位置確認表"), nullptr);
 }
