@@ -233,6 +233,15 @@ void InsertBlockAt(IGcadDocument& doc, const GcadPoint& insertion, IGcadBlock& b
   block.Delete();
 }
 
+bool PlaceNewBlock(const CadPlatform& platform, IGcadApplication& app, IGcadDocument& doc, IGcadBlock& block,
+                   const std::string& rotationText, GcadPoint* insertion) {
+  const std::string name = block.Name();
+  const auto [before, after] = placeByUser(platform, app, doc, block, rotationText);
+  const bool placed = after != before && ExplodeLastInsert(doc, name, insertion);
+  DeleteBlockDef(doc, name);
+  return placed;
+}
+
 UndoBracket::UndoBracket(IGcadDocument& doc) : doc_(doc) { doc_.StartUndoMark(); }
 
 void UndoBracket::End() {

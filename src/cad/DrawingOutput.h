@@ -78,6 +78,14 @@ std::string ExplodePurgeFailedMessage(const std::string& blockName);
 void InsertBlockAt(IGcadDocument& doc, const GcadPoint& insertion, IGcadBlock& block,
                    double rotation, bool keepAsBlock);
 
+// The sky maps and their tables: lets the user place `block` as
+// InsertNewBlock does, then explodes the placed reference and deletes the
+// block definition. True when it was placed (its insertion point in
+// *insertion when given). A cancelled placement deletes the definition too,
+// so no unreferenced block stays behind.
+bool PlaceNewBlock(const CadPlatform& platform, IGcadApplication& app, IGcadDocument& doc, IGcadBlock& block,
+                   const std::string& rotationText, GcadPoint* insertion = nullptr);
+
 // The undo bracket of a drawing command: begins an undo group on
 // construction; End() ends it and regenerates the drawing. When the command
 // ends by an error before End(), the destructor still ends the group (and

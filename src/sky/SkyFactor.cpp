@@ -409,7 +409,7 @@ bool WidestPair(const std::vector<TAcadPoint>& points, TAcadPoint& N, TAcadPoint
 }
 
 bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSansyaPoints& out,
-                     TTempPointList* AryTempPoint) {
+                     TTempPointList* AryTempPoint, bool skipTurnBack) {
   out = TSansyaPoints{};
   const long double eps = R * 0.000005L;
   const double Rp = static_cast<double>(R / scale);
@@ -422,7 +422,7 @@ bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSan
   const std::size_t n = outline.size();
   auto examine = [&](const TAcadPoint& V, const TAcadPoint& a, const TAcadPoint& b) {
     const double angle = Folded(TurnAngle(a, V, b));
-    if (angle < kCornerAngle && Distance2D(kO, V) + eps < R) {
+    if (angle < kCornerAngle && (!skipTurnBack || angle > 0) && Distance2D(kO, V) + eps < R) {
       out.corners.push_back(V);
       if (AryTempPoint)
         AryTempPoint->push_back(TTempPoint{static_cast<std::int32_t>(AryTempPoint->size()), V, {}});
@@ -492,6 +492,9 @@ bool Triangle(TAcadPoint N, TAcadPoint E, TSansya& row) {
   if (!Intersect2D(N, kO, E, PolarPoint(E, Angle2D(kO, N) + kHalfPi, 100), false, F)) return false;
   row.teihen = static_cast<double>(Distance2D(kO, N));
   row.takasa = static_cast<double>(Distance2D(E, F));
+  row.N = N;
+  row.E = E;
+  row.F = F;
   return row.takasa > 0.1;
 }
 

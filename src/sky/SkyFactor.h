@@ -120,6 +120,9 @@ struct TSansya {
   double teihen = 0;   // base: distance from O to the farther corner, drawing units
   double takasa = 0;   // height of the nearer corner over the base line, drawing units
   double menseki = 0;  // area, paper mm², rounded
+  // Where it lies on the map: N the farther corner (the base runs O-N), E the
+  // nearer one and F the foot of the height on the line O-N.
+  TAcadPoint N, E, F;
 };
 
 // The first half of the triangle method.
@@ -145,8 +148,10 @@ struct TSansyaPoints {
 // pair, sector, circle and sample points. False with fewer than two corners
 // (only `corners` is then filled). The corners also go to `AryTempPoint` when
 // given.
+// With `skipTurnBack` a vertex where the chain turns straight back (angle 0)
+// is no corner either (the drawn triangles).
 bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSansyaPoints& out,
-                     TTempPointList* AryTempPoint = nullptr);
+                     TTempPointList* AryTempPoint = nullptr, bool skipTurnBack = false);
 
 enum class TSansyaMode { Inscribed, Circumscribed };
 

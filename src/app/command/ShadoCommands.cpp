@@ -18,7 +18,9 @@ constexpr const char* kControls[] = {
     // the equal-time diagram (its 中止 also stops the wall drawing)
     "Button6", "Button7",
     // 境界線作成, 線分化
-    "Button20", "Button19"};
+    "Button20", "Button19",
+    // the sky maps
+    "Button8", "Button11", "Button13", "Button14", "Button18", "Button24"};
 
 }  // namespace
 
@@ -34,7 +36,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       points_(form, platform_, cad_, model_),
       equalTime_(form, platform_, cad_, model_),
       boundary_(form, platform_, cad_),
-      lineTool_(form, platform_, cad_) {
+      lineTool_(form, platform_, cad_),
+      skyMap_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -74,6 +77,13 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button6", [this] { equalTime_.Button6Click(); });  // 等時間日影
   r.Add("Button7", [this] { equalTime_.Button7Click(); });  // 中止
   form.Commands.CheckListBox1Click = [this] { equalTime_.CheckListBox1Click(); };
+  // The sky maps (天空１, 天空２).
+  r.Add("Button8", [this] { skyMap_.Button8Click(sky::kTypeA); });    // 測定点指示 (A)
+  r.Add("Button11", [this] { skyMap_.Button8Click(sky::kTypeB); });   // 測定点指示 (B)
+  r.Add("Button13", [this] { skyMap_.Button13Click(sky::kTypeA); });  // 作図(A)
+  r.Add("Button14", [this] { skyMap_.Button13Click(sky::kTypeB); });  // 作図(B)
+  r.Add("Button18", [this] { skyMap_.Button18Click(sky::kTypeA); });  // 一括(A)
+  r.Add("Button24", [this] { skyMap_.Button18Click(sky::kTypeB); });  // 一括(B)
 }
 
 TShadoCommands::~TShadoCommands() {

@@ -1,0 +1,160 @@
+// shado-cli skymap IN.dxf -o OUT.dxf --select SPEC --at X,Y[,NAME[,HEIGHT_M]]... --type A|B [--batch]
+// [--point X,Y]...: the sky maps (天空図) of measurement points with their result texts and, when their
+// boxes are on, the area calculation table (求積表) and the building position table (建物位置確認表),
+// written into a copy of the drawing; --png / --pdf print them.
+#include <CLI/CLI.hpp>
+#include <array>
+#include <sstream>
+
+#include "app/cli/CliContext.h"
+#include "app/cli/FormOptions.h"
+#include "app/command/ShadoCommands.h"
+
+namespace shado::cli {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) out.push_back(part);
+  if (!s.empty() && s.back() == sep) out.emplace_back();
+  return out;
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+class SkyMapCommand : public Command {
+ public:
+  CLI::App* declare(CLI::App& parser, Context& ctx) override {
+    sub_ = parser.add_subcommand(
+        "skymap",
+        "Draw the sky maps (天空図) of measurement points around the selected building, with their result "
+        "texts, area calculation tables (求積表) and building position tables (建物位置確認表)");
+    sub_->add_option("input", input_, "The drawing with the building")->required()->option_text("IN.dxf");
+    sub_->add_option("-o,--output", output_, "Where to write the drawing with the sky maps")
+        ->required()
+        ->option_text("OUT.dxf");
+    sub_->add_option("--at", at_,
+                     "A measurement point (repeatable, in grid order); the name defaults to the row number, the "
+                     "height to the plane height (Tenku.Takasa)")
+        ->option_text("X,Y[,NAME[,HEIGHT_M]]")
+        ->allow_extra_args(false)
+        ->required();
+    sub_->add_option("--type", type_, "The map type: A (small, Tenku.Hankei) or B (large, Tenku.HankeiB)")
+        ->check(CLI::IsMember({"A", "B"}))
+        ->option_text("A|B");
+    sub_->add_flag("--batch", batch_,
+                   "All maps in a row (一括): the first --point is the centre of the first map, the next ones "
+                   "follow at the X pitch (Tenku.IkkatsuA / Tenku.IkkatsuB, paper mm); only hatch and result "
+                   "texts are drawn");
+    sub_->add_option("--scale", scale_, "Drawing scale denominator (Tenku.Syakudo)")->option_text("N");
+    options_.declare(*sub_);
+    prompts_.declare(*sub_, true);
+    ctx.addPictureOptions(*sub_);
+    sub_->footer(
+        "Without --batch each --at row gets its map as 作図 draws it, and every placement the drawing asks "
+        "for takes the next --point: the map's centre, then the area table's top-left corner (Tenku.Kyuseki / "
+        "Tenku.KyusekiB), then the position table's (Tenku.tateiti / Tenku.tateitiB). The tables and triangles "
+        "come with the triangle methods only: --set Tenku.Menseki=1 (planned) or 2 (conforming); 0 is AREA.\n"
+        "Settings: Tenku.Syakudo (scale), Tenku.Hankei/HankeiB (radius, paper mm), Tenku.Moji/MojiB (text "
+        "height), Tenku.Memori/MemoriB (scale marks, degrees), Tenku.Hatch/HatchB (hatch, degrees), "
+        "Tenku.Kaiten (turn the map to true north), Common.makita (true north), Layer.Tenku / Tmemori / "
+        "Thatch / Tsansya / Ttateiti (layers).");
+    return sub_;
+  }
+
+  int run(Context& ctx) override {
+    ctx.protectInput(input_);
+    ctx.checkNotInput(output_, "output drawing");
+    ctx.checkPictureOutputs();
+    if (!scale_.empty()) {
+      double v = 0;
+      if (!TextToNumber(scale_, v) || v <= 0) throw UsageError("--scale: '" + scale_ + "' is not a scale");
+    }
+    if (batch_ && prompts_.points.empty())
+      throw UsageError("skymap --batch: give the centre of the first map with --point");
+    std::vector<std::array<std::string, 4>> points;
+    for (const std::string& a : at_) {
+      auto parts = Split(a, ',');
+      if (parts.size() < 2 || parts.size() > 4) throw UsageError("--at: '" + a + "' is not X,Y[,NAME[,HEIGHT_M]]");
+      parts.resize(4);
+      for (int i : {0, 1, 3}) {
+        parts[i] = Trimmed(parts[i]);
+        double v = 0;
+        if ((i < 3 || !parts[i].empty()) && !TextToNumber(parts[i], v))
+          throw UsageError("--at: '" + parts[i] + "' in '" + a + "' is not a number");
+      }
+      points.push_back({parts[0], parts[1], parts[2], parts[3]});
+    }
+
+    FormSession s(ctx.err(), ctx.load(input_));
+    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
+    options_.apply(*s.form);
+    form::TForm1& f = *s.form;
+    if (!scale_.empty()) f.SetText(f.Edit19, scale_);
+    if (!options_.plane.empty()) f.SetText(f.Edit17, options_.plane);
+    prompts_.queue(*sub_, s.host.document(), *s.input);
+    command::TShadoCommands commands(f, s.platform);
+
+    if (!f.Run("Button2") && s.ui.Failed()) return kExitError;
+    s.FlushHistory(ctx.err());
+    if (commands.AryLineEnt().empty())
+      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+
+    form::TStringGrid& g = f.StringGrid1;
+    g.SetRowCount(static_cast<int>(points.size()) + g.FixedRows);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const int r = static_cast<int>(i) + g.FixedRows;
+      const auto& p = points[i];
+      g.SetCell(0, r, std::to_string(i + 1));
+      g.SetCell(1, r, p[0]);
+      g.SetCell(2, r, p[1]);
+      g.SetCell(3, r, p[2].empty() ? std::to_string(i + 1) : p[2]);
+      g.SetCell(4, r, p[3].empty() ? f.Edit17.Text : p[3]);
+    }
+
+    const bool b = type_ == "B";
+    if (batch_) {
+      if (!f.Run(b ? "Button24" : "Button18")) return kExitError;
+    } else {
+      f.CheckBox9.Checked = false;
+      for (int r = g.FixedRows; r < g.RowCount(); ++r) {
+        g.Row = r;
+        if (!f.Run(b ? "Button14" : "Button13")) return kExitError;
+      }
+    }
+    s.ui.FinishProgress();
+    s.FlushHistory(ctx.err());
+    if (s.ui.Failed()) return kExitError;
+    if (s.input->Remaining() > 0)
+      ctx.err() << "shado-cli: note: " << s.input->Remaining() << " answer(s) were not asked for\n";
+
+    try {
+      s.host.Save(output_);
+    } catch (const std::exception& e) {
+      throw CliError("cannot write '" + output_ + "': " + e.what());
+    }
+    ctx.writePictures(s.host.document());
+    return kExitOk;
+  }
+
+ private:
+  CLI::App* sub_ = nullptr;
+  std::string input_, output_, scale_, type_ = "B";
+  std::vector<std::string> at_;
+  bool batch_ = false;
+  FormOptions options_;
+  PromptOptions prompts_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeSkyMapCommand() { return std::make_unique<SkyMapCommand>(); }
+
+}  // namespace shado::cli
