@@ -94,6 +94,8 @@ std::unique_ptr<Command> makePointsCommand();
 std::unique_ptr<Command> makeEqualTimeCommand();
 std::unique_ptr<Command> makeBoundaryCommand();
 std::unique_ptr<Command> makeLinesCommand();
+// The regulation check.
+std::unique_ptr<Command> makeKiseiCommand();
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -19,6 +19,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   list.push_back(makeEqualTimeCommand());
   list.push_back(makeBoundaryCommand());
   list.push_back(makeLinesCommand());
+  // The regulation check.
+  list.push_back(makeKiseiCommand());
 #endif
   return list;
 }

@@ -11,3 +11,5 @@ target_sources(shado_cli PRIVATE
 target_link_libraries(shado_cli PUBLIC shado_command shado_host_automation shado_sky shado_diagrams_points)
 # The wall drawing.
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/WallCommand.cpp)
+# The regulation check.
+target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KiseiCommand.cpp)

@@ -18,7 +18,9 @@ constexpr const char* kControls[] = {
     // the equal-time diagram (its 中止 also stops the wall drawing)
     "Button6", "Button7",
     // 境界線作成, 線分化
-    "Button20", "Button19"};
+    "Button20", "Button19",
+    // 規制判定
+    "Button30"};
 
 }  // namespace
 
@@ -34,7 +36,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       points_(form, platform_, cad_, model_),
       equalTime_(form, platform_, cad_, model_),
       boundary_(form, platform_, cad_),
-      lineTool_(form, platform_, cad_) {
+      lineTool_(form, platform_, cad_),
+      kisei_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -74,6 +77,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button6", [this] { equalTime_.Button6Click(); });  // 等時間日影
   r.Add("Button7", [this] { equalTime_.Button7Click(); });  // 中止
   form.Commands.CheckListBox1Click = [this] { equalTime_.CheckListBox1Click(); };
+  // 日影規制 (its 中止 is the tab's Button7)
+  r.Add("Button30", [this] { kisei_.Button30Click(); });  // 規制判定
 }
 
 TShadoCommands::~TShadoCommands() {

@@ -19,6 +19,7 @@
 #include "app/command/SkyCommand.h"
 #include "app/command/WallCommand.h"
 #include "app/command/PointsCommand.h"
+#include "app/command/KiseiCommand.h"
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
@@ -44,6 +45,7 @@ class TShadoCommands {
   TEqualTimeCommand& EqualTime() { return equalTime_; }
   TBoundaryCommand& Boundary() { return boundary_; }
   TLineToolCommand& LineTool() { return lineTool_; }
+  TKiseiCommand& Kisei() { return kisei_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -62,6 +64,7 @@ class TShadoCommands {
   TEqualTimeCommand equalTime_;
   TBoundaryCommand boundary_;
   TLineToolCommand lineTool_;
+  TKiseiCommand kisei_;
 };
 
 }  // namespace shado::command
