@@ -59,7 +59,7 @@ std::vector<P2> DeemedSite(const TLineList& outline, const std::vector<double>& 
 double DistanceToSite(const std::vector<P2>& poly, double x, double y) {
   const std::size_t n = poly.size();
   bool inside = false;
-  double best = std::numeric_limits<double>::infinity();
+  double best = std::numeric_limits<double>::infinity();  // squared
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const P2& p = poly[i];
     const P2& q = poly[j];
@@ -68,9 +68,10 @@ double DistanceToSite(const std::vector<P2>& poly, double x, double y) {
     const double l2 = dx * dx + dy * dy;
     double t = l2 > 0 ? ((x - p.x) * dx + (y - p.y) * dy) / l2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    best = std::min(best, std::hypot(x - (p.x + t * dx), y - (p.y + t * dy)));
+    const double ex = x - (p.x + t * dx), ey = y - (p.y + t * dy);
+    best = std::min(best, ex * ex + ey * ey);
   }
-  return inside ? 0 : best;
+  return inside ? 0 : std::sqrt(best);
 }
 
 std::string HoursText(double hours) {
@@ -240,7 +241,8 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
   for (int row = 0; row < p; ++row) {
     for (int c = 0; c < p; ++c) {
       const int count = ws.Count(c, row);
-      if (count == 0) continue;
+      // Below the far level and no longer than the longest seen beyond the lines: nothing to learn.
+      if (count == 0 || (count < tFar && count <= otherNear && count <= otherFar)) continue;
       const double dist = DistanceToSite(deemed, centreX(c), centreY(row));
       if (dist <= kKiseiNear - band) continue;
       const bool nearLevel = count >= tNear;
