@@ -91,19 +91,21 @@ double ToRect(double x, double y, double x0, double y0, double x1, double y1) {
   return std::hypot(dx, dy);
 }
 
-// What the scan of the ground around a rectangular site finds: the farthest
-// point beyond `line` shaded at least `samples` (-1 when none) and the most
-// samples of a point beyond the line.
+// What a scan of the ground (the window x0..x1, y0..y1, every `spacing`)
+// finds beyond `line` around a rectangular site: the farthest point shaded at
+// least `samples` (-1 when none) and the most samples of a point beyond it.
 struct Scan {
   double farthest = -1;
   int most = 0;
 };
-Scan ScanBeyond(const BoxSun& b, double sx0, double sy0, double sx1, double sy1, double line, int samples,
-                double spacing) {
+struct Rect {
+  double x0, y0, x1, y1;
+};
+Scan ScanBeyond(const BoxSun& b, Rect site, double line, int samples, Rect window, double spacing = 250) {
   Scan out;
-  for (double y = sy0 - line; y < sy1 + line + 20000; y += spacing)
-    for (double x = sx0 - line - 15000; x < sx1 + line + 15000; x += spacing) {
-      const double d = ToRect(x, y, sx0, sy0, sx1, sy1) - line;
+  for (double y = window.y0; y <= window.y1; y += spacing)
+    for (double x = window.x0; x <= window.x1; x += spacing) {
+      const double d = ToRect(x, y, site.x0, site.y0, site.x1, site.y1) - line;
       if (d <= 0) continue;
       const int n = b.Count(x, y);
       out.most = std::max(out.most, n);
@@ -136,6 +138,8 @@ bool InPolygon(const std::vector<TAcadPoint>& poly, double x, double y) {
 TLineList Building(double top) { return Box(5000, 3000, 25000, 11000, top); }
 BoxSun Oracle(double top, double stepMinutes = 1) { return BoxSun(5000, 3000, 25000, 11000, top, 4000, stepMinutes); }
 
+const Rect kSquare{0, 0, 30000, 30000};
+
 // A square site of 30 m: beyond its 10 m line the shadow of 2.5 hours is
 // reached between 21 m and 24 m of height (at the north-east and north-west).
 TEST(Kisei, BeyondTheTenMetreLineTheVerdictTurnsBetweenTwoHeights) {
@@ -151,8 +155,9 @@ TEST(Kisei, BeyondTheTenMetreLineTheVerdictTurnsBetweenTwoHeights) {
     EXPECT_TRUE(r.pass) << r.verdict;
     EXPECT_FALSE(r.marginal);
     EXPECT_TRUE(r.regions.empty());
-    const Scan far = ScanBeyond(Oracle(18000), 0, 0, 30000, 30000, 10000, 150, spacing);
-    const Scan near = ScanBeyond(Oracle(18000), 0, 0, 30000, 30000, 5000, 240, spacing);
+    // (the long shadows of a box lie north of it, within a box's length east and west)
+    const Scan far = ScanBeyond(Oracle(18000), kSquare, 10000, 150, {-25000, 25000, 55000, 50000}, spacing);
+    const Scan near = ScanBeyond(Oracle(18000), kSquare, 5000, 240, {-25000, 15000, 55000, 50000}, spacing);
     EXPECT_EQ(far.farthest, -1);
     EXPECT_EQ(near.farthest, -1);
     EXPECT_NEAR(r.maxFarHours, far.most / 60.0, 2 / 60.0);
@@ -166,7 +171,7 @@ TEST(Kisei, BeyondTheTenMetreLineTheVerdictTurnsBetweenTwoHeights) {
     EXPECT_EQ(r.farthestLine, 10000);
     EXPECT_EQ(r.nearCells, 0);
     EXPECT_GT(r.farCells, 0);
-    const Scan far = ScanBeyond(Oracle(27000), 0, 0, 30000, 30000, 10000, 150, spacing);
+    const Scan far = ScanBeyond(Oracle(27000), kSquare, 10000, 150, {-25000, 25000, 55000, 50000}, spacing);
     ASSERT_GT(far.farthest, 0);
     EXPECT_NEAR(r.farthestBeyond, far.farthest, r.mesh.m + spacing * std::sqrt(2.0));
     // The largest overshoot: what the scan finds, and the independent time of that cell's centre.
@@ -223,8 +228,8 @@ TEST(Kisei, ARoadOnTheNorthSideMovesTheLinesByHalfItsWidth) {
     ASSERT_EQ(relaxed.deemed.size(), 4u);
     for (const TAcadPoint& p : relaxed.deemed) EXPECT_TRUE(p.y == 0 || std::fabs(static_cast<double>(p.y) - 27000) < 1e-6);
 
-    const Scan s0 = ScanBeyond(Oracle(top), -30000, 0, 60000, 24000, 10000, 150, spacing);
-    const Scan s1 = ScanBeyond(Oracle(top), -30000, 0, 60000, 27000, 10000, 150, spacing);
+    const Scan s0 = ScanBeyond(Oracle(top), {-30000, 0, 60000, 24000}, 10000, 150, {-15000, 33000, 45000, 50000}, spacing);
+    const Scan s1 = ScanBeyond(Oracle(top), {-30000, 0, 60000, 27000}, 10000, 150, {-15000, 36000, 45000, 50000}, spacing);
     EXPECT_FALSE(plain.pass);
     EXPECT_NEAR(plain.farthestBeyond, s0.farthest, plain.mesh.m + spacing);
     if (top == 18000) {
