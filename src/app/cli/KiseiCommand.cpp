@@ -50,7 +50,8 @@ class KiseiCliCommand : public Command {
         "check",
         "Check the selected building against the shadow limits of its zone beyond the 5 m and 10 m lines "
         "of the site (exit 0: complies, 3: does not); the violating regions and the verdict go on the "
-        "layer of Layer.Kisei (default SHADO_KISEI), the verdict at the site's south-west corner");
+        "layer of Layer.Kisei (default SHADO_KISEI), the verdict at the site's south-west corner; --plane is the "
+        "rule's measurement plane in metres (default: Kisei.takasa)");
     sub_->add_option("input", input_, "The drawing with the building and the site")->required()->option_text("IN.dxf");
     sub_->add_option("-o,--output", output_, "Where to write the drawing with the result (optional)")
         ->option_text("OUT.dxf");
