@@ -96,6 +96,8 @@ std::unique_ptr<Command> makeBoundaryCommand();
 std::unique_ptr<Command> makeLinesCommand();
 // The sky maps.
 std::unique_ptr<Command> makeSkyMapCommand();
+// The regulation check.
+std::unique_ptr<Command> makeKiseiCommand();
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

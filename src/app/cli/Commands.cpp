@@ -21,6 +21,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   list.push_back(makeLinesCommand());
   // The sky maps.
   list.push_back(makeSkyMapCommand());
+  // The regulation check.
+  list.push_back(makeKiseiCommand());
 #endif
   return list;
 }

@@ -13,3 +13,5 @@ target_link_libraries(shado_cli PUBLIC shado_command shado_host_automation shado
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/WallCommand.cpp)
 # The sky maps.
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SkyMapCommand.cpp)
+# The regulation check.
+target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KiseiCommand.cpp)

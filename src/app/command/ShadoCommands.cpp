@@ -20,7 +20,9 @@ constexpr const char* kControls[] = {
     // 境界線作成, 線分化
     "Button20", "Button19",
     // the sky maps
-    "Button8", "Button11", "Button13", "Button14", "Button18", "Button24"};
+    "Button8", "Button11", "Button13", "Button14", "Button18", "Button24",
+    // 規制判定
+    "Button30"};
 
 }  // namespace
 
@@ -37,7 +39,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       equalTime_(form, platform_, cad_, model_),
       boundary_(form, platform_, cad_),
       lineTool_(form, platform_, cad_),
-      skyMap_(form, platform_, cad_, model_) {
+      skyMap_(form, platform_, cad_, model_),
+      kisei_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
@@ -84,6 +87,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button14", [this] { skyMap_.Button13Click(sky::kTypeB); });  // 作図(B)
   r.Add("Button18", [this] { skyMap_.Button18Click(sky::kTypeA); });  // 一括(A)
   r.Add("Button24", [this] { skyMap_.Button18Click(sky::kTypeB); });  // 一括(B)
+  // 日影規制 (its 中止 is the tab's Button7)
+  r.Add("Button30", [this] { kisei_.Button30Click(); });  // 規制判定
 }
 
 TShadoCommands::~TShadoCommands() {

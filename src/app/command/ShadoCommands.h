@@ -20,6 +20,7 @@
 #include "app/command/WallCommand.h"
 #include "app/command/PointsCommand.h"
 #include "app/command/SkyMapCommand.h"
+#include "app/command/KiseiCommand.h"
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
@@ -46,6 +47,7 @@ class TShadoCommands {
   TBoundaryCommand& Boundary() { return boundary_; }
   TLineToolCommand& LineTool() { return lineTool_; }
   TSkyMapCommand& SkyMap() { return skyMap_; }
+  TKiseiCommand& Kisei() { return kisei_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -65,6 +67,7 @@ class TShadoCommands {
   TBoundaryCommand boundary_;
   TLineToolCommand lineTool_;
   TSkyMapCommand skyMap_;
+  TKiseiCommand kisei_;
 };
 
 }  // namespace shado::command

@@ -76,6 +76,13 @@ const std::vector<TSettingKey>& SettingKeys() {
         {"Tenku", "IkkatsuA", T, "Edit8", -1, "75", false},
         {"Tenku", "IkkatsuB", T, "Edit40", -1, "300", false},
         {"Tenku", "Kaiten", B, "CheckBox10", -1, "1", false},
+        // The regulation check.
+        {"Kisei", "kubun", I, "RadioGroup20", -1, "1", false},
+        {"Kisei", "takasa", I, "RadioGroup21", -1, "1", false},
+        {"Kisei", "jikan", I, "RadioGroup22", -1, "0", false},
+        {"Kisei", "kanwa", T, "Edit50", -1, "", false},
+        {"Kisei", "haba", T, "Edit51", -1, "", false},
+        {"Layer", "Kisei", T, "Edit52", -1, "SHADO_KISEI", false},
     };
     k.insert(k.end(), rest.begin(), rest.end());
     return k;

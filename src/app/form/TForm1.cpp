@@ -232,6 +232,21 @@ void TForm1::BuildControls() {
   Add(LabelAbout1, "LabelAbout1", 6, "GroupBox1", kAboutText);
   Add(LabelAbout2, "LabelAbout2", 6, "GroupBox1", VersionText());
 
+  // [1] 等時間: 日影規制
+  Add(GroupBox20, "GroupBox20", 1, nullptr, "日影規制");
+  Add(RadioGroup20, "RadioGroup20", 1, "GroupBox20", "規制値 (5m/10m)").Items = {
+      "3h/2h", "4h/2.5h", "5h/3h", "2h/1.5h 寒冷地", "3h/2h 寒冷地", "4h/2.5h 寒冷地"};
+  RadioGroup20.ItemIndex = 1;
+  Add(RadioGroup21, "RadioGroup21", 1, "GroupBox20", "測定面").Items = {"1.5m", "4.0m", "6.5m"};
+  RadioGroup21.ItemIndex = 1;
+  Add(RadioGroup22, "RadioGroup22", 1, "GroupBox20", "時間帯").Items = {"8-16時", "9-15時"};
+  RadioGroup22.ItemIndex = 0;
+  Add(Edit50, "Edit50", 1, "GroupBox20", "緩和 辺:幅m", "道路・水面等に接する辺と幅 (例 2:6)");
+  WithText(Add(Edit51, "Edit51", 1, "GroupBox20", "指示幅", "規制判定で指示する辺の道路・水面等の幅"), "", "m");
+  Add(Label30, "Label30", 1, "GroupBox20");
+  Add(Button30, "Button30", 1, "GroupBox20", "規制判定", "敷地の線分を選択");
+  WithText(Add(Edit52, "Edit52", 5, "GroupBox5", "日影規制"), "SHADO_KISEI");
+
   // The commands that need a building, and the stop buttons, start disabled.
   Disable({&Button17, &Button3, &Button10, &Button6, &Button7, &Button5, &Button21, &Button22, &Button4, &Button15,
            &SpeedButton8, &Button8, &Button11, &Button12, &Button16, &Button13, &Button14, &Button9, &Button18,

@@ -136,6 +136,17 @@ class TForm1 {
   TImage Image1;
   TLabel LabelAbout1, LabelAbout2;
 
+  // ---- [1] 等時間: 日影規制 (the regulation check) --------------------------------------------------
+  TGroupBox GroupBox20;
+  TRadioGroup RadioGroup20;  // 規制値: the pair of limits (5 m / 10 m)
+  TRadioGroup RadioGroup21;  // 測定面: 1.5, 4.0, 6.5 m
+  TRadioGroup RadioGroup22;  // 時間帯: 8-16 h, 9-15 h
+  TEdit Edit50;              // 緩和: "side:width m, ..." of the sides facing a road or water
+  TEdit Edit51;              // 幅: the width given to the sides picked during 規制判定
+  TLabel Label30;            // the verdict of the last check
+  TButton Button30;          // 規制判定
+  TEdit Edit52;              // [5] 設定１: the layer of the check (SHADO_KISEI)
+
   // ---- fields shared by the commands ------------------------------------------------------------------
   // Sun settings: the GB_ fields that every shadow command refreshes from the controls (GB_idodo,
   // GB_idohun, GB_idobyou, GB_kita, GB_takasa, GB_kisetu, GB_kaisi, GB_owari) and the sun constants

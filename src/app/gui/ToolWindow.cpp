@@ -409,6 +409,18 @@ void ToolWindow::layoutPages() {
     g9l->addWidget(W("Label26"), 2, 1);
     g9l->addWidget(W("Button5"), 3, 0, 1, 2);
     lay->addWidget(g9);
+    // 日影規制: the rule, the relaxed sides, the verdict and 規制判定.
+    auto* g20 = static_cast<QGroupBox*>(W("GroupBox20"));
+    auto* g20l = new QGridLayout(g20);
+    g20l->setContentsMargins(3, 1, 3, 3);
+    g20l->setSpacing(2);
+    g20l->addWidget(W("RadioGroup20"), 0, 0, 5, 1);
+    g20l->addWidget(W("RadioGroup21"), 0, 1);
+    g20l->addWidget(W("RadioGroup22"), 1, 1);
+    g20l->addWidget(E("Edit50"), 2, 1);
+    g20l->addWidget(E("Edit51"), 3, 1);
+    g20l->addWidget(Row({W("Label30"), W("Button30")}), 4, 1);
+    lay->addWidget(g20);
     lay->addStretch(1);
   }
   // [2] 特定点
@@ -471,6 +483,7 @@ void ToolWindow::layoutPages() {
     const char* layers[] = {"Edit27", "Edit28", "Edit29", "Edit30", "Edit31", "Edit32",
                             "Edit33", "Edit34", "Edit35", "Edit36", "Edit37", "Edit39"};
     for (int i = 0; i < 12; ++i) g5l->addWidget(E(layers[i]), i % 6, i / 6);
+    g5l->addWidget(E("Edit52"), 6, 1);  // 日影規制
     lay->addWidget(g5);
     auto* bottom = new QHBoxLayout;
     auto* g11 = static_cast<QGroupBox*>(W("GroupBox11"));
@@ -632,7 +645,7 @@ QWidget* ToolWindow::make(TRadioGroup& kind) {
   [[maybe_unused]] TControl& c = kind;
   [[maybe_unused]] const std::string name = c.Name;
   QWidget* w = nullptr;
-  const bool horizontal = name != "RadioGroup5";
+  const bool horizontal = name != "RadioGroup5" && name != "RadioGroup20";
   auto* group = new RadioGroupWidget(*rg, horizontal, this);
   connect(group->buttons, &QButtonGroup::idClicked, this, [this, rg, name](int id) {
     if (updating_) return;

@@ -454,7 +454,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
 
   // Range: where the shortest checked duration can occur.
   const int first = FirstChecked(in);
-  const double shortest = first >= 0 ? LevelHours(first) : LevelHours(0);
+  const double shortest = in.rangeHours > 0 ? in.rangeHours : first >= 0 ? LevelHours(first) : LevelHours(0);
   result.range = GetToujiHani(AryLineEnt, sun, shortest, ws, progress, in.threads, in.wholeOutlines);
   const int p = std::clamp(in.meshCells / 8 * 8, 8, kMeshMax);
   result.stepMinutes = in.stepSeconds / 60.0;

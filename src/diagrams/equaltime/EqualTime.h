@@ -57,6 +57,9 @@ struct TEqualTimeInputs {
   // Paint the shadow of a level convex roof outline as one polygon where that
   // gives the same cells as its edges' shadows (false: always edge by edge).
   bool wholeOutlines = true;
+  // When above 0: the range covers where this duration occurs instead of
+  // the shortest checked one (for a run that only samples, with no level checked).
+  double rangeHours = 0;
 };
 
 // What the diagram tells its front end while it runs. Every member may be

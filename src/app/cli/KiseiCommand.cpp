@@ -1,0 +1,203 @@
+// shado-cli check IN.dxf -o OUT.dxf --select SPEC --site SPEC --limits 4,2.5 --plane 4: the regulation
+// check (規制判定) of the selected building on the selected site. Prints the verdict and its figures
+// (--json: as one JSON object); exit 0 when the building complies, 3 when it does not.
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "app/cli/CliContext.h"
+#include "app/cli/FormOptions.h"
+#include "app/command/ShadoCommands.h"
+#include "geometry/Geometry.h"
+
+namespace shado::cli {
+
+namespace {
+
+constexpr int kExitFails = 3;
+
+std::string Num(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+// A coordinate, with the noise of a traced outline (1e-15) dropped.
+std::string Coord(long double v) { return Num(std::round(static_cast<double>(v) * 1e6) / 1e6 + 0.0); }
+
+std::string JsonText(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+class KiseiCliCommand : public Command {
+ public:
+  CLI::App* declare(CLI::App& parser, Context& ctx) override {
+    sub_ = parser.add_subcommand(
+        "check",
+        "Check the selected building against the shadow limits of its zone beyond the 5 m and 10 m lines "
+        "of the site (exit 0: complies, 3: does not); the violating regions and the verdict go on the "
+        "layer of Layer.Kisei (default SHADO_KISEI), the verdict at the site's south-west corner; --plane is the "
+        "rule's measurement plane in metres (default: Kisei.takasa)");
+    sub_->add_option("input", input_, "The drawing with the building and the site")->required()->option_text("IN.dxf");
+    sub_->add_option("-o,--output", output_, "Where to write the drawing with the result (optional)")
+        ->option_text("OUT.dxf");
+    sub_->add_option("--site", site_, "The site outline, selected as --select selects")
+        ->required()
+        ->option_text("SPEC");
+    sub_->add_option("--limits", limits_,
+                     "Limits in hours beyond the 5 m and beyond the 10 m line, e.g. 3,2 4,2.5 5,3 "
+                     "(default: Kisei.kubun of the settings)")
+        ->option_text("H5,H10");
+    sub_->add_option("--window", window_, "Solar-time window: 8-16, or 9-15 in cold regions (default: Kisei.jikan)")
+        ->check(CLI::IsMember({"8-16", "9-15"}))
+        ->option_text("8-16|9-15");
+    sub_->add_option("--relax", relax_,
+                     "A side of the site facing a road, a river or an open space, and its width in metres "
+                     "(sides numbered from 0 counter-clockwise from the south-west vertex; repeatable)")
+        ->option_text("SIDE_INDEX:WIDTH");
+    sub_->add_option("--eval-step", evalStep_,
+                     "Evaluation step in seconds: 10 (2000 cells), 30 (1600) or 60 (1200) "
+                     "(default: Touji.kankaku2 of the settings)")
+        ->check(CLI::IsMember({"10", "30", "60"}))
+        ->option_text("10|30|60");
+    sub_->add_flag("--json", json_, "Print the figures as one JSON object");
+    options_.declare(*sub_);
+    prompts_.declare(*sub_, true);
+    ctx.addPictureOptions(*sub_);
+    return sub_;
+  }
+
+  int run(Context& ctx) override {
+    ctx.protectInput(input_);
+    if (!output_.empty()) ctx.checkNotInput(output_, "output drawing");
+    ctx.checkPictureOutputs();
+    std::optional<double> nearH, farH, plane;
+    if (!limits_.empty()) {
+      const auto comma = limits_.find(',');
+      double a = 0, b = 0;
+      if (comma == std::string::npos || !TextToNumber(limits_.substr(0, comma), a) ||
+          !TextToNumber(limits_.substr(comma + 1), b))
+        throw UsageError("--limits: '" + limits_ + "' is not two numbers of hours H5,H10 (e.g. 4,2.5)");
+      nearH = a;
+      farH = b;
+    }
+    // --plane (one of the common options) is the rule's plane here; without it, Kisei.takasa.
+    const std::string& plane_ = options_.plane;
+    if (!plane_.empty()) {
+      double v = 0;
+      if (!TextToNumber(plane_, v) || v < 0) throw UsageError("--plane: '" + plane_ + "' is not a height in metres");
+      plane = v * 1000;
+    }
+    std::string relaxList;
+    for (const std::string& r : relax_) relaxList += (relaxList.empty() ? "" : ",") + r;
+    try {
+      command::ParseRelaxList(relaxList);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(std::string("--relax: ") + e.what());
+    }
+
+    FormSession s(ctx.err(), ctx.load(input_));
+    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
+    options_.apply(*s.form);
+    if (!evalStep_.empty()) s.form->SetItemIndex(s.form->RadioGroup5, evalStep_ == "10" ? 0 : evalStep_ == "30" ? 1 : 2);
+    if (!window_.empty()) s.form->SetItemIndex(s.form->RadioGroup22, window_ == "8-16" ? 0 : 1);
+    if (!relax_.empty()) s.form->SetText(s.form->Edit50, relaxList);
+    prompts_.queue(*sub_, s.host.document(), *s.input);
+    s.input->Push(ParseSelection(site_, s.host.document()));
+    command::TShadoCommands commands(*s.form, s.platform);
+    command::TKiseiCommand& kisei = commands.Kisei();
+    kisei.Unattended = true;
+    kisei.NearHours = nearH;
+    kisei.FarHours = farH;
+    kisei.PlaneHeight = plane;
+
+    if (!s.form->Run("Button2") && s.ui.Failed()) return kExitError;
+    s.FlushHistory(ctx.err());
+    if (commands.AryLineEnt().empty())
+      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+    const bool ran = s.form->Run("Button30");
+    s.ui.FinishProgress();
+    s.FlushHistory(ctx.err());
+    if (!ran) return kExitError;
+    const auto& last = kisei.Last();
+    if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
+    if (!last.ran) return kExitError;
+
+    const diagrams::TKiseiResult& r = last.result;
+    const diagrams::TKiseiInputs& in = last.inputs;
+    if (json_) {
+      std::ostringstream o;
+      o << "{\"pass\": " << (r.pass ? "true" : "false") << ", \"limits\": [" << Num(in.nearHours) << ", "
+        << Num(in.farHours) << "], \"plane\": " << Num(in.planeHeight / 1000) << ", \"window\": [" << Num(in.first)
+        << ", " << Num(in.last) << "], \"step\": " << in.stepSeconds << ", \"mesh\": " << Num(r.mesh.m / 1000)
+        << ", \"violatingCells\": " << r.violatingCells << ", \"nearCells\": " << r.nearCells
+        << ", \"farCells\": " << r.farCells << ", \"overshootHours\": " << Num(r.overshootHours)
+        << ", \"farthestBeyond\": " << Num(r.farthestBeyond / 1000) << ", \"farthestLine\": "
+        << Num(r.farthestLine / 1000.0) << ", \"farthestPoint\": [" << Num(static_cast<double>(r.farthestPoint.x))
+        << ", " << Num(static_cast<double>(r.farthestPoint.y)) << "], \"maxNearHours\": " << Num(r.maxNearHours)
+        << ", \"maxFarHours\": " << Num(r.maxFarHours) << ", \"marginal\": " << (r.marginal ? "true" : "false")
+        << ", \"exactCells\": " << r.exactCells << ", \"regions\": " << r.regions.size() << ", \"sides\": [";
+      for (std::size_t i = 0; i < r.outline.size(); ++i)
+        o << (i ? ", " : "") << "[" << Coord(r.outline[i].st.x) << ", " << Coord(r.outline[i].st.y) << ", "
+          << Coord(r.outline[i].ed.x) << ", " << Coord(r.outline[i].ed.y) << "]";
+      o << "], \"relax\": [";
+      for (std::size_t i = 0; i < in.relax.size(); ++i)
+        o << (i ? ", " : "") << "[" << in.relax[i].side << ", " << Num(in.relax[i].width / 1000) << "]";
+      o << "], \"verdict\": " << JsonText(r.verdict) << "}\n";
+      ctx.out() << o.str();
+    } else {
+      ctx.out() << r.verdict << "\n"
+                << "result: " << (r.pass ? "complies" : "fails") << "\n"
+                << "limits: " << Num(in.nearHours) << " h beyond 5 m, " << Num(in.farHours) << " h beyond 10 m; plane "
+                << Num(in.planeHeight / 1000) << " m; window " << Num(in.first) << "-" << Num(in.last) << " h; step "
+                << in.stepSeconds << " s; mesh " << Num(r.mesh.m / 1000) << " m\n"
+                << "longest shadow beyond 5 m: " << Num(r.maxNearHours) << " h, beyond 10 m: " << Num(r.maxFarHours)
+                << " h\n";
+      if (!r.pass)
+        ctx.out() << "violating cells: " << r.violatingCells << " (" << r.nearCells << " beyond 5 m, " << r.farCells
+                  << " beyond 10 m) in " << r.regions.size() << " region(s)\n"
+                  << "largest overshoot: " << Num(r.overshootHours) << " h; farthest: " << Num(r.farthestBeyond / 1000)
+                  << " m beyond the " << Num(r.farthestLine / 1000.0) << " m line\n";
+      if (r.marginal) ctx.out() << "note: the margin is below one evaluation step or one mesh cell\n";
+    }
+
+    if (!output_.empty()) {
+      try {
+        s.host.Save(output_);
+      } catch (const std::exception& e) {
+        throw CliError("cannot write '" + output_ + "': " + e.what());
+      }
+    }
+    ctx.writePictures(s.host.document());
+    if (s.ui.Failed()) return kExitError;
+    return r.pass ? kExitOk : kExitFails;
+  }
+
+ private:
+  CLI::App* sub_ = nullptr;
+  std::string input_, output_, site_, limits_, window_, evalStep_;
+  std::vector<std::string> relax_;
+  bool json_ = false;
+  FormOptions options_;
+  PromptOptions prompts_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeKiseiCommand() { return std::make_unique<KiseiCliCommand>(); }
+
+}  // namespace shado::cli

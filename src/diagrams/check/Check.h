@@ -1,0 +1,158 @@
+// The shadow-regulation check (日影規制): does the building keep the shadow
+// time on the measurement plane within the limits of its zone, beyond the 5 m
+// and beyond the 10 m line around its site?
+//
+// The shadow time comes from the counter grid of the equal-time diagram
+// (diagrams/mesh) on the winter solstice. A cell beyond the 5 m line counts
+// as violating when it is shaded at least the first limit; beyond the 10 m
+// line, at least the second. The raster count of a cell never falls short of
+// the shadow time of its centre (a cell counts as shaded as soon as a shadow
+// touches it), so cells below a level are decided by the raster; the cells
+// near a line or near the edge of a level region are decided again by the
+// exact shadow of their centre at every sample (TInstantShadow, the test of
+// the specific points), so that a verdict does not move with the mesh.
+//
+// The deemed boundary: the site outline, each side moved outward where the
+// site faces a road, a river or an open space (to the middle of it; when it
+// is wider than 10 m, to 5 m short of its far side). The lines lie 5 m and
+// 10 m outside it (the offset with round outer corners: the points at that
+// distance from the deemed site).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "automation/Automation.h"
+#include "diagrams/mesh/ShadowMesh.h"
+#include "engine/Outline.h"
+#include "engine/Sun.h"
+#include "geometry/Geometry.h"
+
+namespace shado::diagrams {
+
+// --- The rule -------------------------------------------------------------
+
+// The regulated times of a zone: the band between the 5 m and 10 m lines and
+// beyond the 10 m line (hours).
+struct TKiseiPair {
+  double nearHours;
+  double farHours;
+  bool cold;  // the shorter pairs of cold regions (window 9-15 h)
+};
+inline constexpr std::array<TKiseiPair, 6> kKiseiPairs = {{
+    {3, 2, false},
+    {4, 2.5, false},
+    {5, 3, false},
+    {2, 1.5, true},
+    {3, 2, true},
+    {4, 2.5, true},
+}};
+// "4h/2.5h" and, for the cold pairs, the mark of the cold region.
+std::string KiseiPairText(int index);
+
+// Measurement-plane heights (metres).
+inline constexpr std::array<double, 3> kKiseiPlanes = {1.5, 4.0, 6.5};
+
+// Solar-time windows: 8-16 h, and 9-15 h of cold regions.
+struct TKiseiWindow {
+  double first, last;
+};
+inline constexpr std::array<TKiseiWindow, 2> kKiseiWindows = {{{8, 16}, {9, 15}}};
+
+inline constexpr const char* kKiseiLayer = "SHADO_KISEI";
+inline constexpr int kKiseiColor = 1;  // red
+inline constexpr double kKiseiWidthFactor = 0.8;
+inline constexpr double kKiseiNear = 5000;   // the 5 m line
+inline constexpr double kKiseiFar = 10000;   // the 10 m line
+inline constexpr double kKiseiRelaxWide = 10000;  // a road wider than this: 5 m short of its far side
+
+inline constexpr const char* kKiseiSelectPrompt = "敷地の線分、ポリラインを選択 : \r\n";
+inline constexpr const char* kKiseiTextPrompt = "判定結果の記入位置を指示 <Enter=敷地の南西角> : ";
+inline constexpr const char* kKiseiSidePrompt = "緩和する敷地の辺を指示 <Enter=終了> : ";
+inline constexpr const char* kKiseiWidthPrompt = "道路・水面等の幅 (m) : ";
+
+// A side of the site facing a road, a river or an open space of `width`
+// (drawing units). The side is numbered along the traced outline: 0 is the
+// side leaving its south-west vertex (the lowest vertex of the left edge),
+// then counter-clockwise.
+struct TKiseiRelax {
+  int side = 0;
+  double width = 0;
+};
+// How far the deemed boundary moves out for a width: half of it, or, when
+// wider than 10 m, the width less 5 m.
+double RelaxDistance(double width);
+
+struct TKiseiInputs {
+  double nearHours = 4;      // limit between the 5 m and 10 m lines
+  double farHours = 2.5;     // limit beyond the 10 m line
+  double planeHeight = 4000; // mm
+  double first = 8, last = 16;  // solar-time window
+  int stepSeconds = 10;      // 10, 30, 60
+  int meshCells = 2000;      // cells per mesh side (multiple of 8, at most 2000)
+  std::vector<TKiseiRelax> relax;
+  unsigned threads = 0;      // painting threads; 0: one per core
+};
+
+// Checks the inputs: limits above 0 with the far one not above the near
+// one, a window inside 8-16 h, a step above 0, widths not below 0. Returns
+// the complaint, empty when all is well.
+std::string KiseiInputProblem(const TKiseiInputs& in);
+
+// --- The result -------------------------------------------------------------
+
+struct TKiseiResult {
+  bool computed = false;  // false: no building or no site; see `error`
+  std::string error;
+  bool pass = true;
+  // The site and its deemed boundary (counter-clockwise), drawing units.
+  TLineList outline;
+  std::vector<TAcadPoint> deemed;
+  TAcadPoint southWest;   // the corner of the site's bounding box
+  // The mesh and the sampling.
+  TMeshGeometry mesh;     // m <= 0 when no ground is shaded as long as the far limit
+  double stepMinutes = 0;
+  int samples = 0;
+  int nearThreshold = 0, farThreshold = 0;  // samples
+  // Figures. Times in hours, distances in drawing units.
+  int violatingCells = 0;
+  int nearCells = 0, farCells = 0;   // cells failing beyond the 5 m / 10 m line
+  double overshootHours = 0;         // largest time beyond a limit (0 when none)
+  TAcadPoint overshootPoint;         // centre of that cell
+  double farthestBeyond = 0;         // farthest violating cell beyond its line
+  int farthestLine = 0;              // 5000 or 10000: the line of farthestBeyond (0: none)
+  TAcadPoint farthestPoint;          // centre of that cell
+  double maxNearHours = 0;           // longest shadow found beyond the 5 m line
+  double maxFarHours = 0;            // and beyond the 10 m line
+  // The verdict rests on less than one step of time: a decisive cell lies
+  // within a step of its limit.
+  bool marginal = false;
+  int exactCells = 0;                // cells decided by their exact shadow time
+  // The violating regions: closed outlines enclosing the violating cells.
+  std::vector<std::vector<TAcadPoint>> regions;
+  std::string verdict;               // the one-line text
+};
+
+// The check. `sun` gives latitude and true north (its constants set); the
+// season is the winter solstice and the window and plane come from `in`.
+// `site` holds the site's plan segments as the acquisition converts them.
+// `ws` is the counter grid (cleared and overwritten).
+TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, const TLineList& site,
+                        const TSunSettings& sun, TMeshWorkspace& ws, TOutlineWorkspace& ows,
+                        TProgress* progress = nullptr);
+
+// The one-line verdict of a result.
+std::string KiseiVerdictText(const TKiseiInputs& in, const TKiseiResult& r);
+
+// The side of a traced outline nearest to a plan point (-1 for none).
+int NearestSide(const TLineList& outline, const TAcadPoint& p);
+
+// Puts the violating regions (closed polylines) and the verdict text at
+// `textAt` on `layer` (made sure of first, red) into model space, in one undo
+// group. Returns the number of entities added.
+int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
+              const TAcadPoint& textAt, double textHeight);
+
+}  // namespace shado::diagrams

@@ -1,0 +1,123 @@
+// shado-cli check as a design script runs it: a drawing made by ezdxf with a square site and two
+// boxes of different heights, the real shado-cli, its exit code and JSON figures, and the drawing it
+// writes read back by ezdxf (/usr/bin/python3).
+#include <gtest/gtest.h>
+
+#include "Shell.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Result = shado::test::ShellResult;
+
+// A 30 m square site on layer SITE; a 20 m x 8 m box 3 m from its south side, 18 m high on layer
+// LOW and 27 m high on layer HIGH (closed polylines with thickness).
+constexpr const char* kMakeDrawing = R"(
+import ezdxf, sys
+d = ezdxf.new('R2000')
+m = d.modelspace()
+m.add_lwpolyline([(0, 0), (30000, 0), (30000, 30000), (0, 30000)], close=True, dxfattribs={'layer': 'SITE'})
+box = [(5000, 3000), (25000, 3000), (25000, 11000), (5000, 11000)]
+m.add_lwpolyline(box, close=True, dxfattribs={'layer': 'LOW', 'thickness': 18000})
+m.add_lwpolyline(box, close=True, dxfattribs={'layer': 'HIGH', 'thickness': 27000})
+d.saveas(sys.argv[1])
+)";
+
+class CliCheck : public ::testing::Test {
+ protected:
+  CliCheck() {
+    std::string tmpl = (fs::temp_directory_path() / "shado-cli-check-XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+    std::ofstream(dir_ / "Shado.ini") << "";
+    std::ofstream(Path("make.py")) << kMakeDrawing;
+    const Result made = shado::test::RunShell("/usr/bin/python3 " + Path("make.py") + " " + Path("in.dxf"), true);
+    EXPECT_EQ(made.code, 0) << made.out;
+  }
+  ~CliCheck() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // stdout only unless `withStderr`.
+  Result Cli(const std::string& args, bool withStderr = false) {
+    return shado::test::RunShell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli " +
+                                     args + " --settings " + (dir_ / "Shado.ini").string() +
+                                     (withStderr ? "" : " 2>/dev/null"),
+                                 withStderr);
+  }
+  Result Python(const std::string& script, const std::string& args) {
+    std::ofstream(Path("read.py")) << script;
+    return shado::test::RunShell("/usr/bin/python3 " + Path("read.py") + " " + args, true);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+constexpr const char* kFigures = R"(
+import json, sys
+j = json.loads(open(sys.argv[1]).read())
+print(j['pass'], j['limits'], j['plane'], j['window'], j['step'], j['farthestLine'], j['farthestBeyond'] > 1.0,
+      j['regions'] > 0, len(j['sides']), j['relax'])
+)";
+
+TEST_F(CliCheck, TheLowBoxCompliesAndTheHighOneFailsBeyondTheTenMetreLine) {
+  const std::string common = " --site layer:SITE --limits 4,2.5 --plane 4 --eval-step 60 --json";
+  const Result low = Cli("check " + Path("in.dxf") + " --select layer:LOW" + common);
+  EXPECT_EQ(low.code, 0) << low.out;
+  std::ofstream(Path("low.json")) << low.out;
+  EXPECT_EQ(Python(kFigures, Path("low.json")).out, "True [4, 2.5] 4 [8, 16] 60 0 False False 4 []\n");
+
+  const Result high =
+      Cli("check " + Path("in.dxf") + " -o " + Path("out.dxf") + " --select layer:HIGH" + common + " --relax 0:4");
+  EXPECT_EQ(high.code, 3) << high.out;
+  std::ofstream(Path("high.json")) << high.out;
+  EXPECT_EQ(Python(kFigures, Path("high.json")).out, "False [4, 2.5] 4 [8, 16] 60 10 True True 4 [[0, 4]]\n");
+
+  // The drawing: red closed regions and the verdict at the site's south-west corner on SHADO_KISEI.
+  const Result read = Python(R"(
+import ezdxf, re, sys
+m = ezdxf.readfile(sys.argv[1]).modelspace()
+def decoded(s):  # the \\U+XXXX escapes of an R2000 file
+    return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda g: chr(int(g.group(1), 16)), s)
+regions = m.query('LWPOLYLINE[layer=="SHADO_KISEI"]')
+texts = m.query('TEXT[layer=="SHADO_KISEI"]')
+t = texts[0]
+print(len(regions) > 0, all(e.closed and e.dxf.color == 1 for e in regions), len(texts),
+      t.dxf.color, tuple(round(v) for v in t.dxf.insert)[:2], '不適合' in decoded(t.dxf.text))
+)",
+                             Path("out.dxf"));
+  EXPECT_EQ(read.out, "True True 1 1 (0, 0) True\n");
+}
+
+TEST_F(CliCheck, PlainTextAndWrongInput) {
+  const Result text = Cli("check " + Path("in.dxf") + " --select layer:HIGH --site layer:SITE --eval-step 60");
+  EXPECT_EQ(text.code, 3) << text.out;
+  EXPECT_NE(text.out.find("result: fails"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("farthest:"), std::string::npos) << text.out;
+
+  struct Case {
+    std::string args;
+    int code;
+    std::string message;
+  };
+  const std::string in = Path("in.dxf");
+  const std::vector<Case> cases = {
+      {"--select layer:LOW --site layer:SITE --limits 4", 2, "--limits"},
+      {"--select layer:LOW --site layer:SITE --relax north:6", 2, "--relax"},
+      {"--select layer:LOW --site layer:SITE --limits 2,3", 1, "must not exceed"},
+      {"--select layer:LOW --site layer:SITE --relax 7:6", 1, "is not a side of the site"},
+      {"--select layer:LOW --site layer:NONE", 1, "holds no site outline"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Cli("check " + in + " " + c.args, true);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+}  // namespace

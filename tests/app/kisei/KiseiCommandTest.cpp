@@ -1,0 +1,129 @@
+// 規制判定 as the tool window runs it: the sample apartment and its site opened in the drawing host,
+// the building taken with 取得, the site selected, a side facing a road picked, the verdict placed,
+// everything in one undo step.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/command/ShadoCommands.h"
+#include "automation/RunningObjects.h"
+#include "host/automation/Host.h"
+#include "host/automation/ScriptedInput.h"
+
+using namespace shado;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "shado-kisei-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Session {
+  Session() : host(objects, windows, host::Document::load(std::string(SHADO_EXAMPLES_DIR) + "/apartment.dxf")) {
+    input->SelectLayer("建物");
+    host.SetInputSource(input);
+    form.FormCreate();
+    form.SetItemIndex(form.RadioGroup5, 2);  // 60 s keeps the run short
+  }
+  int Count(const std::string& type) {
+    int n = 0;
+    for (const host::Entity& e : host.document().modelSpace().entities())
+      if (e.layer == "SHADO_KISEI" && e.dxfName() == type) ++n;
+    return n;
+  }
+  std::size_t Entities() { return host.document().modelSpace().entities().size(); }
+
+  TempDir config;
+  cad::RunningObjectTable objects;
+  cad::WindowRegistry windows;
+  cad::ManualClock clock;
+  host::Host host;
+  std::shared_ptr<host::ScriptedInput> input = std::make_shared<host::ScriptedInput>();
+  cad::CadPlatform platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}};
+  form::TRecordingUi ui;
+  form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
+  command::TShadoCommands commands{form, platform};
+};
+
+TEST(KiseiCommand, SiteRoadSideAndVerdictInOneUndoStep) {
+  Session s;
+  ASSERT_TRUE(s.form.Run("Button2"));
+  const std::size_t before = s.Entities();
+  s.form.SetText(s.form.Edit51, "6");
+  // the site; the north side (side 2 from the south-west corner) faces a 6 m road; Enter; the text
+  s.input->SelectLayer("敷地");
+  s.input->Point({17000, 38100, 0});
+  s.input->Enter();
+  s.input->Point({1000, -20000, 0});
+  ASSERT_TRUE(s.form.Run("Button30"));
+  EXPECT_TRUE(s.ui.Errors.empty());
+  EXPECT_TRUE(s.ui.Messages.empty());
+
+  const auto& last = s.commands.Kisei().Last();
+  ASSERT_TRUE(last.ran);
+  EXPECT_EQ(s.form.Edit50.Text, "2:6");
+  ASSERT_EQ(last.inputs.relax.size(), 1u);
+  EXPECT_EQ(last.inputs.relax[0].side, 2);
+  EXPECT_EQ(last.inputs.relax[0].width, 6000);
+  EXPECT_EQ(last.inputs.nearHours, 4);  // Kisei.kubun 1: 4 h / 2.5 h, plane 4 m, 8-16 h
+  EXPECT_EQ(last.inputs.farHours, 2.5);
+  EXPECT_EQ(last.inputs.planeHeight, 4000);
+  EXPECT_EQ(last.inputs.stepSeconds, 60);
+  // the deemed site's north side lies 3 m north of the site's
+  for (const TAcadPoint& p : last.result.deemed)
+    EXPECT_TRUE(p.y == -8000 || p.y == 41000) << static_cast<double>(p.y);
+  EXPECT_EQ(s.form.Label30.Caption, last.result.pass ? "適合" : "不適合");
+
+  EXPECT_EQ(s.Count("LWPOLYLINE"), static_cast<int>(last.result.regions.size()));
+  ASSERT_EQ(s.Count("TEXT"), 1);
+  for (const host::Entity& e : s.host.document().modelSpace().entities())
+    if (auto* t = e.as<host::Text>(); t && e.layer == "SHADO_KISEI") {
+      EXPECT_EQ(t->text, last.result.verdict);
+      EXPECT_EQ(e.color, 1);
+    }
+  EXPECT_TRUE(s.form.Button30.Enabled);
+  EXPECT_FALSE(s.form.RunFlag);
+  EXPECT_EQ(s.form.ProgressBar1.Position, 0);
+
+  ASSERT_TRUE(s.host.document().undo());
+  EXPECT_EQ(s.Entities(), before);
+}
+
+TEST(KiseiCommand, NoBuildingOrNoSiteDrawsNothing) {
+  Session s;
+  ASSERT_TRUE(s.form.Run("Button30"));  // before 取得
+  ASSERT_EQ(s.ui.Messages.size(), 1u);
+  EXPECT_EQ(s.ui.Messages[0].Text, "基準データが作成されていません．");
+
+  ASSERT_TRUE(s.form.Run("Button2"));
+  const std::size_t before = s.Entities();
+  s.input->SelectLayer("NO_SUCH_LAYER");
+  ASSERT_TRUE(s.form.Run("Button30"));
+  EXPECT_FALSE(s.commands.Kisei().Last().ran);
+  EXPECT_EQ(s.Entities(), before);
+
+  // A relaxation text that is no list names its field.
+  s.form.SetText(s.form.Edit50, "north:6");
+  s.input->SelectLayer("敷地");
+  s.form.Run("Button30");
+  ASSERT_EQ(s.ui.Errors.size(), 1u);
+  EXPECT_NE(s.ui.Errors[0].find("緩和"), std::string::npos) << s.ui.Errors[0];
+  EXPECT_EQ(s.Entities(), before);
+}
+
+}  // namespace
