@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace shado::sky {
 
@@ -212,8 +213,26 @@ TAcadPoint SkyMapPoint(TAcadPoint Q, const TAcadPoint& P0, long double h, long d
 
 long double NorthRotation(double kita) { return (90.0L - static_cast<long double>(kita)) * kPi / 180; }
 
-void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, long double rot,
-                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress, ISkyMapSink* sink) {
+namespace {
+
+// What the projection tells the culling of hidden segments: the sampled
+// curve of every building edge above the plane (its segments in
+// AryShadoLine) and the rim arc.
+struct TProjectedCurve {
+  std::size_t first = 0, last = 0;  // its segments: AryShadoLine[first, last)
+  std::size_t samples = 0;          // segments it would have without dropped zero-length ones
+  bool walled = false;              // both ends more than a unit above the plane: walls down to the rim close it
+};
+
+struct TProjection {
+  std::vector<TProjectedCurve> curves;
+  bool rimArc = false;
+  double a1 = 0, arc = 0;  // the rim arc runs from direction a1 counter-clockwise over arc
+  double R = 0;
+};
+
+void Project(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, const TAcadPoint& IDPOINT1,
+             double mentaka, TProgress* progress, ISkyMapSink* sink, TProjection* info) {
   TLineList& out = sw.ws.AryShadoLine;
   out.clear();
   out.reserve(1000);
@@ -263,7 +282,13 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
   TStepper stepper(progress, n);
   TAcadPoint prev;
   std::vector<TAcadPoint> mapped;
-  for (const TLineEnt& c : cand) {
+  if (info) {
+    info->curves.clear();
+    info->rimArc = false;
+    info->R = static_cast<double>(R);
+  }
+  for (std::size_t ci = 0; ci < n; ++ci) {
+    const TLineEnt& c = cand[ci];
     stepper.Step();
     if (c.id == -1) continue;
     const TAcadPoint& st = c.st;
@@ -279,6 +304,7 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
 
     const std::vector<TAcadPoint> Q = SampleSkyEdge(st, ed);
     mapped.clear();
+    const std::size_t first = out.size();
     for (std::size_t F = 0; F < Q.size(); ++F) {
       const TAcadPoint M = SkyMapPoint(Q[F], P0, h, R);
       if (F > 0) AddSegment(out, prev, M);
@@ -286,6 +312,16 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
       if (sink) mapped.push_back(M);
     }
     if (sink) sink->Edge(Q, mapped);
+    // The edges themselves come first in the candidate list; their walls
+    // (the vertical candidates from their ends) follow.
+    if (info && ci < taking) {
+      TProjectedCurve cv;
+      cv.first = first;
+      cv.last = out.size();
+      cv.samples = Q.size() - 1;
+      cv.walled = h >= 0 && st.z - h > 1 && ed.z - h > 1;
+      info->curves.push_back(cv);
+    }
   }
   stepper.Reset();
 
@@ -341,6 +377,11 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
       a2 = Angle2D(kO, P2);
       arc = sw.enclosed ? kTwoPiD : Sweep(a1, a2);
     }
+    if (info) {
+      info->rimArc = true;
+      info->a1 = static_cast<double>(a1);
+      info->arc = arc;
+    }
     const long long K = static_cast<long long>(std::trunc(arc / static_cast<double>(kRimStep)));
     TAcadPoint prev = P1;
     mapped.assign(1, P1);
@@ -357,21 +398,247 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
     }
   }
 
-  // North up.
-  if (rot != 0) {
-    auto turn = [&](TAcadPoint& p) { p = PolarPoint(kO, Angle2D(kO, p) + rot, Distance2D(kO, p)); };
-    for (TLineEnt& e : out) {
-      turn(e.st);
-      turn(e.ed);
+}
+
+// North up.
+void Turn(TLineList& out, long double rot) {
+  if (rot == 0) return;
+  auto turn = [&](TAcadPoint& p) { p = PolarPoint(kO, Angle2D(kO, p) + rot, Distance2D(kO, p)); };
+  for (TLineEnt& e : out) {
+    turn(e.st);
+    turn(e.ed);
+  }
+}
+
+// --- Hidden segments ----------------------------------------------------------
+//
+// Most sampled segments lie deep inside the covered region and cannot be on
+// its outline; they only cost the trace time. Every edge above the plane is
+// projected together with its walls (the radial segments from its two ends
+// out to the rim) and the rim arc lies across those walls, so each such edge
+// closes a "curtain": the part of the map between its curve and the rim, over
+// the directions the curve spans. No point of a curtain can see the outside of
+// the soup. A segment whose every point is more than kHiddenMargin inside the
+// curtains is therefore never on the outline, never touches it and never cuts
+// a piece of it, and the trace gives the same outline without it.
+//
+// The curtains are summed up by direction bins: for a bin that a curtain spans
+// fully, the curve stays within the largest end radius of the segments of the
+// curve over that bin, and everything beyond that radius up to the rim chords
+// is covered. A segment is hidden when, over its directions widened by the
+// margin, it keeps more than the margin beyond those radii and inside the rim
+// chords.
+//
+// The merge step joins touching segments that run on within 0.01 of one
+// line. A hidden run is therefore cut only where it meets the kept part of its
+// curve at a clear bend, and the first and last segments of a curve (which
+// meet other curves and the walls at the building's corners) always stay.
+
+constexpr double kHiddenMargin = 1.0;                 // drawing units
+constexpr int kDirectionBins = 2880;                  // 0.125° each
+constexpr double kBinWidth = kTwoPiD / kDirectionBins;
+constexpr double kAngleSlack = 1e-9;
+
+double Azimuth(double x, double y) {
+  const double a = std::atan2(y, x);
+  return a < 0 ? a + kTwoPiD : a;
+}
+
+// Counter-clockwise angle from a to b in [0, 2 pi).
+double Ccw(double a, double b) {
+  double d = std::fmod(b - a, kTwoPiD);
+  if (d < 0) d += kTwoPiD;
+  return d;
+}
+
+struct TFlatPoint {
+  double x, y;
+};
+
+TFlatPoint FlatPoint(const TAcadPoint& p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
+
+// The directions a segment (not through the centre) spans: from `lo`
+// counter-clockwise over `len` (below pi).
+void Span(const TFlatPoint& a, const TFlatPoint& b, double& lo, double& len) {
+  const double aa = Azimuth(a.x, a.y), ab = Azimuth(b.x, b.y);
+  const double d = Ccw(aa, ab);
+  if (d <= M_PI) {
+    lo = aa;
+    len = d;
+  } else {
+    lo = ab;
+    len = kTwoPiD - d;
+  }
+}
+
+double DistanceToOrigin(const TFlatPoint& a, const TFlatPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? -(a.x * dx + a.y * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(a.x + t * dx, a.y + t * dy);
+}
+
+// Distance of p from the line through a and b.
+double LineOffset(const TFlatPoint& a, const TFlatPoint& b, const TFlatPoint& p) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len = std::hypot(dx, dy);
+  if (len <= 0) return 0;
+  return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
+}
+
+// For the segments [first, last) of one curve: whether the merge step joins
+// the run ending at k onto segment k + 1 (joins[k - first]). The merge step
+// walks the list in order and joins a segment (with what it has taken in) to
+// the next one that touches it within 0.01 of its line; along a curve that
+// is the next segment of the curve.
+void CurveJoins(const TLineList& out, std::size_t first, std::size_t last, std::vector<char>& joins) {
+  joins.assign(last - first, 0);
+  TLineEnt cur = out[first];
+  for (std::size_t k = first; k + 1 < last; ++k) {
+    TLineEnt nxt = out[k + 1];
+    const long double l = Distance2D(cur.st, cur.ed);
+    auto onCur = [&](const TAcadPoint& x) {
+      return std::fabs(Distance2D(cur.st, x) + Distance2D(cur.ed, x) - l) < 1e-5L;
+    };
+    if (l > 1e-5L && (onCur(nxt.st) || onCur(nxt.ed)) && Collinear2D(cur.st, cur.ed, nxt.st, nxt.ed)) {
+      joins[k - first] = 1;
+      FarthestPair(cur.st, cur.ed, nxt.st, nxt.ed, nxt.st, nxt.ed);
+    }
+    cur = nxt;
+  }
+}
+
+void CullHidden(TLineList& out, const TProjection& info, long double rot) {
+  if (!info.rimArc || info.curves.empty()) return;
+  const double a1 = Ccw(0, info.a1 + static_cast<double>(rot));
+  const double m = kHiddenMargin;
+  // Inside every rim chord (0.25° apart, the last one shorter).
+  const double rimInside = info.R * std::cos(0.5 * static_cast<double>(kRimStep)) * (1 - 1e-12) - m;
+  const bool wholeRim = info.arc >= kTwoPiD - kAngleSlack;
+  constexpr double kOpen = std::numeric_limits<double>::infinity();
+  std::vector<double> U(kDirectionBins, kOpen);
+  std::vector<double> curveMax;
+  bool anyCurtain = false;
+
+  for (const TProjectedCurve& cv : info.curves) {
+    const std::size_t count = cv.last - cv.first;
+    if (!cv.walled || count == 0 || count != cv.samples) continue;
+    // A curve whose directions turn one way only, clear of the centre.
+    const TFlatPoint p0 = FlatPoint(out[cv.first].st), pn = FlatPoint(out[cv.last - 1].ed);
+    double lo = 0, len = 0;
+    Span(p0, pn, lo, len);
+    if (len <= kAngleSlack || len >= M_PI - 1e-6) continue;
+    bool ok = true;
+    for (std::size_t k = cv.first; k < cv.last && ok; ++k) {
+      const TFlatPoint a = FlatPoint(out[k].st), b = FlatPoint(out[k].ed);
+      if (k > cv.first && (out[k].st.x != out[k - 1].ed.x || out[k].st.y != out[k - 1].ed.y)) ok = false;
+      if (DistanceToOrigin(a, b) <= m) ok = false;
+      const double ra = Azimuth(a.x, a.y), rb = Azimuth(b.x, b.y);
+      const double ta = Ccw(lo, ra), tb = Ccw(lo, rb);
+      // Every segment runs forward (or every one backward) within the span.
+      const double fa = ta > kTwoPiD - 1e-9 ? ta - kTwoPiD : ta, fb = tb > kTwoPiD - 1e-9 ? tb - kTwoPiD : tb;
+      if (fa < -1e-9 || fb < -1e-9 || fa > len + 1e-9 || fb > len + 1e-9) ok = false;
+    }
+    if (!ok) continue;
+    // The rim arc must lie across both walls.
+    if (!wholeRim && Ccw(a1, lo) + len > info.arc - kAngleSlack) continue;
+    // Largest end radius of the curve per bin, over the bins the curve touches.
+    const long long base = static_cast<long long>(std::floor(lo / kBinWidth)) - 1;
+    const long long top = static_cast<long long>(std::floor((lo + len) / kBinWidth)) + 1;
+    curveMax.assign(static_cast<std::size_t>(top - base + 1), 0.0);
+    for (std::size_t k = cv.first; k < cv.last; ++k) {
+      const TFlatPoint a = FlatPoint(out[k].st), b = FlatPoint(out[k].ed);
+      double slo = 0, slen = 0;
+      Span(a, b, slo, slen);
+      double rel = Ccw(lo, slo);
+      if (rel > kTwoPiD - 1e-6) rel -= kTwoPiD;
+      const double r = std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y));
+      const long long j0 = static_cast<long long>(std::floor((lo + rel - kAngleSlack) / kBinWidth));
+      const long long j1 = static_cast<long long>(std::floor((lo + rel + slen + kAngleSlack) / kBinWidth));
+      for (long long j = std::max(j0, base); j <= std::min(j1, top); ++j) {
+        double& v = curveMax[static_cast<std::size_t>(j - base)];
+        v = std::max(v, r);
+      }
+    }
+    // Bins the curtain spans fully.
+    const long long f0 = static_cast<long long>(std::ceil((lo + kAngleSlack) / kBinWidth));
+    const long long f1 = static_cast<long long>(std::floor((lo + len - kAngleSlack) / kBinWidth)) - 1;
+    for (long long j = f0; j <= f1; ++j) {
+      const double v = curveMax[static_cast<std::size_t>(j - base)];
+      if (v <= 0) continue;  // not reached: cannot happen for a curve spanning the bin
+      double& u = U[static_cast<std::size_t>(((j % kDirectionBins) + kDirectionBins) % kDirectionBins)];
+      u = std::min(u, v);
+      anyCurtain = true;
     }
   }
+  if (!anyCurtain) return;
+
+  auto hidden = [&](const TLineEnt& e) {
+    const TFlatPoint a = FlatPoint(e.st), b = FlatPoint(e.ed);
+    const double rmax = std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y));
+    if (rmax >= rimInside) return false;
+    const double rmin = DistanceToOrigin(a, b);
+    if (rmin <= 2 * m) return false;
+    const double widen = std::asin(m / rmin) * 1.01 + 1e-9;
+    double lo = 0, len = 0;
+    Span(a, b, lo, len);
+    const long long j0 = static_cast<long long>(std::floor((lo - widen) / kBinWidth));
+    const long long j1 = static_cast<long long>(std::floor((lo + len + widen) / kBinWidth));
+    for (long long j = j0; j <= j1; ++j)
+      if (!(U[static_cast<std::size_t>(((j % kDirectionBins) + kDirectionBins) % kDirectionBins)] < rmin - m))
+        return false;
+    return true;
+  };
+
+  std::vector<char> drop(out.size(), 0), joins;
+  bool any = false;
+  for (const TProjectedCurve& cv : info.curves) {
+    if (cv.last - cv.first < 3) continue;
+    // Never the first and the last segment of a curve.
+    bool some = false;
+    for (std::size_t k = cv.first + 1; k + 1 < cv.last; ++k) some |= (drop[k] = hidden(out[k])) != 0;
+    if (!some) continue;
+    // Runs end only where the merge step would not join across.
+    CurveJoins(out, cv.first, cv.last, joins);
+    auto clear = [&](std::size_t k) { return !joins[k - cv.first]; };  // k and k + 1 stay apart
+    std::size_t k = cv.first + 1;
+    while (k + 1 < cv.last) {
+      if (!drop[k]) {
+        ++k;
+        continue;
+      }
+      std::size_t i = k, j = k;
+      while (j + 1 < cv.last - 1 && drop[j + 1]) ++j;
+      const std::size_t next = j + 1;
+      while (i <= j && !clear(i - 1)) drop[i++] = 0;
+      while (i <= j && !clear(j)) drop[j--] = 0;
+      if (i <= j) any = true;
+      k = next;
+    }
+  }
+  if (!any) return;
+  std::size_t w = 0;
+  for (std::size_t k = 0; k < out.size(); ++k)
+    if (!drop[k]) out[w++] = out[k];
+  out.resize(w);
+}
+}  // namespace
+
+void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, long double rot,
+                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress, ISkyMapSink* sink) {
+  Project(sw, AryLineEnt, R, IDPOINT1, mentaka, progress, sink, nullptr);
+  Turn(sw.ws.AryShadoLine, rot);
 }
 
 bool GetTenkuLine(TSkyWorkspace& sw, const TLineList& AryLineEnt, const TSkySettings& settings, int typ,
                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress) {
   const long double R = settings.R(typ);
   const long double rot = NorthRotation(settings.kita);
-  ProjectSkyMap(sw, AryLineEnt, R, rot, IDPOINT1, mentaka, progress);
+  TProjection info;
+  Project(sw, AryLineEnt, R, IDPOINT1, mentaka, progress, nullptr, sw.cullHidden ? &info : nullptr);
+  Turn(sw.ws.AryShadoLine, rot);
+  if (sw.cullHidden) CullHidden(sw.ws.AryShadoLine, info, rot);
   TOutlineWorkspace& ws = sw.ws;
   if (ws.AryShadoLine.size() <= 2) return false;
   MergeOverlapLines(ws, progress);

@@ -60,6 +60,9 @@ struct TSkyWorkspace {
   // in the covered region, which one traced outline cannot hold. Neither the
   // AREA nor the triangle values apply.
   bool enclosed = false;
+  // GetTenkuLine leaves out, before the trace, the sampled segments that lie
+  // well inside the covered region (the outline stays the same).
+  bool cullHidden = true;
 };
 
 // Number texts of the sky computation, with "." whatever the locale.
