@@ -180,11 +180,21 @@ std::vector<TAcadPoint> SampleSkyEdge(const TAcadPoint& st, const TAcadPoint& ed
     s = L3 / 3;
   }
   const long double cosB = std::cos(B), sinB = std::sin(B);
+  // PolarPoint(st, A, ·) with the direction's cosine and sine taken once
+  // (its own arithmetic, the axis directions included).
+  const bool axis = A == 0.0L || A == kHalfPi || A == kPi || A == kThreeHalfPi;
+  const long double cosA = std::cos(A), sinA = std::sin(A);
   std::vector<TAcadPoint> out;
   out.reserve(static_cast<std::size_t>(n) + 1);
   for (long long F = 0; F < n; ++F) {
     const long double along = static_cast<long double>(F) * s;
-    TAcadPoint Q = PolarPoint(st, A, along * cosB);
+    TAcadPoint Q = st;
+    if (axis) {
+      Q = PolarPoint(st, A, along * cosB);
+    } else {
+      Q.x = st.x + along * cosB * cosA;
+      Q.y = st.y + along * cosB * sinA;
+    }
     const long double drop = std::fabs(along * sinB);
     Q.z = dz >= 0 ? st.z - drop : st.z + drop;
     out.push_back(Q);
@@ -265,17 +275,42 @@ void Project(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, cons
     }
 
   // Duplicates: of two equal candidates (either way round) the later stays.
+  // The candidates that can match are found by the x of their ends, in
+  // order of it; the test itself is the same box test.
   const std::size_t n = cand.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    TLineEnt& a = cand[i];
-    a.id = 0;
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const TLineEnt& b = cand[j];
-      if ((SamePoint3D(a.st, b.st, kTol) && SamePoint3D(a.ed, b.ed, kTol)) ||
-          (SamePoint3D(a.st, b.ed, kTol) && SamePoint3D(a.ed, b.st, kTol))) {
-        a.id = -1;
-        break;
-      }
+  {
+    auto& byStart = sw.byStart;
+    auto& byEnd = sw.byEnd;
+    byStart.resize(n);
+    byEnd.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      byStart[i] = {cand[i].st.x, static_cast<std::uint32_t>(i)};
+      byEnd[i] = {cand[i].ed.x, static_cast<std::uint32_t>(i)};
+    }
+    auto less = [](const std::pair<long double, std::uint32_t>& a, const std::pair<long double, std::uint32_t>& b) {
+      return a.first < b.first;
+    };
+    std::sort(byStart.begin(), byStart.end(), less);
+    std::sort(byEnd.begin(), byEnd.end(), less);
+    // Every j whose key lies within the tolerance of x (a little wider: the
+    // test decides).
+    auto near = [&](const std::vector<std::pair<long double, std::uint32_t>>& keys, long double x, auto&& f) {
+      auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(x - 2 * kTol, std::uint32_t{0}), less);
+      for (; it != keys.end() && it->first <= x + 2 * kTol; ++it)
+        if (f(it->second)) return true;
+      return false;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      TLineEnt& a = cand[i];
+      const bool dup =
+          near(byStart, a.st.x,
+               [&](std::uint32_t j) {
+                 return j > i && SamePoint3D(a.st, cand[j].st, kTol) && SamePoint3D(a.ed, cand[j].ed, kTol);
+               }) ||
+          near(byEnd, a.st.x, [&](std::uint32_t j) {
+            return j > i && SamePoint3D(a.st, cand[j].ed, kTol) && SamePoint3D(a.ed, cand[j].st, kTol);
+          });
+      a.id = dup ? -1 : 0;
     }
   }
 
@@ -457,20 +492,6 @@ struct TFlatPoint {
 
 TFlatPoint FlatPoint(const TAcadPoint& p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
 
-// The directions a segment (not through the centre) spans: from `lo`
-// counter-clockwise over `len` (below pi).
-void Span(const TFlatPoint& a, const TFlatPoint& b, double& lo, double& len) {
-  const double aa = Azimuth(a.x, a.y), ab = Azimuth(b.x, b.y);
-  const double d = Ccw(aa, ab);
-  if (d <= M_PI) {
-    lo = aa;
-    len = d;
-  } else {
-    lo = ab;
-    len = kTwoPiD - d;
-  }
-}
-
 double DistanceToOrigin(const TFlatPoint& a, const TFlatPoint& b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double len2 = dx * dx + dy * dy;
@@ -501,6 +522,15 @@ void CurveJoins(const TLineList& out, std::size_t first, std::size_t last, std::
     auto onCur = [&](const TAcadPoint& x) {
       return std::fabs(Distance2D(cur.st, x) + Distance2D(cur.ed, x) - l) < 1e-5L;
     };
+    // Collinear2D asks both ends within 0.01 of the line; its directions
+    // snap to the axes within 1e-5, which moves them by far less than the
+    // 0.02 ruled out here.
+    const TFlatPoint cs = FlatPoint(cur.st), ce = FlatPoint(cur.ed);
+    if (l >= 1 && Distance2D(cur.st, nxt.st) <= 4 * l && Distance2D(cur.st, nxt.ed) <= 4 * l &&
+        (LineOffset(cs, ce, FlatPoint(nxt.st)) > 0.02 || LineOffset(cs, ce, FlatPoint(nxt.ed)) > 0.02)) {
+      cur = nxt;
+      continue;
+    }
     if (l > 1e-5L && (onCur(nxt.st) || onCur(nxt.ed)) && Collinear2D(cur.st, cur.ed, nxt.st, nxt.ed)) {
       joins[k - first] = 1;
       FarthestPair(cur.st, cur.ed, nxt.st, nxt.ed, nxt.st, nxt.ed);
@@ -520,22 +550,40 @@ void CullHidden(TLineList& out, const TProjection& info, long double rot) {
   std::vector<double> U(kDirectionBins, kOpen);
   std::vector<double> curveMax;
   bool anyCurtain = false;
+  // Direction and radius of every end, once.
+  const std::size_t total = out.size();
+  std::vector<double> azS(total), azE(total), rS(total), rE(total);
+  for (std::size_t k = 0; k < total; ++k) {
+    const TFlatPoint a = FlatPoint(out[k].st), b = FlatPoint(out[k].ed);
+    azS[k] = Azimuth(a.x, a.y);
+    azE[k] = Azimuth(b.x, b.y);
+    rS[k] = std::hypot(a.x, a.y);
+    rE[k] = std::hypot(b.x, b.y);
+  }
+  auto spanOf = [&](double aa, double ab, double& lo, double& len) {
+    const double d = Ccw(aa, ab);
+    if (d <= M_PI) {
+      lo = aa;
+      len = d;
+    } else {
+      lo = ab;
+      len = kTwoPiD - d;
+    }
+  };
 
   for (const TProjectedCurve& cv : info.curves) {
     const std::size_t count = cv.last - cv.first;
     if (!cv.walled || count == 0 || count != cv.samples) continue;
     // A curve whose directions turn one way only, clear of the centre.
-    const TFlatPoint p0 = FlatPoint(out[cv.first].st), pn = FlatPoint(out[cv.last - 1].ed);
     double lo = 0, len = 0;
-    Span(p0, pn, lo, len);
+    spanOf(azS[cv.first], azE[cv.last - 1], lo, len);
     if (len <= kAngleSlack || len >= M_PI - 1e-6) continue;
     bool ok = true;
     for (std::size_t k = cv.first; k < cv.last && ok; ++k) {
       const TFlatPoint a = FlatPoint(out[k].st), b = FlatPoint(out[k].ed);
       if (k > cv.first && (out[k].st.x != out[k - 1].ed.x || out[k].st.y != out[k - 1].ed.y)) ok = false;
       if (DistanceToOrigin(a, b) <= m) ok = false;
-      const double ra = Azimuth(a.x, a.y), rb = Azimuth(b.x, b.y);
-      const double ta = Ccw(lo, ra), tb = Ccw(lo, rb);
+      const double ta = Ccw(lo, azS[k]), tb = Ccw(lo, azE[k]);
       // Every segment runs forward (or every one backward) within the span.
       const double fa = ta > kTwoPiD - 1e-9 ? ta - kTwoPiD : ta, fb = tb > kTwoPiD - 1e-9 ? tb - kTwoPiD : tb;
       if (fa < -1e-9 || fb < -1e-9 || fa > len + 1e-9 || fb > len + 1e-9) ok = false;
@@ -548,12 +596,11 @@ void CullHidden(TLineList& out, const TProjection& info, long double rot) {
     const long long top = static_cast<long long>(std::floor((lo + len) / kBinWidth)) + 1;
     curveMax.assign(static_cast<std::size_t>(top - base + 1), 0.0);
     for (std::size_t k = cv.first; k < cv.last; ++k) {
-      const TFlatPoint a = FlatPoint(out[k].st), b = FlatPoint(out[k].ed);
       double slo = 0, slen = 0;
-      Span(a, b, slo, slen);
+      spanOf(azS[k], azE[k], slo, slen);
       double rel = Ccw(lo, slo);
       if (rel > kTwoPiD - 1e-6) rel -= kTwoPiD;
-      const double r = std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y));
+      const double r = std::max(rS[k], rE[k]);
       const long long j0 = static_cast<long long>(std::floor((lo + rel - kAngleSlack) / kBinWidth));
       const long long j1 = static_cast<long long>(std::floor((lo + rel + slen + kAngleSlack) / kBinWidth));
       for (long long j = std::max(j0, base); j <= std::min(j1, top); ++j) {
@@ -574,15 +621,14 @@ void CullHidden(TLineList& out, const TProjection& info, long double rot) {
   }
   if (!anyCurtain) return;
 
-  auto hidden = [&](const TLineEnt& e) {
-    const TFlatPoint a = FlatPoint(e.st), b = FlatPoint(e.ed);
-    const double rmax = std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y));
+  auto hidden = [&](std::size_t k) {
+    const double rmax = std::max(rS[k], rE[k]);
     if (rmax >= rimInside) return false;
-    const double rmin = DistanceToOrigin(a, b);
+    const double rmin = DistanceToOrigin(FlatPoint(out[k].st), FlatPoint(out[k].ed));
     if (rmin <= 2 * m) return false;
     const double widen = std::asin(m / rmin) * 1.01 + 1e-9;
     double lo = 0, len = 0;
-    Span(a, b, lo, len);
+    spanOf(azS[k], azE[k], lo, len);
     const long long j0 = static_cast<long long>(std::floor((lo - widen) / kBinWidth));
     const long long j1 = static_cast<long long>(std::floor((lo + len + widen) / kBinWidth));
     for (long long j = j0; j <= j1; ++j)
@@ -597,7 +643,7 @@ void CullHidden(TLineList& out, const TProjection& info, long double rot) {
     if (cv.last - cv.first < 3) continue;
     // Never the first and the last segment of a curve.
     bool some = false;
-    for (std::size_t k = cv.first + 1; k + 1 < cv.last; ++k) some |= (drop[k] = hidden(out[k])) != 0;
+    for (std::size_t k = cv.first + 1; k + 1 < cv.last; ++k) some |= (drop[k] = hidden(k)) != 0;
     if (!some) continue;
     // Runs end only where the merge step would not join across.
     CurveJoins(out, cv.first, cv.last, joins);
