@@ -73,9 +73,19 @@ class TStepper {
 };
 
 // The first outline segment, in chain order, that the segment O -> far crosses.
+// Segments with both ends clearly on one side of the ray's line (far beyond
+// any rounding) cannot meet it and are passed over without the exact test.
 const TLineEnt* FirstCrossed(const TLineList& outline, const TAcadPoint& far, TAcadPoint& hit) {
-  for (const TLineEnt& s : outline)
+  const double fx = static_cast<double>(far.x), fy = static_cast<double>(far.y);
+  const double fl = std::fabs(fx) + std::fabs(fy);
+  for (const TLineEnt& s : outline) {
+    const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
+    const double bx = static_cast<double>(s.ed.x), by = static_cast<double>(s.ed.y);
+    const double ca = fx * ay - fy * ax, cb = fx * by - fy * bx;
+    const double eps = 1e-9 * fl * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by) + 1);
+    if ((ca > eps && cb > eps) || (ca < -eps && cb < -eps)) continue;
     if (Intersect2D(kO, far, s.st, s.ed, true, hit)) return &s;
+  }
   return nullptr;
 }
 
@@ -497,13 +507,14 @@ double DistanceToOrigin(const TFlatPoint& a, const TFlatPoint& b) {
   const double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? -(a.x * dx + a.y * dy) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(a.x + t * dx, a.y + t * dy);
+  const double px = a.x + t * dx, py = a.y + t * dy;
+  return std::sqrt(px * px + py * py);
 }
 
 // Distance of p from the line through a and b.
 double LineOffset(const TFlatPoint& a, const TFlatPoint& b, const TFlatPoint& p) {
   const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len = std::hypot(dx, dy);
+  const double len = std::sqrt(dx * dx + dy * dy);
   if (len <= 0) return 0;
   return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
 }
@@ -557,8 +568,8 @@ void CullHidden(TLineList& out, const TProjection& info, long double rot) {
     const TFlatPoint a = FlatPoint(out[k].st), b = FlatPoint(out[k].ed);
     azS[k] = Azimuth(a.x, a.y);
     azE[k] = Azimuth(b.x, b.y);
-    rS[k] = std::hypot(a.x, a.y);
-    rE[k] = std::hypot(b.x, b.y);
+    rS[k] = std::sqrt(a.x * a.x + a.y * a.y);
+    rE[k] = std::sqrt(b.x * b.x + b.y * b.y);
   }
   auto spanOf = [&](double aa, double ab, double& lo, double& len) {
     const double d = Ccw(aa, ab);
