@@ -475,9 +475,10 @@ void Turn(TLineList& out, long double rot) {
 // chords.
 //
 // The merge step joins touching segments that run on within 0.01 of one
-// line. A hidden run is therefore cut only where it meets the kept part of its
-// curve at a clear bend, and the first and last segments of a curve (which
-// meet other curves and the walls at the building's corners) always stay.
+// line. A hidden run is therefore cut only where the merge step would not
+// join it to the kept part of its curve (CurveJoins follows the merge step
+// along the curve), and the first and last segments of a curve (which meet
+// other curves and the walls at the building's corners) always stay.
 
 constexpr double kHiddenMargin = 1.0;                 // drawing units
 constexpr int kDirectionBins = 2880;                  // 0.125° each
@@ -585,7 +586,8 @@ void CullHidden(TLineList& out, const TProjection& info, long double rot) {
   for (const TProjectedCurve& cv : info.curves) {
     const std::size_t count = cv.last - cv.first;
     if (!cv.walled || count == 0 || count != cv.samples) continue;
-    // A curve whose directions turn one way only, clear of the centre.
+    // A curve clear of the centre whose ends lie within the directions
+    // spanned by its first and last point (less than half the horizon).
     double lo = 0, len = 0;
     spanOf(azS[cv.first], azE[cv.last - 1], lo, len);
     if (len <= kAngleSlack || len >= M_PI - 1e-6) continue;
@@ -595,13 +597,13 @@ void CullHidden(TLineList& out, const TProjection& info, long double rot) {
       if (k > cv.first && (out[k].st.x != out[k - 1].ed.x || out[k].st.y != out[k - 1].ed.y)) ok = false;
       if (DistanceToOrigin(a, b) <= m) ok = false;
       const double ta = Ccw(lo, azS[k]), tb = Ccw(lo, azE[k]);
-      // Every segment runs forward (or every one backward) within the span.
+      // Every end within the span.
       const double fa = ta > kTwoPiD - 1e-9 ? ta - kTwoPiD : ta, fb = tb > kTwoPiD - 1e-9 ? tb - kTwoPiD : tb;
       if (fa < -1e-9 || fb < -1e-9 || fa > len + 1e-9 || fb > len + 1e-9) ok = false;
     }
     if (!ok) continue;
-    // The rim arc must lie across both walls.
-    if (!wholeRim && Ccw(a1, lo) + len > info.arc - kAngleSlack) continue;
+    // The rim arc must lie across both walls, clear of its ends.
+    if (!wholeRim && (Ccw(a1, lo) < 1e-6 || Ccw(a1, lo) + len > info.arc - 1e-6)) continue;
     // Largest end radius of the curve per bin, over the bins the curve touches.
     const long long base = static_cast<long long>(std::floor(lo / kBinWidth)) - 1;
     const long long top = static_cast<long long>(std::floor((lo + len) / kBinWidth)) + 1;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <random>
 
 #include "SkyModels.h"
@@ -72,7 +71,7 @@ TEST(CullHidden, OutlineAndValuesUnchangedAroundADistrict) {
   // Points on a ring round the district, one inside a street, both map
   // types, a raised plane and a turned north.
 #if defined(__SANITIZE_ADDRESS__)
-  const int count = 6;
+  const int count = 3;  // the sanitizer build is many times slower; the full ring runs in the optimised build
 #else
   const int count = 24;
 #endif
@@ -107,7 +106,6 @@ TEST(CullHidden, OutlineAndValuesUnchangedAroundADistrict) {
   EXPECT_LT(after, before);
   RecordProperty("pieces_before", static_cast<int>(before));
   RecordProperty("pieces_after", static_cast<int>(after));
-  std::printf("pieces before %zu after %zu\n", before, after);
 }
 
 }  // namespace
