@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace shado::sky {
 
@@ -72,9 +73,19 @@ class TStepper {
 };
 
 // The first outline segment, in chain order, that the segment O -> far crosses.
+// Segments with both ends clearly on one side of the ray's line (far beyond
+// any rounding) cannot meet it and are passed over without the exact test.
 const TLineEnt* FirstCrossed(const TLineList& outline, const TAcadPoint& far, TAcadPoint& hit) {
-  for (const TLineEnt& s : outline)
+  const double fx = static_cast<double>(far.x), fy = static_cast<double>(far.y);
+  const double fl = std::fabs(fx) + std::fabs(fy);
+  for (const TLineEnt& s : outline) {
+    const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
+    const double bx = static_cast<double>(s.ed.x), by = static_cast<double>(s.ed.y);
+    const double ca = fx * ay - fy * ax, cb = fx * by - fy * bx;
+    const double eps = 1e-9 * fl * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by) + 1);
+    if ((ca > eps && cb > eps) || (ca < -eps && cb < -eps)) continue;
     if (Intersect2D(kO, far, s.st, s.ed, true, hit)) return &s;
+  }
   return nullptr;
 }
 
@@ -179,11 +190,21 @@ std::vector<TAcadPoint> SampleSkyEdge(const TAcadPoint& st, const TAcadPoint& ed
     s = L3 / 3;
   }
   const long double cosB = std::cos(B), sinB = std::sin(B);
+  // PolarPoint(st, A, ·) with the direction's cosine and sine taken once
+  // (its own arithmetic, the axis directions included).
+  const bool axis = A == 0.0L || A == kHalfPi || A == kPi || A == kThreeHalfPi;
+  const long double cosA = std::cos(A), sinA = std::sin(A);
   std::vector<TAcadPoint> out;
   out.reserve(static_cast<std::size_t>(n) + 1);
   for (long long F = 0; F < n; ++F) {
     const long double along = static_cast<long double>(F) * s;
-    TAcadPoint Q = PolarPoint(st, A, along * cosB);
+    TAcadPoint Q = st;
+    if (axis) {
+      Q = PolarPoint(st, A, along * cosB);
+    } else {
+      Q.x = st.x + along * cosB * cosA;
+      Q.y = st.y + along * cosB * sinA;
+    }
     const long double drop = std::fabs(along * sinB);
     Q.z = dz >= 0 ? st.z - drop : st.z + drop;
     out.push_back(Q);
@@ -212,8 +233,26 @@ TAcadPoint SkyMapPoint(TAcadPoint Q, const TAcadPoint& P0, long double h, long d
 
 long double NorthRotation(double kita) { return (90.0L - static_cast<long double>(kita)) * kPi / 180; }
 
-void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, long double rot,
-                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress, ISkyMapSink* sink) {
+namespace {
+
+// What the projection tells the culling of hidden segments: the sampled
+// curve of every building edge above the plane (its segments in
+// AryShadoLine) and the rim arc.
+struct TProjectedCurve {
+  std::size_t first = 0, last = 0;  // its segments: AryShadoLine[first, last)
+  std::size_t samples = 0;          // segments it would have without dropped zero-length ones
+  bool walled = false;              // both ends more than a unit above the plane: walls down to the rim close it
+};
+
+struct TProjection {
+  std::vector<TProjectedCurve> curves;
+  bool rimArc = false;
+  double a1 = 0, arc = 0;  // the rim arc runs from direction a1 counter-clockwise over arc
+  double R = 0;
+};
+
+void Project(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, const TAcadPoint& IDPOINT1,
+             double mentaka, TProgress* progress, ISkyMapSink* sink, TProjection* info) {
   TLineList& out = sw.ws.AryShadoLine;
   out.clear();
   out.reserve(1000);
@@ -246,24 +285,55 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
     }
 
   // Duplicates: of two equal candidates (either way round) the later stays.
+  // The candidates that can match are found by the x of their ends, in
+  // order of it; the test itself is the same box test.
   const std::size_t n = cand.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    TLineEnt& a = cand[i];
-    a.id = 0;
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const TLineEnt& b = cand[j];
-      if ((SamePoint3D(a.st, b.st, kTol) && SamePoint3D(a.ed, b.ed, kTol)) ||
-          (SamePoint3D(a.st, b.ed, kTol) && SamePoint3D(a.ed, b.st, kTol))) {
-        a.id = -1;
-        break;
-      }
+  {
+    auto& byStart = sw.byStart;
+    auto& byEnd = sw.byEnd;
+    byStart.resize(n);
+    byEnd.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      byStart[i] = {cand[i].st.x, static_cast<std::uint32_t>(i)};
+      byEnd[i] = {cand[i].ed.x, static_cast<std::uint32_t>(i)};
+    }
+    auto less = [](const std::pair<long double, std::uint32_t>& a, const std::pair<long double, std::uint32_t>& b) {
+      return a.first < b.first;
+    };
+    std::sort(byStart.begin(), byStart.end(), less);
+    std::sort(byEnd.begin(), byEnd.end(), less);
+    // Every j whose key lies within the tolerance of x (a little wider: the
+    // test decides).
+    auto near = [&](const std::vector<std::pair<long double, std::uint32_t>>& keys, long double x, auto&& f) {
+      auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(x - 2 * kTol, std::uint32_t{0}), less);
+      for (; it != keys.end() && it->first <= x + 2 * kTol; ++it)
+        if (f(it->second)) return true;
+      return false;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      TLineEnt& a = cand[i];
+      const bool dup =
+          near(byStart, a.st.x,
+               [&](std::uint32_t j) {
+                 return j > i && SamePoint3D(a.st, cand[j].st, kTol) && SamePoint3D(a.ed, cand[j].ed, kTol);
+               }) ||
+          near(byEnd, a.st.x, [&](std::uint32_t j) {
+            return j > i && SamePoint3D(a.st, cand[j].ed, kTol) && SamePoint3D(a.ed, cand[j].st, kTol);
+          });
+      a.id = dup ? -1 : 0;
     }
   }
 
   TStepper stepper(progress, n);
   TAcadPoint prev;
   std::vector<TAcadPoint> mapped;
-  for (const TLineEnt& c : cand) {
+  if (info) {
+    info->curves.clear();
+    info->rimArc = false;
+    info->R = static_cast<double>(R);
+  }
+  for (std::size_t ci = 0; ci < n; ++ci) {
+    const TLineEnt& c = cand[ci];
     stepper.Step();
     if (c.id == -1) continue;
     const TAcadPoint& st = c.st;
@@ -279,6 +349,7 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
 
     const std::vector<TAcadPoint> Q = SampleSkyEdge(st, ed);
     mapped.clear();
+    const std::size_t first = out.size();
     for (std::size_t F = 0; F < Q.size(); ++F) {
       const TAcadPoint M = SkyMapPoint(Q[F], P0, h, R);
       if (F > 0) AddSegment(out, prev, M);
@@ -286,6 +357,16 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
       if (sink) mapped.push_back(M);
     }
     if (sink) sink->Edge(Q, mapped);
+    // The edges themselves come first in the candidate list; their walls
+    // (the vertical candidates from their ends) follow.
+    if (info && ci < taking) {
+      TProjectedCurve cv;
+      cv.first = first;
+      cv.last = out.size();
+      cv.samples = Q.size() - 1;
+      cv.walled = h >= 0 && st.z - h > 1 && ed.z - h > 1;
+      info->curves.push_back(cv);
+    }
   }
   stepper.Reset();
 
@@ -341,6 +422,11 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
       a2 = Angle2D(kO, P2);
       arc = sw.enclosed ? kTwoPiD : Sweep(a1, a2);
     }
+    if (info) {
+      info->rimArc = true;
+      info->a1 = static_cast<double>(a1);
+      info->arc = arc;
+    }
     const long long K = static_cast<long long>(std::trunc(arc / static_cast<double>(kRimStep)));
     TAcadPoint prev = P1;
     mapped.assign(1, P1);
@@ -357,21 +443,261 @@ void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R
     }
   }
 
-  // North up.
-  if (rot != 0) {
-    auto turn = [&](TAcadPoint& p) { p = PolarPoint(kO, Angle2D(kO, p) + rot, Distance2D(kO, p)); };
-    for (TLineEnt& e : out) {
-      turn(e.st);
-      turn(e.ed);
+}
+
+// North up.
+void Turn(TLineList& out, long double rot) {
+  if (rot == 0) return;
+  auto turn = [&](TAcadPoint& p) { p = PolarPoint(kO, Angle2D(kO, p) + rot, Distance2D(kO, p)); };
+  for (TLineEnt& e : out) {
+    turn(e.st);
+    turn(e.ed);
+  }
+}
+
+// --- Hidden segments ----------------------------------------------------------
+//
+// Most sampled segments lie deep inside the covered region and cannot be on
+// its outline; they only cost the trace time. Every edge above the plane is
+// projected together with its walls (the radial segments from its two ends
+// out to the rim) and the rim arc lies across those walls, so each such edge
+// closes a "curtain": the part of the map between its curve and the rim, over
+// the directions the curve spans. No point of a curtain can see the outside of
+// the soup. A segment whose every point is more than kHiddenMargin inside the
+// curtains is therefore never on the outline, never touches it and never cuts
+// a piece of it, and the trace gives the same outline without it.
+//
+// The curtains are summed up by direction bins: for a bin that a curtain spans
+// fully, the curve stays within the largest end radius of the segments of the
+// curve over that bin, and everything beyond that radius up to the rim chords
+// is covered. A segment is hidden when, over its directions widened by the
+// margin, it keeps more than the margin beyond those radii and inside the rim
+// chords.
+//
+// The merge step joins touching segments that run on within 0.01 of one
+// line. A hidden run is therefore cut only where the merge step would not
+// join it to the kept part of its curve (CurveJoins follows the merge step
+// along the curve), and the first and last segments of a curve (which meet
+// other curves and the walls at the building's corners) always stay.
+
+constexpr double kHiddenMargin = 1.0;                 // drawing units
+constexpr int kDirectionBins = 2880;                  // 0.125° each
+constexpr double kBinWidth = kTwoPiD / kDirectionBins;
+constexpr double kAngleSlack = 1e-9;
+
+double Azimuth(double x, double y) {
+  const double a = std::atan2(y, x);
+  return a < 0 ? a + kTwoPiD : a;
+}
+
+// Counter-clockwise angle from a to b in [0, 2 pi).
+double Ccw(double a, double b) {
+  double d = std::fmod(b - a, kTwoPiD);
+  if (d < 0) d += kTwoPiD;
+  return d;
+}
+
+struct TFlatPoint {
+  double x, y;
+};
+
+TFlatPoint FlatPoint(const TAcadPoint& p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
+
+double DistanceToOrigin(const TFlatPoint& a, const TFlatPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? -(a.x * dx + a.y * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double px = a.x + t * dx, py = a.y + t * dy;
+  return std::sqrt(px * px + py * py);
+}
+
+// Distance of p from the line through a and b.
+double LineOffset(const TFlatPoint& a, const TFlatPoint& b, const TFlatPoint& p) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (len <= 0) return 0;
+  return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
+}
+
+// For the segments [first, last) of one curve: whether the merge step joins
+// the run ending at k onto segment k + 1 (joins[k - first]). The merge step
+// walks the list in order and joins a segment (with what it has taken in) to
+// the next one that touches it within 0.01 of its line; along a curve that
+// is the next segment of the curve.
+void CurveJoins(const TLineList& out, std::size_t first, std::size_t last, std::vector<char>& joins) {
+  joins.assign(last - first, 0);
+  TLineEnt cur = out[first];
+  for (std::size_t k = first; k + 1 < last; ++k) {
+    TLineEnt nxt = out[k + 1];
+    const long double l = Distance2D(cur.st, cur.ed);
+    auto onCur = [&](const TAcadPoint& x) {
+      return std::fabs(Distance2D(cur.st, x) + Distance2D(cur.ed, x) - l) < 1e-5L;
+    };
+    // Collinear2D asks both ends within 0.01 of the line; its directions
+    // snap to the axes within 1e-5, which moves them by far less than the
+    // 0.02 ruled out here.
+    const TFlatPoint cs = FlatPoint(cur.st), ce = FlatPoint(cur.ed);
+    if (l >= 1 && Distance2D(cur.st, nxt.st) <= 4 * l && Distance2D(cur.st, nxt.ed) <= 4 * l &&
+        (LineOffset(cs, ce, FlatPoint(nxt.st)) > 0.02 || LineOffset(cs, ce, FlatPoint(nxt.ed)) > 0.02)) {
+      cur = nxt;
+      continue;
+    }
+    if (l > 1e-5L && (onCur(nxt.st) || onCur(nxt.ed)) && Collinear2D(cur.st, cur.ed, nxt.st, nxt.ed)) {
+      joins[k - first] = 1;
+      FarthestPair(cur.st, cur.ed, nxt.st, nxt.ed, nxt.st, nxt.ed);
+    }
+    cur = nxt;
+  }
+}
+
+void CullHidden(TLineList& out, const TProjection& info, long double rot) {
+  if (!info.rimArc || info.curves.empty()) return;
+  const double a1 = Ccw(0, info.a1 + static_cast<double>(rot));
+  const double m = kHiddenMargin;
+  // Inside every rim chord (0.25° apart, the last one shorter).
+  const double rimInside = info.R * std::cos(0.5 * static_cast<double>(kRimStep)) * (1 - 1e-12) - m;
+  const bool wholeRim = info.arc >= kTwoPiD - kAngleSlack;
+  constexpr double kOpen = std::numeric_limits<double>::infinity();
+  std::vector<double> U(kDirectionBins, kOpen);
+  std::vector<double> curveMax;
+  bool anyCurtain = false;
+  // Direction and radius of every end, once.
+  const std::size_t total = out.size();
+  std::vector<double> azS(total), azE(total), rS(total), rE(total);
+  for (std::size_t k = 0; k < total; ++k) {
+    const TFlatPoint a = FlatPoint(out[k].st), b = FlatPoint(out[k].ed);
+    azS[k] = Azimuth(a.x, a.y);
+    azE[k] = Azimuth(b.x, b.y);
+    rS[k] = std::sqrt(a.x * a.x + a.y * a.y);
+    rE[k] = std::sqrt(b.x * b.x + b.y * b.y);
+  }
+  auto spanOf = [&](double aa, double ab, double& lo, double& len) {
+    const double d = Ccw(aa, ab);
+    if (d <= M_PI) {
+      lo = aa;
+      len = d;
+    } else {
+      lo = ab;
+      len = kTwoPiD - d;
+    }
+  };
+
+  for (const TProjectedCurve& cv : info.curves) {
+    const std::size_t count = cv.last - cv.first;
+    if (!cv.walled || count == 0 || count != cv.samples) continue;
+    // A curve clear of the centre whose ends lie within the directions
+    // spanned by its first and last point (less than half the horizon).
+    double lo = 0, len = 0;
+    spanOf(azS[cv.first], azE[cv.last - 1], lo, len);
+    if (len <= kAngleSlack || len >= M_PI - 1e-6) continue;
+    bool ok = true;
+    for (std::size_t k = cv.first; k < cv.last && ok; ++k) {
+      const TFlatPoint a = FlatPoint(out[k].st), b = FlatPoint(out[k].ed);
+      if (k > cv.first && (out[k].st.x != out[k - 1].ed.x || out[k].st.y != out[k - 1].ed.y)) ok = false;
+      if (DistanceToOrigin(a, b) <= m) ok = false;
+      const double ta = Ccw(lo, azS[k]), tb = Ccw(lo, azE[k]);
+      // Every end within the span.
+      const double fa = ta > kTwoPiD - 1e-9 ? ta - kTwoPiD : ta, fb = tb > kTwoPiD - 1e-9 ? tb - kTwoPiD : tb;
+      if (fa < -1e-9 || fb < -1e-9 || fa > len + 1e-9 || fb > len + 1e-9) ok = false;
+    }
+    if (!ok) continue;
+    // The rim arc must lie across both walls, clear of its ends.
+    if (!wholeRim && (Ccw(a1, lo) < 1e-6 || Ccw(a1, lo) + len > info.arc - 1e-6)) continue;
+    // Largest end radius of the curve per bin, over the bins the curve touches.
+    const long long base = static_cast<long long>(std::floor(lo / kBinWidth)) - 1;
+    const long long top = static_cast<long long>(std::floor((lo + len) / kBinWidth)) + 1;
+    curveMax.assign(static_cast<std::size_t>(top - base + 1), 0.0);
+    for (std::size_t k = cv.first; k < cv.last; ++k) {
+      double slo = 0, slen = 0;
+      spanOf(azS[k], azE[k], slo, slen);
+      double rel = Ccw(lo, slo);
+      if (rel > kTwoPiD - 1e-6) rel -= kTwoPiD;
+      const double r = std::max(rS[k], rE[k]);
+      const long long j0 = static_cast<long long>(std::floor((lo + rel - kAngleSlack) / kBinWidth));
+      const long long j1 = static_cast<long long>(std::floor((lo + rel + slen + kAngleSlack) / kBinWidth));
+      for (long long j = std::max(j0, base); j <= std::min(j1, top); ++j) {
+        double& v = curveMax[static_cast<std::size_t>(j - base)];
+        v = std::max(v, r);
+      }
+    }
+    // Bins the curtain spans fully.
+    const long long f0 = static_cast<long long>(std::ceil((lo + kAngleSlack) / kBinWidth));
+    const long long f1 = static_cast<long long>(std::floor((lo + len - kAngleSlack) / kBinWidth)) - 1;
+    for (long long j = f0; j <= f1; ++j) {
+      const double v = curveMax[static_cast<std::size_t>(j - base)];
+      if (v <= 0) continue;  // not reached: cannot happen for a curve spanning the bin
+      double& u = U[static_cast<std::size_t>(((j % kDirectionBins) + kDirectionBins) % kDirectionBins)];
+      u = std::min(u, v);
+      anyCurtain = true;
     }
   }
+  if (!anyCurtain) return;
+
+  auto hidden = [&](std::size_t k) {
+    const double rmax = std::max(rS[k], rE[k]);
+    if (rmax >= rimInside) return false;
+    const double rmin = DistanceToOrigin(FlatPoint(out[k].st), FlatPoint(out[k].ed));
+    if (rmin <= 2 * m) return false;
+    const double widen = std::asin(m / rmin) * 1.01 + 1e-9;
+    double lo = 0, len = 0;
+    spanOf(azS[k], azE[k], lo, len);
+    const long long j0 = static_cast<long long>(std::floor((lo - widen) / kBinWidth));
+    const long long j1 = static_cast<long long>(std::floor((lo + len + widen) / kBinWidth));
+    for (long long j = j0; j <= j1; ++j)
+      if (!(U[static_cast<std::size_t>(((j % kDirectionBins) + kDirectionBins) % kDirectionBins)] < rmin - m))
+        return false;
+    return true;
+  };
+
+  std::vector<char> drop(out.size(), 0), joins;
+  bool any = false;
+  for (const TProjectedCurve& cv : info.curves) {
+    if (cv.last - cv.first < 3) continue;
+    // Never the first and the last segment of a curve.
+    bool some = false;
+    for (std::size_t k = cv.first + 1; k + 1 < cv.last; ++k) some |= (drop[k] = hidden(k)) != 0;
+    if (!some) continue;
+    // Runs end only where the merge step would not join across.
+    CurveJoins(out, cv.first, cv.last, joins);
+    auto clear = [&](std::size_t k) { return !joins[k - cv.first]; };  // k and k + 1 stay apart
+    std::size_t k = cv.first + 1;
+    while (k + 1 < cv.last) {
+      if (!drop[k]) {
+        ++k;
+        continue;
+      }
+      std::size_t i = k, j = k;
+      while (j + 1 < cv.last - 1 && drop[j + 1]) ++j;
+      const std::size_t next = j + 1;
+      while (i <= j && !clear(i - 1)) drop[i++] = 0;
+      while (i <= j && !clear(j)) drop[j--] = 0;
+      if (i <= j) any = true;
+      k = next;
+    }
+  }
+  if (!any) return;
+  std::size_t w = 0;
+  for (std::size_t k = 0; k < out.size(); ++k)
+    if (!drop[k]) out[w++] = out[k];
+  out.resize(w);
+}
+}  // namespace
+
+void ProjectSkyMap(TSkyWorkspace& sw, const TLineList& AryLineEnt, long double R, long double rot,
+                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress, ISkyMapSink* sink) {
+  Project(sw, AryLineEnt, R, IDPOINT1, mentaka, progress, sink, nullptr);
+  Turn(sw.ws.AryShadoLine, rot);
 }
 
 bool GetTenkuLine(TSkyWorkspace& sw, const TLineList& AryLineEnt, const TSkySettings& settings, int typ,
                   const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress) {
   const long double R = settings.R(typ);
   const long double rot = NorthRotation(settings.kita);
-  ProjectSkyMap(sw, AryLineEnt, R, rot, IDPOINT1, mentaka, progress);
+  TProjection info;
+  Project(sw, AryLineEnt, R, IDPOINT1, mentaka, progress, nullptr, sw.cullHidden ? &info : nullptr);
+  Turn(sw.ws.AryShadoLine, rot);
+  if (sw.cullHidden) CullHidden(sw.ws.AryShadoLine, info, rot);
   TOutlineWorkspace& ws = sw.ws;
   if (ws.AryShadoLine.size() <= 2) return false;
   MergeOverlapLines(ws, progress);

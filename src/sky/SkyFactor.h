@@ -10,8 +10,10 @@
 // the user are paper mm² (drawing values divided by the scale squared).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Outline.h"
@@ -60,6 +62,11 @@ struct TSkyWorkspace {
   // in the covered region, which one traced outline cannot hold. Neither the
   // AREA nor the triangle values apply.
   bool enclosed = false;
+  // GetTenkuLine leaves out, before the trace, the sampled segments that lie
+  // well inside the covered region (the outline stays the same).
+  bool cullHidden = true;
+  // Scratch of the duplicate test: candidates by the x of their start / end.
+  std::vector<std::pair<long double, std::uint32_t>> byStart, byEnd;
 };
 
 // Number texts of the sky computation, with "." whatever the locale.
