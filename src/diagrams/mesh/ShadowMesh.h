@@ -90,8 +90,7 @@ void FillConvex(TShadowRaster& raster, const TCellPolygon& polygon, int rowBegin
 
 // The working memory of the equal-time drawings: the counter grid AryMesh
 // (2000 x 2000 unsigned 16-bit counters, row-major, allocated on first use
-// and kept) and the rasters of the painting threads. One workspace serves one
-// drawing at a time.
+// and kept). One workspace serves one drawing at a time.
 class TMeshWorkspace {
  public:
   static constexpr int kStride = kMeshMax;  // counters per grid row
@@ -104,7 +103,6 @@ class TMeshWorkspace {
   static std::size_t Index(int c, int r) { return static_cast<std::size_t>(r) * kStride + c; }
 
   std::vector<std::uint16_t> AryMesh;
-  std::vector<TShadowRaster> rasters;  // one per painting thread
 };
 
 // The shadow polygons of sample k, in cell coordinates, appended to `out`
