@@ -277,6 +277,16 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     listedX[q] = static_cast<double>(p.x);
     listedY[q] = static_cast<double>(p.y);
   }
+  // The ends each segment has now, for ruling out the segments off c's line
+  // before they are looked at.
+  std::vector<double> endX(2 * n), endY(2 * n);
+  auto keepEnds = [&](std::size_t j) {
+    endX[2 * j] = static_cast<double>(list[j].st.x);
+    endY[2 * j] = static_cast<double>(list[j].st.y);
+    endX[2 * j + 1] = static_cast<double>(list[j].ed.x);
+    endY[2 * j + 1] = static_cast<double>(list[j].ed.y);
+  };
+  for (std::size_t j = 0; j < n; ++j) keepEnds(j);
   std::vector<std::uint32_t> heir(n);
   for (std::size_t i = 0; i < n; ++i) heir[i] = static_cast<std::uint32_t>(i);
   auto holder = [&](std::uint32_t k) {
@@ -305,6 +315,13 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     const double cx = static_cast<double>(c.st.x), cy = static_cast<double>(c.st.y);
     const double len = static_cast<double>(l);
     const double ux = (static_cast<double>(c.ed.x) - cx) / len, uy = (static_cast<double>(c.ed.y) - cy) / len;
+    // Collinear2D needs both ends of o within 0.01 of c's line (its
+    // directions snap to the axes within 1e-5, hence the allowance).
+    const double slack = 2e-5 / len;
+    auto offLine = [&](double x, double y) {
+      const double px = x - cx, py = y - cy;
+      return std::fabs(px * uy - py * ux) > 0.02 + (std::fabs(px) + std::fabs(py)) * slack;
+    };
     seen.Next();
     cand.clear();
     grid.ForCells(static_cast<double>(c.st.x), static_cast<double>(c.st.y), static_cast<double>(c.ed.x),
@@ -316,25 +333,20 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
                       if (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)
                         continue;
                       const std::uint32_t j = holder(cells.items[q] >> 1);
-                      if (j > i && seen.First(j)) cand.push_back(j);
+                      if (j <= i || offLine(endX[2 * j], endY[2 * j]) || offLine(endX[2 * j + 1], endY[2 * j + 1]))
+                        continue;
+                      if (seen.First(j)) cand.push_back(j);
                     }
                   });
     std::sort(cand.begin(), cand.end());
     auto onC = [&](const TAcadPoint& x) {
       return std::fabs(Distance2D(c.st, x) + Distance2D(c.ed, x) - l) < 1e-5L;
     };
-    // Collinear2D needs both ends of o within 0.01 of c's line (its
-    // directions snap to the axes within 1e-5, hence the allowance).
-    const double slack = 2e-5 / len;
-    auto offLine = [&](const TAcadPoint& p) {
-      const double px = static_cast<double>(p.x) - cx, py = static_cast<double>(p.y) - cy;
-      return std::fabs(px * uy - py * ux) > 0.02 + (std::fabs(px) + std::fabs(py)) * slack;
-    };
     for (std::uint32_t j : cand) {
       TLineEnt& o = list[j];
-      if (offLine(o.st) || offLine(o.ed)) continue;
       if ((onC(o.st) || onC(o.ed)) && Collinear2D(c.st, c.ed, o.st, o.ed)) {
         FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
+        keepEnds(j);
         c.id = -1;
         heir[i] = j;
         break;
