@@ -1,7 +1,8 @@
 // The counter grid of the equal-time drawings: a square mesh of p x p cells
 // laid over a plane (the measurement plane, or a wall in its own u/v
-// coordinates), a 1-bit shadow raster painted per sample, and the count of
-// the samples in which each cell lay in shadow.
+// coordinates), the shadow of each sample as runs of cells per row, and the
+// count of the samples in which each cell lay in shadow; a 1-bit shadow raster
+// shows one polygon's cells.
 //
 // Cell geometry. With mesh size m and origin (x0, y0) (the lower-left corner
 // of the range) a plane point (x, y) has the continuous cell coordinates
