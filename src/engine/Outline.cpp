@@ -4,6 +4,8 @@
 #include "engine/OutlineSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -265,6 +267,26 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
     emit(grid.Cell(static_cast<double>(p.x), static_cast<double>(p.y)));
   });
+  // The ends where they were listed, in list order, for the first test. A
+  // segment's ends move only to ends of the segments merged into it, which
+  // are listed where they are.
+  std::vector<double> listedX(cells.items.size()), listedY(cells.items.size());
+  for (std::size_t q = 0; q < cells.items.size(); ++q) {
+    const std::uint32_t k = cells.items[q];
+    const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
+    listedX[q] = static_cast<double>(p.x);
+    listedY[q] = static_cast<double>(p.y);
+  }
+  // The ends each segment has now, for ruling out the segments off c's line
+  // before they are looked at.
+  std::vector<double> endX(2 * n), endY(2 * n);
+  auto keepEnds = [&](std::size_t j) {
+    endX[2 * j] = static_cast<double>(list[j].st.x);
+    endY[2 * j] = static_cast<double>(list[j].st.y);
+    endX[2 * j + 1] = static_cast<double>(list[j].ed.x);
+    endY[2 * j + 1] = static_cast<double>(list[j].ed.y);
+  };
+  for (std::size_t j = 0; j < n; ++j) keepEnds(j);
   std::vector<std::uint32_t> heir(n);
   for (std::size_t i = 0; i < n; ++i) heir[i] = static_cast<std::uint32_t>(i);
   auto holder = [&](std::uint32_t k) {
@@ -293,36 +315,38 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     const double cx = static_cast<double>(c.st.x), cy = static_cast<double>(c.st.y);
     const double len = static_cast<double>(l);
     const double ux = (static_cast<double>(c.ed.x) - cx) / len, uy = (static_cast<double>(c.ed.y) - cy) / len;
+    // Collinear2D needs both ends of o within 0.01 of c's line (its
+    // directions snap to the axes within 1e-5, hence the allowance).
+    const double slack = 2e-5 / len;
+    auto offLine = [&](double x, double y) {
+      const double px = x - cx, py = y - cy;
+      return std::fabs(px * uy - py * ux) > 0.02 + (std::fabs(px) + std::fabs(py)) * slack;
+    };
     seen.Next();
     cand.clear();
     grid.ForCells(static_cast<double>(c.st.x), static_cast<double>(c.st.y), static_cast<double>(c.ed.x),
                   static_cast<double>(c.ed.y), m, [&](int cell) {
-                    cells.ForItems(cell, [&](std::uint32_t k) {
+                    const std::size_t at = static_cast<std::size_t>(cell);
+                    for (std::uint32_t q = cells.start[at]; q < cells.start[at + 1]; ++q) {
                       // Cheap first test: the end as listed lies near c's line.
-                      const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
-                      const double px = static_cast<double>(p.x) - cx, py = static_cast<double>(p.y) - cy;
+                      const double px = listedX[q] - cx, py = listedY[q] - cy;
                       if (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)
-                        return;
-                      const std::uint32_t j = holder(k >> 1);
-                      if (j > i && seen.First(j)) cand.push_back(j);
-                    });
+                        continue;
+                      const std::uint32_t j = holder(cells.items[q] >> 1);
+                      if (j <= i || offLine(endX[2 * j], endY[2 * j]) || offLine(endX[2 * j + 1], endY[2 * j + 1]))
+                        continue;
+                      if (seen.First(j)) cand.push_back(j);
+                    }
                   });
     std::sort(cand.begin(), cand.end());
     auto onC = [&](const TAcadPoint& x) {
       return std::fabs(Distance2D(c.st, x) + Distance2D(c.ed, x) - l) < 1e-5L;
     };
-    // Collinear2D needs both ends of o within 0.01 of c's line (its
-    // directions snap to the axes within 1e-5, hence the allowance).
-    const double slack = 2e-5 / len;
-    auto offLine = [&](const TAcadPoint& p) {
-      const double px = static_cast<double>(p.x) - cx, py = static_cast<double>(p.y) - cy;
-      return std::fabs(px * uy - py * ux) > 0.02 + (std::fabs(px) + std::fabs(py)) * slack;
-    };
     for (std::uint32_t j : cand) {
       TLineEnt& o = list[j];
-      if (offLine(o.st) || offLine(o.ed)) continue;
       if ((onC(o.st) || onC(o.ed)) && Collinear2D(c.st, c.ed, o.st, o.ed)) {
         FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
+        keepEnds(j);
         c.id = -1;
         heir[i] = j;
         break;
@@ -389,7 +413,7 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   for (std::size_t i = 0; i < n; ++i) Extend(src[i], Angle2D(src[i].st, src[i].ed), 1e-5L, ext[i]);
   std::vector<TFlat> fx(n);
   for (std::size_t i = 0; i < n; ++i) fx[i] = Flat(ext[i]);
-  double x0, y0, x1, y1;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   Extents(ext, x0, y0, x1, y1);
   TCellGrid grid;
   grid.Setup(x0, y0, x1, y1, n, 1.5);
@@ -788,16 +812,13 @@ void PruneOpenLines(TOutlineWorkspace& ws) {
   KeepMarked(list, ws.AryPackLine);
 }
 
-TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TProgress* progress) {
+namespace {
+
+// The outline sequence from the split on, over the merged soup in
+// ws.AryShadoLine (MaxKyori set); nothing is done when already cancelled.
+TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TProgress* progress, TClockPump& pump) {
   TOutlineResult result;
-  TClockPump pump(progress);
-  MergeOverlap(ws, progress, pump);
-  KeepMarked(ws.AryShadoLine, ws.AryMergeLine);
-  if (!pump.Cancelled()) {
-    GetMaxKyori(ws);
-    ws.MaxKyori *= 1000;
-    SplitAll(ws, progress, pump);
-  }
+  if (!pump.Cancelled()) SplitAll(ws, progress, pump);
   if (!pump.Cancelled()) RemoveDuplicates(ws, progress, pump);
   if (pump.Cancelled()) {
     result.cancelled = true;
@@ -962,6 +983,243 @@ TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TP
   return result;
 }
 
+// Convex parts of the shadow, for finding the segments of the merged soup
+// that lie deep inside one of them: the shadow of each edge, and the shadow of
+// each level convex roof outline with its walls (the hull of the outline and
+// of its shadow). Such a segment cannot take part in any outline: the sides
+// of those shadows (or the longer collinear segments they were merged into)
+// stay in the soup as closed chains around it, so it lies inside the outline
+// of its area, away from it, and is taken out with the enclosed segments once
+// that outline is traced. Its crossings with other segments lie inside too,
+// so the pieces along the outlines are the same without it.
+class TShadowParts {
+ public:
+  // `soup` as BuildShadowSegments leaves it for the building `model` and the
+  // measurement height h: the footprints, then the shadow and the two rays of
+  // each edge.
+  TShadowParts(const TLineList& soup, const TLineList& model, double h) {
+    const std::size_t edges = model.size();
+    if (edges == 0 || soup.size() != 4 * edges) return;
+    auto shadow = [&](std::size_t i) -> const TLineEnt& { return soup[edges + 3 * i]; };
+    // A roof's hull holds the shadows of its edges.
+    const std::vector<std::vector<std::size_t>> loops = RoofLoops(model, h);
+    std::vector<char> inLoop(edges, 0);
+    for (const std::vector<std::size_t>& loop : loops)
+      for (std::size_t i : loop) inLoop[i] = 1;
+    for (std::size_t i = 0; i < edges; ++i) {
+      if (inLoop[i]) continue;
+      const TAcadPoint* corners[4] = {&soup[i].st, &soup[i].ed, &shadow(i).ed, &shadow(i).st};
+      TPart q;
+      for (const TAcadPoint* c : corners) {
+        const double x = static_cast<double>(c->x), y = static_cast<double>(c->y);
+        if (!q.x.empty() && x == q.x.back() && y == q.y.back()) continue;
+        q.x.push_back(x);
+        q.y.push_back(y);
+      }
+      if (q.x.size() > 1 && q.x.front() == q.x.back() && q.y.front() == q.y.back()) q.x.pop_back(), q.y.pop_back();
+      Add(std::move(q));
+    }
+    for (const std::vector<std::size_t>& loop : loops) {
+      std::vector<std::pair<double, double>> pts;
+      for (std::size_t i : loop)
+        for (const TAcadPoint* c : {&soup[i].st, &soup[i].ed, &shadow(i).st, &shadow(i).ed})
+          pts.push_back({static_cast<double>(c->x), static_cast<double>(c->y)});
+      Add(Hull(std::move(pts)));
+    }
+    if (parts_.empty()) return;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const TPart& q : parts_) {
+      x0 = std::min(x0, q.x0), y0 = std::min(y0, q.y0);
+      x1 = std::max(x1, q.x1), y1 = std::max(y1, q.y1);
+    }
+    grid_.Setup(x0, y0, x1, y1, parts_.size(), 1);
+    cells_.Build(grid_.Count(), parts_.size(), [&](std::size_t i, auto emit) {
+      const TPart& q = parts_[i];
+      grid_.ForBox(q.x0, q.y0, q.x1, q.y1, emit);
+    });
+  }
+
+  // True when every point of e lies inside some part, farther than kDepth
+  // from each of its sides: then e keeps that distance from the outside of
+  // the shadow.
+  bool Deep(const TLineEnt& e) const {
+    if (parts_.empty()) return false;
+    const double ax = static_cast<double>(e.st.x), ay = static_cast<double>(e.st.y);
+    const double bx = static_cast<double>(e.ed.x), by = static_cast<double>(e.ed.y);
+    // From st on, the part holding the point reached so far deep inside that
+    // takes the segment farthest on, until ed is reached or none does.
+    double reach = 0;
+    for (int steps = 0; steps < 64; ++steps) {
+      const double t = reach;
+      const double px = ax + (bx - ax) * t, py = ay + (by - ay) * t;
+      double best = reach;
+      cells_.ForItems(grid_.Cell(px, py), [&](std::uint32_t i) {
+        const TPart& q = parts_[i];
+        if (px < q.x0 || px > q.x1 || py < q.y0 || py > q.y1) return;
+        double t0 = 0, t1 = 1;
+        if (q.Clip(ax, ay, bx, by, t0, t1) && t0 <= t) best = std::max(best, t1);
+      });
+      if (best >= 1) return true;
+      if (!(best > reach)) return false;
+      reach = best;
+    }
+    return false;
+  }
+
+ private:
+  // Far beyond the tolerances of the merge (0.01 off the line) and of the
+  // end-point comparisons (1e-5), in drawing units.
+  static constexpr double kDepth = 1.0;
+
+  struct TPart {
+    std::vector<double> x, y;
+    std::vector<double> nx, ny, c;  // inward unit normals: nx x + ny y - c is the depth
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // A strictly convex polygon; false otherwise.
+    bool Setup() {
+      const std::size_t n = x.size();
+      if (n < 3) return false;
+      double area = 0;
+      for (std::size_t k = 0; k < n; ++k) area += x[k] * y[(k + 1) % n] - x[(k + 1) % n] * y[k];
+      if (!(std::fabs(area) > 0)) return false;
+      const double sign = area > 0 ? 1 : -1;
+      nx.resize(n), ny.resize(n), c.resize(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t j = (k + 1) % n, l = (k + 2) % n;
+        const double ex = x[j] - x[k], ey = y[j] - y[k];
+        const double len = std::hypot(ex, ey);
+        if (!(len > 1e-6)) return false;
+        if (!(sign * (ex * (y[l] - y[j]) - ey * (x[l] - x[j])) > 0)) return false;
+        nx[k] = -sign * ey / len;
+        ny[k] = sign * ex / len;
+        c[k] = nx[k] * x[k] + ny[k] * y[k];
+      }
+      x0 = *std::min_element(x.begin(), x.end()), x1 = *std::max_element(x.begin(), x.end());
+      y0 = *std::min_element(y.begin(), y.end()), y1 = *std::max_element(y.begin(), y.end());
+      return true;
+    }
+    // Narrows [t0, t1] to the stretch of the segment a-b deeper than kDepth
+    // inside; false when there is none.
+    bool Clip(double ax, double ay, double bx, double by, double& t0, double& t1) const {
+      for (std::size_t k = 0; k < nx.size(); ++k) {
+        const double da = nx[k] * ax + ny[k] * ay - c[k] - kDepth;  // depth beyond kDepth at a
+        const double db = nx[k] * bx + ny[k] * by - c[k] - kDepth;
+        if (da <= 0 && db <= 0) return false;
+        if (da < 0) t0 = std::max(t0, da / (da - db));
+        else if (db < 0) t1 = std::min(t1, da / (da - db));
+        if (!(t0 < t1)) return false;
+      }
+      return true;
+    }
+  };
+
+  void Add(TPart q) {
+    if (q.Setup()) parts_.push_back(std::move(q));
+  }
+
+  // Convex hull (monotone chain, collinear points dropped).
+  static TPart Hull(std::vector<std::pair<double, double>> pts) {
+    std::sort(pts.begin(), pts.end());
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    TPart q;
+    if (pts.size() < 3) return q;
+    std::vector<std::pair<double, double>> h(2 * pts.size());
+    std::size_t k = 0;
+    auto turn = [](const std::pair<double, double>& a, const std::pair<double, double>& b,
+                   const std::pair<double, double>& c) {
+      return (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
+    };
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      while (k >= 2 && turn(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+      h[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+      while (k >= lower && turn(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+      h[k++] = pts[i];
+    }
+    for (std::size_t i = 0; i + 1 < k; ++i) {
+      q.x.push_back(h[i].first);
+      q.y.push_back(h[i].second);
+    }
+    return q;
+  }
+
+  // Closed loops of level edges above h (one height, each corner shared by
+  // exactly two edges of the loop, bit for bit) bounding a strictly convex
+  // outline: a roof whose walls reach down to the ground under it.
+  static std::vector<std::vector<std::size_t>> RoofLoops(const TLineList& model, double h) {
+    using TKey = std::array<long double, 3>;
+    auto key = [](const TAcadPoint& p) { return TKey{p.x, p.y, p.z}; };
+    std::map<TKey, std::vector<std::size_t>> ends;
+    std::vector<std::size_t> level;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      const TLineEnt& e = model[i];
+      if (!(e.st.z == e.ed.z && e.st.z > h) || (e.st.x == e.ed.x && e.st.y == e.ed.y)) continue;
+      level.push_back(i);
+      ends[key(e.st)].push_back(i);
+      ends[key(e.ed)].push_back(i);
+    }
+    std::vector<std::vector<std::size_t>> loops;
+    std::vector<char> used(model.size(), 0);
+    for (std::size_t first : level) {
+      if (used[first]) continue;
+      std::vector<std::size_t> members{first};
+      std::vector<TAcadPoint> corners{model[first].st};
+      TAcadPoint next = model[first].ed;
+      std::size_t current = first;
+      bool closed = false;
+      for (;;) {
+        const std::vector<std::size_t>& hits = ends[key(next)];
+        if (hits.size() != 2) break;
+        const std::size_t other = hits[0] == current ? hits[1] : hits[0];
+        if (other == first) {
+          closed = key(next) == key(corners.front());
+          break;
+        }
+        if (used[other] || members.size() > model.size()) break;
+        corners.push_back(next);
+        members.push_back(other);
+        used[other] = 1;
+        current = other;
+        next = key(model[other].st) == key(next) ? model[other].ed : model[other].st;
+      }
+      used[first] = 1;
+      if (closed && corners.size() >= 3 && Convex(corners)) loops.push_back(std::move(members));
+    }
+    return loops;
+  }
+
+  static bool Convex(const std::vector<TAcadPoint>& c) {
+    const std::size_t n = c.size();
+    long double area = 0;
+    for (std::size_t i = 0; i < n; ++i) area += c[i].x * c[(i + 1) % n].y - c[(i + 1) % n].x * c[i].y;
+    if (area == 0) return false;
+    const long double sign = area > 0 ? 1 : -1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const TAcadPoint &a = c[i], &b = c[(i + 1) % n], &d = c[(i + 2) % n];
+      if (!(sign * ((b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x)) > 0)) return false;
+    }
+    return true;
+  }
+
+  std::vector<TPart> parts_;
+  TCellGrid grid_;
+  TCellLists cells_;
+};
+
+}  // namespace
+
+TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TProgress* progress) {
+  TClockPump pump(progress);
+  MergeOverlap(ws, progress, pump);
+  KeepMarked(ws.AryShadoLine, ws.AryMergeLine);
+  if (!pump.Cancelled()) {
+    GetMaxKyori(ws);
+    ws.MaxKyori *= 1000;
+  }
+  return TraceMerged(ws, sink, progress, pump);
+}
+
 TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt,
                               long double shadowAngle, double ratio, double h,
                               const TPolygonSink& sink, TProgress* progress) {
@@ -970,7 +1228,57 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
     r.cancelled = true;
     return r;
   }
-  return TraceOutlines(ws, sink, progress);
+  const TShadowParts shadows(ws.AryShadoLine, AryLineEnt, h);
+  TClockPump pump(progress);
+  MergeOverlap(ws, progress, pump);
+  KeepMarked(ws.AryShadoLine, ws.AryMergeLine);
+  if (pump.Cancelled()) return TraceMerged(ws, sink, progress, pump);
+  GetMaxKyori(ws);
+  ws.MaxKyori *= 1000;
+
+  // The segments deep inside a shadow are left out before the split. The
+  // polygons are the same; what a failed trace leaves behind is not, so the
+  // outlines are handed on only at the end, and a failed run is done again
+  // with every segment.
+  TLineList& soup = ws.AryShadoLine;
+  std::size_t deep = 0;
+  for (TLineEnt& e : soup) {
+    e.id = shadows.Deep(e) ? -1 : 0;
+    deep += e.id != 0;
+  }
+  if (deep == 0) return TraceMerged(ws, sink, progress, pump);
+  TLineList merged = soup;
+  for (TLineEnt& e : merged) e.id = 0;
+  KeepMarked(soup, ws.AryPackLine);
+
+  struct TTraced {
+    TLineList polygon;
+    TAcadPoint minCorner, prevPoint, startPoint;
+  };
+  std::vector<TTraced> traced;
+  TOutlineResult r = TraceMerged(
+      ws,
+      [&](const TOutlineWorkspace& w) { traced.push_back({w.AryShadoLine, w.MinCorner, w.PrevPoint, w.StartPoint}); },
+      progress, pump);
+  if (r.traceFailed && !r.cancelled) {
+    ws.AryShadoLine = std::move(merged);
+    return TraceMerged(ws, sink, progress, pump);
+  }
+  if (sink && !traced.empty()) {
+    TTraced last{std::move(ws.AryShadoLine), ws.MinCorner, ws.PrevPoint, ws.StartPoint};
+    for (TTraced& t : traced) {
+      ws.AryShadoLine = std::move(t.polygon);
+      ws.MinCorner = t.minCorner;
+      ws.PrevPoint = t.prevPoint;
+      ws.StartPoint = t.startPoint;
+      sink(ws);
+    }
+    ws.AryShadoLine = std::move(last.polygon);
+    ws.MinCorner = last.minCorner;
+    ws.PrevPoint = last.prevPoint;
+    ws.StartPoint = last.startPoint;
+  }
+  return r;
 }
 
 }  // namespace shado

@@ -251,3 +251,48 @@ TEST(OutlineEquivalence, SunAlongTheWallsOfAU) {
     EXPECT_NEAR(static_cast<double>(area / 2), static_cast<double>(20000 * depth), 1e-3);
   }
 }
+
+// The whole sequence from the building, which leaves out the segments lying
+// deep inside a shadow before the split, against the reference: the same
+// polygons and the same segments left over. Besides the districts above, a
+// dense grid whose shadows fall on the next rows and a terrace whose facades
+// share one line (collinear footprints and shadows merged across buildings).
+TEST(OutlineEquivalence, FromTheBuildingWithTheSegmentsDeepInsideLeftOut) {
+  std::vector<District> districts = Districts();
+  District dense{"dense grid", {}};
+  std::mt19937 rng(3303);
+  std::uniform_real_distribution<double> size(6000, 11000), height(8000, 20000);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) Box(dense.model, i * 13000.0L, j * 13000.0L, size(rng), size(rng), height(rng));
+  Cylinder(dense.model, -12000, 20000, 5000, 18000);
+  districts.push_back(dense);
+  District terrace{"terrace", {}};
+  for (int i = 0; i < 5; ++i) Box(terrace.model, i * 7000.0L, 0, 7000, 9000 + 1000.0L * (i % 2), 9000 + 3000.0L * (i % 3));
+  districts.push_back(terrace);
+
+  for (const District& d : districts)
+    for (std::int32_t season : {0, 2})
+      for (double t : {8.0, 12.0, 15.25}) {
+        const std::string what = d.name + " season " + std::to_string(season) + " t=" + std::to_string(t);
+        TSunTexts texts;
+        texts.Season = season;
+        const TSunSettings sun = MakeSunSettings(texts);
+        double az = 0, ratio = 1;
+        GetTaiyouIti(sun, t, az, ratio);
+        const long double angle = ShadowAngle(sun, az);
+        Traced fast, ref;
+        TOutlineWorkspace wf, wr;
+        fast.result = ShadowOutlines(wf, d.model, angle, ratio, sun.GB_takasa,
+                                     [&](const TOutlineWorkspace& w) { fast.polygons.push_back(w.AryShadoLine); });
+        ref.result = literal::ShadowOutlines(wr, d.model, angle, ratio, sun.GB_takasa,
+                                             [&](const TOutlineWorkspace& w) { ref.polygons.push_back(w.AryShadoLine); });
+        ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << what;
+        EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << what;
+        EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << what;
+        for (std::size_t k = 0; k < fast.polygons.size(); ++k)
+          ExpectSameSegments(fast.polygons[k], ref.polygons[k], what + " polygon " + std::to_string(k));
+        ExpectSameSegments(wf.AryRinkaku, wr.AryRinkaku, what + " left over");
+        ExpectSameSegments(wf.AryShadoLine, wr.AryShadoLine, what + " last polygon");
+        if (HasFailure()) return;
+      }
+}

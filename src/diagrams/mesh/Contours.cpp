@@ -18,6 +18,20 @@ constexpr int kDr[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kPumpRows = 64;    // start-search rows between two looks at the front end
 constexpr int kPumpSteps = 512;  // trace steps between two looks at the front end
 
+// The first column c0 <= c <= c1 of the row whose count is at least t, -1
+// when none is; blocks of cells below t are skipped a block at a time.
+int FirstAtLeast(const std::uint16_t* row, int c, int c1, std::uint16_t t) {
+  constexpr int kBlock = 32;
+  for (; c + kBlock - 1 <= c1; c += kBlock) {
+    bool any = false;
+    for (int i = 0; i < kBlock; ++i) any |= row[c + i] >= t;
+    if (any) break;
+  }
+  for (; c <= c1; ++c)
+    if (row[c] >= t) return c;
+  return -1;
+}
+
 struct TCell {
   int c = 0, r = 0;
   bool operator==(const TCell&) const = default;
@@ -112,12 +126,8 @@ TLevelEnd TraceLevel(TMeshWorkspace& ws, const TMeshGeometry& g, int threshold, 
     for (int r = from.r; r <= p - 2 && !found; ++r) {
       if (progress && (r - from.r) % kPumpRows == 0) progress->ProcessMessages();
       if (cancelled()) return TLevelEnd::Cancelled;
-      for (int c = r == from.r ? from.c : 0; c <= p - 2; ++c) {
-        if (level.Inside(c, r)) {
-          found = TCell{c, r};
-          break;
-        }
-      }
+      const int c = FirstAtLeast(ws.MeshRow(r), r == from.r ? from.c : 0, p - 2, static_cast<std::uint16_t>(threshold));
+      if (c >= 0) found = TCell{c, r};
     }
     if (!found) return TLevelEnd::NoStart;
     const TCell start = *found;
@@ -163,8 +173,9 @@ TLevelEnd TraceLevel(TMeshWorkspace& ws, const TMeshGeometry& g, int threshold, 
       int left = 0;
       bool lowered = false;
       for (int r = 0; r < p && left < 10; ++r) {
-        for (int c = 0; c < p && left < 10; ++c) {
-          if (!level.Inside(c, r)) continue;
+        const std::uint16_t* row = ws.MeshRow(r);
+        for (int c = FirstAtLeast(row, 0, p - 1, static_cast<std::uint16_t>(threshold)); c >= 0 && left < 10;
+             c = c + 1 < p ? FirstAtLeast(row, c + 1, p - 1, static_cast<std::uint16_t>(threshold)) : -1) {
           ++left;
           if (!lowered) {
             ws.Count(c, r) = static_cast<std::uint16_t>(threshold - 1);

@@ -32,50 +32,45 @@ int LastCellAtOrBefore(double v, int lo, int hi) {
   return static_cast<int>(c);
 }
 
-// Marks the shaded runs of the painted rows in the difference rows of the
-// counter grid: +1 where a run starts, -1 just after it ends (modulo 2^16;
-// Integrate turns the rows back into counts).
-void MarkRuns(const TShadowRaster& raster, const TPaintedBox& box, TMeshWorkspace& ws) {
-  const int p = raster.Size();
-  const int wa = box.colMin >> 6;
-  const int wb = box.colMax >> 6;
-  for (int r = box.rowMin; r <= box.rowMax; ++r) {
-    const std::uint64_t* bits = raster.Row(r);
-    std::uint16_t* count = ws.MeshRow(r);
-    bool in = false;
-    int start = 0;
-    for (int w = wa; w <= wb; ++w) {
-      const std::uint64_t x = bits[w];
-      if (x == (in ? ~std::uint64_t{0} : std::uint64_t{0})) continue;  // no change of state in this word
-      const int base = w << 6;
-      int pos = 0;
-      while (pos < 64) {
-        const std::uint64_t change = (in ? ~x : x) & (~std::uint64_t{0} << pos);
-        if (change == 0) break;
-        const int b = std::countr_zero(change);
-        if (!in) {
-          start = base + b;
-          in = true;
-        } else {
-          ++count[start];
-          if (base + b < p) --count[base + b];
-          in = false;
-        }
-        pos = b;
+// A run of cells of one row.
+struct TSpan {
+  int c0, c1;
+};
+
+// Scratch space of one painting thread: the runs each row of its band
+// received from the polygons of the sample being painted.
+struct TBandScratch {
+  TFillScratch fill;
+  std::vector<std::vector<TSpan>> rows;
+};
+
+// Marks the union of the runs of a row in its difference row of the counter
+// grid: +1 where a run starts, -1 just after it ends (modulo 2^16; Integrate
+// turns the rows back into counts). Overlapping and touching runs are joined
+// first, so that a cell counts once. Leaves `spans` empty.
+void MarkUnion(std::vector<TSpan>& spans, std::uint16_t* count, int p) {
+  auto mark = [&](const TSpan& s) {
+    ++count[s.c0];
+    if (s.c1 + 1 < p) --count[s.c1 + 1];
+  };
+  const std::size_t n = spans.size();
+  if (n == 1) {
+    mark(spans[0]);
+  } else {
+    for (std::size_t i = 1; i < n; ++i)  // a handful of runs: insertion sort by start
+      for (std::size_t j = i; j > 0 && spans[j].c0 < spans[j - 1].c0; --j) std::swap(spans[j], spans[j - 1]);
+    TSpan cur = spans[0];
+    for (std::size_t i = 1; i < n; ++i) {
+      if (spans[i].c0 <= cur.c1 + 1) {
+        cur.c1 = std::max(cur.c1, spans[i].c1);
+      } else {
+        mark(cur);
+        cur = spans[i];
       }
     }
-    if (in) {
-      const int end = std::min(p, (wb + 1) << 6);
-      ++count[start];
-      if (end < p) --count[end];
-    }
+    mark(cur);
   }
-}
-
-void ClearBox(TShadowRaster& raster, const TPaintedBox& box) {
-  const int wa = box.colMin >> 6;
-  const int wb = box.colMax >> 6;
-  for (int r = box.rowMin; r <= box.rowMax; ++r) std::fill(raster.Row(r) + wa, raster.Row(r) + wb + 1, 0);
+  spans.clear();
 }
 
 // Difference rows back to counts.
@@ -90,44 +85,12 @@ void Integrate(TMeshWorkspace& ws, int p) {
   }
 }
 
-}  // namespace
-
-TAcadPoint TMeshGeometry::CellPoint(int c, int r) const {
-  return SetAcadPoint(x0 + (c + 0.5) * m, y0 + (p - r) * m, 0);
-}
-
-void TShadowRaster::Reset(int p) {
-  p_ = p;
-  words_ = (p + 63) / 64;
-  bits_.assign(static_cast<std::size_t>(p) * words_, 0);
-}
-
-void TShadowRaster::ShadeSpan(int r, int c0, int c1) {
-  std::uint64_t* row = Row(r);
-  const int wa = c0 >> 6;
-  const int wb = c1 >> 6;
-  const std::uint64_t first = ~std::uint64_t{0} << (c0 & 63);
-  const std::uint64_t last = ~std::uint64_t{0} >> (63 - (c1 & 63));
-  if (wa == wb) {
-    row[wa] |= first & last;
-    return;
-  }
-  row[wa] |= first;
-  for (int w = wa + 1; w < wb; ++w) row[w] = ~std::uint64_t{0};
-  row[wb] |= last;
-}
-
-void TShadowRaster::ClearRows(int r0, int r1) {
-  if (r1 <= r0) return;
-  std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(r0) * words_,
-            bits_.begin() + static_cast<std::ptrdiff_t>(r1) * words_, 0);
-}
-
-void FillConvex(TShadowRaster& raster, const TCellPolygon& poly, int rowBegin, int rowEnd,
-                TFillScratch& scratch, TPaintedBox& box) {
+// The cells of rows rowBegin .. rowEnd - 1 that the convex polygon covers on
+// a p x p mesh, as one run per row: emit(r, c0, c1) for columns c0 .. c1.
+template <class Emit>
+void ConvexSpans(const TCellPolygon& poly, int p, int rowBegin, int rowEnd, TFillScratch& scratch, Emit&& emit) {
   const int n = poly.n;
   if (n <= 0) return;
-  const int p = raster.Size();
   double ymin = kInf, ymax = -kInf;
   for (int i = 0; i < n; ++i) {
     if (!std::isfinite(poly.X[i]) || !std::isfinite(poly.Y[i])) return;
@@ -192,12 +155,52 @@ void FillConvex(TShadowRaster& raster, const TCellPolygon& poly, int rowBegin, i
     c0 = std::max(c0, 0);
     c1 = std::min(c1, p - 1);
     if (c0 > c1) continue;
+    emit(r, c0, c1);
+  }
+}
+
+}  // namespace
+
+TAcadPoint TMeshGeometry::CellPoint(int c, int r) const {
+  return SetAcadPoint(x0 + (c + 0.5) * m, y0 + (p - r) * m, 0);
+}
+
+void TShadowRaster::Reset(int p) {
+  p_ = p;
+  words_ = (p + 63) / 64;
+  bits_.assign(static_cast<std::size_t>(p) * words_, 0);
+}
+
+void TShadowRaster::ShadeSpan(int r, int c0, int c1) {
+  std::uint64_t* row = Row(r);
+  const int wa = c0 >> 6;
+  const int wb = c1 >> 6;
+  const std::uint64_t first = ~std::uint64_t{0} << (c0 & 63);
+  const std::uint64_t last = ~std::uint64_t{0} >> (63 - (c1 & 63));
+  if (wa == wb) {
+    row[wa] |= first & last;
+    return;
+  }
+  row[wa] |= first;
+  for (int w = wa + 1; w < wb; ++w) row[w] = ~std::uint64_t{0};
+  row[wb] |= last;
+}
+
+void TShadowRaster::ClearRows(int r0, int r1) {
+  if (r1 <= r0) return;
+  std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(r0) * words_,
+            bits_.begin() + static_cast<std::ptrdiff_t>(r1) * words_, 0);
+}
+
+void FillConvex(TShadowRaster& raster, const TCellPolygon& poly, int rowBegin, int rowEnd,
+                TFillScratch& scratch, TPaintedBox& box) {
+  ConvexSpans(poly, raster.Size(), rowBegin, rowEnd, scratch, [&](int r, int c0, int c1) {
     raster.ShadeSpan(r, c0, c1);
     box.rowMin = std::min(box.rowMin, r);
     box.rowMax = std::max(box.rowMax, r);
     box.colMin = std::min(box.colMin, c0);
     box.colMax = std::max(box.colMax, c1);
-  }
+  });
 }
 
 void TMeshWorkspace::ClearMesh() {
@@ -215,9 +218,6 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
   if (p == 0) return true;
   unsigned threads = run.threads ? run.threads : std::max(1u, std::thread::hardware_concurrency());
   threads = std::min(threads, kMaxThreads);
-  if (ws.rasters.size() < threads) ws.rasters.resize(threads);
-  for (unsigned i = 0; i < threads; ++i)
-    if (ws.rasters[i].Size() != p) ws.rasters[i].Reset(p);
 
   // Bands of rows; a few per thread so that a thread whose bands lie in
   // light is not left idle.
@@ -235,25 +235,29 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
   // in time simply leaves its bands to the others.
   std::atomic<std::uint64_t> state{std::uint64_t{0xFFFFFFFF} << 32 | static_cast<std::uint32_t>(bands)};
   std::atomic<int> done{0};
-  auto paintBand = [&](unsigned tid, int band, TFillScratch& scratch) {
-    TShadowRaster& raster = ws.rasters[tid];
+  auto paintBand = [&](int band, TBandScratch& scratch) {
     const int r0 = band * bandRows;
     const int r1 = std::min(p, r0 + bandRows);
+    if (scratch.rows.size() < static_cast<std::size_t>(bandRows)) scratch.rows.resize(bandRows);
     for (int s = 0; s < samples; ++s) {
-      TPaintedBox box;
-      for (const TCellPolygon& poly : batch[s]) FillConvex(raster, poly, r0, r1, scratch, box);
-      if (box.Empty()) continue;
-      MarkRuns(raster, box, ws);
-      ClearBox(raster, box);
+      int lo = r1, hi = r0 - 1;
+      for (const TCellPolygon& poly : batch[s])
+        ConvexSpans(poly, p, r0, r1, scratch.fill, [&](int r, int c0, int c1) {
+          scratch.rows[r - r0].push_back({c0, c1});
+          lo = std::min(lo, r);
+          hi = std::max(hi, r);
+        });
+      for (int r = lo; r <= hi; ++r)
+        if (!scratch.rows[r - r0].empty()) MarkUnion(scratch.rows[r - r0], ws.MeshRow(r), p);
     }
   };
   // Claims and paints bands of the current batch while there are any; returns
   // the state word last seen.
-  auto claim = [&](unsigned tid, TFillScratch& scratch) {
+  auto claim = [&](TBandScratch& scratch) {
     std::uint64_t s = state.load(std::memory_order_acquire);
     while (static_cast<int>(s & 0xFFFFFFFF) < bands) {
       if (state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
-        paintBand(tid, static_cast<int>(s & 0xFFFFFFFF), scratch);
+        paintBand(static_cast<int>(s & 0xFFFFFFFF), scratch);
         if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) done.notify_all();
         s = state.load(std::memory_order_acquire);
       }
@@ -275,10 +279,10 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
   } stopHelpers{helpers, state, bands};
   if (threads > 1 && bands > 1) {
     for (unsigned t = 1; t < threads; ++t)
-      helpers.emplace_back([&, t] {
-        TFillScratch scratch;
+      helpers.emplace_back([&] {
+        TBandScratch scratch;
         for (;;) {
-          const std::uint64_t seen = claim(t, scratch);
+          const std::uint64_t seen = claim(scratch);
           // The stop word is the last value the state ever takes: a helper
           // that sees it leaves instead of waiting for a change that will
           // not come.
@@ -289,7 +293,7 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
   }
 
   bool cancelled = false;
-  TFillScratch scratch;
+  TBandScratch scratch;
   std::uint32_t generation = 0;
   for (int k0 = run.first; k0 <= run.last; k0 += kBatch) {
     const int k1 = std::min(run.last, k0 + kBatch - 1);
@@ -310,7 +314,7 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
     done.store(0, std::memory_order_release);
     state.store(std::uint64_t{++generation} << 32, std::memory_order_release);
     state.notify_all();
-    claim(0, scratch);
+    claim(scratch);
     for (int d = done.load(std::memory_order_acquire); d < bands; d = done.load(std::memory_order_acquire))
       done.wait(d, std::memory_order_acquire);
   }

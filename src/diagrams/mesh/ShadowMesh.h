@@ -1,7 +1,8 @@
 // The counter grid of the equal-time drawings: a square mesh of p x p cells
 // laid over a plane (the measurement plane, or a wall in its own u/v
-// coordinates), a 1-bit shadow raster painted per sample, and the count of
-// the samples in which each cell lay in shadow.
+// coordinates), the shadow of each sample as runs of cells per row, and the
+// count of the samples in which each cell lay in shadow; a 1-bit shadow raster
+// shows one polygon's cells.
 //
 // Cell geometry. With mesh size m and origin (x0, y0) (the lower-left corner
 // of the range) a plane point (x, y) has the continuous cell coordinates
@@ -90,8 +91,7 @@ void FillConvex(TShadowRaster& raster, const TCellPolygon& polygon, int rowBegin
 
 // The working memory of the equal-time drawings: the counter grid AryMesh
 // (2000 x 2000 unsigned 16-bit counters, row-major, allocated on first use
-// and kept) and the rasters of the painting threads. One workspace serves one
-// drawing at a time.
+// and kept). One workspace serves one drawing at a time.
 class TMeshWorkspace {
  public:
   static constexpr int kStride = kMeshMax;  // counters per grid row
@@ -104,7 +104,6 @@ class TMeshWorkspace {
   static std::size_t Index(int c, int r) { return static_cast<std::size_t>(r) * kStride + c; }
 
   std::vector<std::uint16_t> AryMesh;
-  std::vector<TShadowRaster> rasters;  // one per painting thread
 };
 
 // The shadow polygons of sample k, in cell coordinates, appended to `out`

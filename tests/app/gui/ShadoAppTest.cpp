@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <map>
 
 #include "GuiTestApp.h"
 #include "app/form/IniFile.h"
@@ -330,4 +332,52 @@ TEST(ShadoApp, BoundaryLinesOfThePickedSiteOnTheirLayer) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]->vertices.size(), 8u);
   EXPECT_DOUBLE_EQ(lines[1]->vertices[1].x, 50000);  // 10 m right of the site's right side
+}
+
+TEST(ShadoApp, WallShadowsOfThePickedFacadeLineOnTheWallLine) {
+  Scenario s("wall");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  ASSERT_FALSE(s.Button("Button5")->isEnabled());
+  s.Acquire(-1000, -1000, 31000, 31000);
+  ASSERT_TRUE(s.Button("Button5")->isEnabled());
+
+  // A facade 15 m north of the wing, with the coarsest evaluation step of the group (60 s).
+  auto& doc = s.app.host().document();
+  doc.add(doc.modelSpace(), host::Line({0, 45000, 0}, {35000, 45000, 0}));
+  auto* view = s.app.mainWindow().view();
+  view->zoomExtents();
+  const auto step = s.app.toolWindow().widget("RadioGroup6")->findChildren<QAbstractButton*>();
+  ASSERT_EQ(step.size(), 3);
+  step[2]->click();
+  ASSERT_TRUE(qobject_cast<QAbstractButton*>(s.app.toolWindow().widget("CheckBox4"))->isChecked());  // 壁線上に描く
+
+  WhenAsking(view, [&s, view] {
+    EXPECT_TRUE(s.app.toolWindow().isHidden());
+    QTest::mouseClick(view, Qt::LeftButton, {}, s.At(17500, 45000));
+  });
+  s.Button("Button5")->click();
+  EXPECT_FALSE(s.app.toolWindow().isHidden());
+  EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+
+  // The frame, the hourly wall shadows and the equal-time lines of the wall, placed standing on the
+  // wall line: within its length, one side of them on the line.
+  std::map<std::string, int> layers;
+  double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+  for (const auto& e : doc.modelSpace().entities()) {
+    if (e.layer.rfind("SHADO_H", 0) != 0) continue;
+    ++layers[e.layer];
+    if (auto* p = e.as<host::LwPolyline>())
+      for (const auto& v : p->vertices) {
+        xmin = std::min(xmin, v.x), xmax = std::max(xmax, v.x);
+        ymin = std::min(ymin, v.y), ymax = std::max(ymax, v.y);
+      }
+  }
+  EXPECT_GT(layers["SHADO_HWAKU"], 20);
+  EXPECT_GT(layers["SHADO_HEKIMEN"], 10);
+  EXPECT_GE(xmin, -1);
+  EXPECT_LE(xmax, 35001);
+  EXPECT_TRUE(std::abs(ymin - 45000) < 1 || std::abs(ymax - 45000) < 1) << ymin << " " << ymax;
+  EXPECT_TRUE(s.Button("Button5")->isEnabled());
+  EXPECT_FALSE(s.Button("Button7")->isEnabled());
+  EXPECT_TRUE(qobject_cast<QLabel*>(s.app.toolWindow().widget("Label24"))->text().startsWith(QString::fromUtf8("ﾒｯｼｭｻｲｽﾞ")));
 }
