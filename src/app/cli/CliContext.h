@@ -2,6 +2,7 @@
 // overwritten, the common option groups and the errors that end a run.
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -98,6 +99,12 @@ std::unique_ptr<Command> makeLinesCommand();
 std::unique_ptr<Command> makeSkyMapCommand();
 // The regulation check.
 std::unique_ptr<Command> makeKiseiCommand();
+
+// The measurement points of the sky subcommands (sky, skymap): each --at
+// value X,Y[,NAME[,HEIGHT_M]] as its four texts; a usage error names the bad one.
+std::vector<std::array<std::string, 4>> MeasurementPoints(const std::vector<std::string>& at);
+// --scale of the sky subcommands: a usage error unless empty or a number above 0.
+void CheckScale(const std::string& scale);
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -86,24 +86,9 @@ class SkyCommand : public Command {
   int run(Context& ctx) override {
     ctx.protectInput(input_);
     if (at_.empty() && marks_.empty()) throw UsageError("sky: give the measurement points with --at or --marks");
-    if (!scale_.empty()) {
-      double v = 0;
-      if (!TextToNumber(scale_, v) || v <= 0) throw UsageError("--scale: '" + scale_ + "' is not a scale");
-    }
+    CheckScale(scale_);
     // The --at points are checked before any work is done.
-    std::vector<std::array<std::string, 4>> points;
-    for (const std::string& a : at_) {
-      auto parts = Split(a, ',');
-      if (parts.size() < 2 || parts.size() > 4) throw UsageError("--at: '" + a + "' is not X,Y[,NAME[,HEIGHT_M]]");
-      parts.resize(4);
-      for (int i : {0, 1, 3}) {
-        parts[i] = Trimmed(parts[i]);
-        double v = 0;
-        if ((i < 3 || !parts[i].empty()) && !TextToNumber(parts[i], v))
-          throw UsageError("--at: '" + parts[i] + "' in '" + a + "' is not a number");
-      }
-      points.push_back({parts[0], parts[1], parts[2], parts[3]});
-    }
+    std::vector<std::array<std::string, 4>> points = MeasurementPoints(at_);
 
     FormSession s(ctx.err(), ctx.load(input_));
     s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
@@ -219,6 +204,28 @@ class SkyCommand : public Command {
 };
 
 }  // namespace
+
+std::vector<std::array<std::string, 4>> MeasurementPoints(const std::vector<std::string>& at) {
+  std::vector<std::array<std::string, 4>> points;
+  for (const std::string& a : at) {
+    auto parts = Split(a, ',');
+    if (parts.size() < 2 || parts.size() > 4) throw UsageError("--at: '" + a + "' is not X,Y[,NAME[,HEIGHT_M]]");
+    parts.resize(4);
+    for (int i : {0, 1, 3}) {
+      parts[i] = Trimmed(parts[i]);
+      double v = 0;
+      if ((i < 3 || !parts[i].empty()) && !TextToNumber(parts[i], v))
+        throw UsageError("--at: '" + parts[i] + "' in '" + a + "' is not a number");
+    }
+    points.push_back({parts[0], parts[1], parts[2], parts[3]});
+  }
+  return points;
+}
+
+void CheckScale(const std::string& scale) {
+  double v = 0;
+  if (!scale.empty() && (!TextToNumber(scale, v) || v <= 0)) throw UsageError("--scale: '" + scale + "' is not a scale");
+}
 
 std::unique_ptr<Command> makeSkyCommand() { return std::make_unique<SkyCommand>(); }
 

@@ -4,7 +4,6 @@
 // written into a copy of the drawing; --png / --pdf print them.
 #include <CLI/CLI.hpp>
 #include <array>
-#include <sstream>
 
 #include "app/cli/CliContext.h"
 #include "app/cli/FormOptions.h"
@@ -13,21 +12,6 @@
 namespace shado::cli {
 
 namespace {
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string part;
-  std::istringstream in(s);
-  while (std::getline(in, part, sep)) out.push_back(part);
-  if (!s.empty() && s.back() == sep) out.emplace_back();
-  return out;
-}
-
-std::string Trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 class SkyMapCommand : public Command {
  public:
@@ -73,25 +57,10 @@ class SkyMapCommand : public Command {
     ctx.protectInput(input_);
     ctx.checkNotInput(output_, "output drawing");
     ctx.checkPictureOutputs();
-    if (!scale_.empty()) {
-      double v = 0;
-      if (!TextToNumber(scale_, v) || v <= 0) throw UsageError("--scale: '" + scale_ + "' is not a scale");
-    }
+    CheckScale(scale_);
     if (batch_ && prompts_.points.empty())
       throw UsageError("skymap --batch: give the centre of the first map with --point");
-    std::vector<std::array<std::string, 4>> points;
-    for (const std::string& a : at_) {
-      auto parts = Split(a, ',');
-      if (parts.size() < 2 || parts.size() > 4) throw UsageError("--at: '" + a + "' is not X,Y[,NAME[,HEIGHT_M]]");
-      parts.resize(4);
-      for (int i : {0, 1, 3}) {
-        parts[i] = Trimmed(parts[i]);
-        double v = 0;
-        if ((i < 3 || !parts[i].empty()) && !TextToNumber(parts[i], v))
-          throw UsageError("--at: '" + parts[i] + "' in '" + a + "' is not a number");
-      }
-      points.push_back({parts[0], parts[1], parts[2], parts[3]});
-    }
+    std::vector<std::array<std::string, 4>> points = MeasurementPoints(at_);
 
     FormSession s(ctx.err(), ctx.load(input_));
     s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
