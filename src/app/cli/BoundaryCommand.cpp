@@ -46,11 +46,7 @@ class BoundaryCommand : public Command {
       throw CliError("the selection '" + prompts_.select + "' holds no site outline (lines, polylines or circles)");
     if (last.drawn == 0) throw CliError("no boundary lines: the site outline could not be traced");
 
-    try {
-      s.host.Save(output_);
-    } catch (const std::exception& e) {
-      throw CliError("cannot write '" + output_ + "': " + e.what());
-    }
+    ctx.saveDrawing(s.host.document(), output_);
     ctx.writePictures(s.host.document());
     return s.ui.Failed() ? kExitError : kExitOk;
   }

@@ -61,6 +61,14 @@ void Context::checkPictureOutputs() const {
         throw UsageError("two pictures would be written to the same file '" + *all[i] + "'");
 }
 
+void Context::saveDrawing(const host::Document& doc, const std::string& path) {
+  try {
+    doc.save(path);
+  } catch (const std::exception& e) {
+    throw CliError("cannot write '" + path + "': " + e.what());
+  }
+}
+
 void Context::writePictures(const host::Document& doc) {
   if (!pictures.any()) return;
   checkPictureOutputs();

@@ -60,6 +60,8 @@ class Context {
   void checkNotInput(const std::string& path, const char* what) const;
   // Checks the picture paths (before any work is done).
   void checkPictureOutputs() const;
+  // Saves the drawing a subcommand made; a failure is a CliError naming the file.
+  void saveDrawing(const host::Document& doc, const std::string& path);
   // Writes the pictures asked for with --png/--svg/--pdf.
   void writePictures(const host::Document& doc);
 

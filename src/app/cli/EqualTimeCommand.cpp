@@ -97,11 +97,7 @@ class EqualTimeCommand : public Command {
     for (const diagrams::TEqualTimeMessage& m : result.messages)
       if (m.text == diagrams::kTooManySamplesMessage) return kExitError;
 
-    try {
-      s.host.Save(output_);
-    } catch (const std::exception& e) {
-      throw CliError("cannot write '" + output_ + "': " + e.what());
-    }
+    ctx.saveDrawing(s.host.document(), output_);
     ctx.writePictures(s.host.document());
     return kExitOk;
   }

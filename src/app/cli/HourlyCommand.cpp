@@ -90,11 +90,7 @@ class HourlyCommand : public Command {
     s.ui.FinishProgress();
     s.FlushHistory(ctx.err());
 
-    try {
-      s.host.Save(output_);
-    } catch (const std::exception& e) {
-      throw CliError("cannot write '" + output_ + "': " + e.what());
-    }
+    ctx.saveDrawing(s.host.document(), output_);
     ctx.writePictures(s.host.document());
     return s.ui.Failed() ? kExitError : kExitOk;
   }

@@ -176,11 +176,7 @@ class KiseiCliCommand : public Command {
     }
 
     if (!output_.empty()) {
-      try {
-        s.host.Save(output_);
-      } catch (const std::exception& e) {
-        throw CliError("cannot write '" + output_ + "': " + e.what());
-      }
+      ctx.saveDrawing(s.host.document(), output_);
     }
     ctx.writePictures(s.host.document());
     if (s.ui.Failed()) return kExitError;

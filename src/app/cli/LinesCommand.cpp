@@ -75,11 +75,7 @@ class LinesCommand : public Command {
     if (commands.LineTool().LastDrawn() == 0)
       throw CliError("the pick '" + prompts_.picks.front() + "' hits no object");
 
-    try {
-      s.host.Save(output_);
-    } catch (const std::exception& e) {
-      throw CliError("cannot write '" + output_ + "': " + e.what());
-    }
+    ctx.saveDrawing(s.host.document(), output_);
     ctx.writePictures(s.host.document());
     return s.ui.Failed() ? kExitError : kExitOk;
   }

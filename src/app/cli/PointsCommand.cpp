@@ -162,11 +162,7 @@ class PointsCommand : public Command {
       answers.queue(*sub_, s.host.document(), *s.input);
       if (!f.Run("Button15") || s.ui.Failed()) return kExitError;
       s.FlushHistory(ctx.err());
-      try {
-        s.host.Save(output_);
-      } catch (const std::exception& e) {
-        throw CliError("cannot write '" + output_ + "': " + e.what());
-      }
+      ctx.saveDrawing(s.host.document(), output_);
     }
     Print(ctx.out(), command::TPointsCommand::Rows(f.StringGrid2));
     return s.ui.Failed() ? kExitError : kExitOk;

@@ -104,11 +104,7 @@ class SkyMapCommand : public Command {
     if (s.input->Remaining() > 0)
       ctx.err() << "shado-cli: note: " << s.input->Remaining() << " answer(s) were not asked for\n";
 
-    try {
-      s.host.Save(output_);
-    } catch (const std::exception& e) {
-      throw CliError("cannot write '" + output_ + "': " + e.what());
-    }
+    ctx.saveDrawing(s.host.document(), output_);
     ctx.writePictures(s.host.document());
     return kExitOk;
   }

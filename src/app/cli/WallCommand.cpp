@@ -59,11 +59,7 @@ class WallCommand : public Command {
     s.FlushHistory(ctx.err());
     if (s.ui.Failed()) return kExitError;
 
-    try {
-      s.host.Save(output_);
-    } catch (const std::exception& e) {
-      throw CliError("cannot write '" + output_ + "': " + e.what());
-    }
+    ctx.saveDrawing(s.host.document(), output_);
     ctx.writePictures(s.host.document());
     return kExitOk;
   }
