@@ -650,12 +650,18 @@ double GetMaxKyori(TOutlineWorkspace& ws) {
   ws.MaxKyori = 0;
   if (n < 2) return 0;
   auto end = [&](std::size_t k) -> const TAcadPoint& { return (k & 1) ? list[k >> 1].ed : list[k >> 1].st; };
+  // Ends by x, then y; the keys sit next to the numbers so the sort reads no
+  // segment. Equal points may come in any order: the hull's corners are the same.
+  struct TKeyed {
+    long double x, y;
+    std::uint32_t k;
+  };
+  std::vector<TKeyed> keyed(2 * n);
+  for (std::size_t k = 0; k < 2 * n; ++k) keyed[k] = {end(k).x, end(k).y, static_cast<std::uint32_t>(k)};
+  std::sort(keyed.begin(), keyed.end(),
+            [](const TKeyed& a, const TKeyed& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   std::vector<std::uint32_t> order(2 * n);
-  for (std::size_t k = 0; k < 2 * n; ++k) order[k] = static_cast<std::uint32_t>(k);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const TAcadPoint &p = end(a), &q = end(b);
-    return p.x < q.x || (p.x == q.x && p.y < q.y);
-  });
+  for (std::size_t k = 0; k < 2 * n; ++k) order[k] = keyed[k].k;
   auto cross = [&](std::uint32_t o, std::uint32_t a, std::uint32_t b) {
     const TAcadPoint &O = end(o), &A = end(a), &B = end(b);
     return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
@@ -852,16 +858,21 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
   auto lowY = [&](std::uint32_t i) { return std::fmin(rk[i].st.y, rk[i].ed.y); };
   auto endAt = [&](std::uint32_t k) -> const TAcadPoint& { return (k & 1) ? rk[k >> 1].ed : rk[k >> 1].st; };
   {
-    std::vector<long double> kx(n), ky(n), ke(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      kx[i] = lowX(static_cast<std::uint32_t>(i));
-      ky[i] = lowY(static_cast<std::uint32_t>(i));
-      ke[2 * i] = rk[i].st.x;
-      ke[2 * i + 1] = rk[i].ed.x;
-    }
-    std::sort(byX.begin(), byX.end(), [&](std::uint32_t a, std::uint32_t b) { return kx[a] < kx[b]; });
-    std::sort(byY.begin(), byY.end(), [&](std::uint32_t a, std::uint32_t b) { return ky[a] < ky[b]; });
-    std::sort(endsByX.begin(), endsByX.end(), [&](std::uint32_t a, std::uint32_t b) { return ke[a] < ke[b]; });
+    // Sorted as (key, number) pairs. Only the first live entry's key is read
+    // from byX and byY, and the start vertex search over endsByX takes every
+    // end near the corner whatever its place among equal keys.
+    using TKeyed = std::pair<long double, std::uint32_t>;
+    std::vector<TKeyed> keyed(2 * n);
+    auto sortBy = [&](std::vector<std::uint32_t>& order, std::size_t m, auto&& key) {
+      keyed.resize(m);
+      for (std::size_t i = 0; i < m; ++i) keyed[i] = {key(static_cast<std::uint32_t>(i)), static_cast<std::uint32_t>(i)};
+      std::sort(keyed.begin(), keyed.end(),
+                [](const TKeyed& a, const TKeyed& b) { return a.first < b.first; });
+      for (std::size_t i = 0; i < m; ++i) order[i] = keyed[i].second;
+    };
+    sortBy(byX, n, lowX);
+    sortBy(byY, n, lowY);
+    sortBy(endsByX, 2 * n, [&](std::uint32_t k) { return endAt(k).x; });
   }
   std::size_t firstLive = 0, px = 0, py = 0, pe = 0;
 
@@ -1150,15 +1161,26 @@ class TShadowParts {
   static std::vector<std::vector<std::size_t>> RoofLoops(const TLineList& model, double h) {
     using TKey = std::array<long double, 3>;
     auto key = [](const TAcadPoint& p) { return TKey{p.x, p.y, p.z}; };
-    std::map<TKey, std::vector<std::size_t>> ends;
+    // The ends of the level edges sorted by position: the edges meeting at a
+    // corner are one run, in edge order.
+    std::vector<std::pair<TKey, std::size_t>> ends;
     std::vector<std::size_t> level;
     for (std::size_t i = 0; i < model.size(); ++i) {
       const TLineEnt& e = model[i];
       if (!(e.st.z == e.ed.z && e.st.z > h) || (e.st.x == e.ed.x && e.st.y == e.ed.y)) continue;
       level.push_back(i);
-      ends[key(e.st)].push_back(i);
-      ends[key(e.ed)].push_back(i);
+      ends.push_back({key(e.st), i});
+      ends.push_back({key(e.ed), i});
     }
+    std::sort(ends.begin(), ends.end());
+    std::vector<std::size_t> hits;
+    auto edgesAt = [&](const TKey& k) -> const std::vector<std::size_t>& {
+      hits.clear();
+      auto it = std::lower_bound(ends.begin(), ends.end(), k,
+                                 [](const std::pair<TKey, std::size_t>& a, const TKey& b) { return a.first < b; });
+      for (; it != ends.end() && it->first == k; ++it) hits.push_back(it->second);
+      return hits;
+    };
     std::vector<std::vector<std::size_t>> loops;
     std::vector<char> used(model.size(), 0);
     for (std::size_t first : level) {
@@ -1169,7 +1191,7 @@ class TShadowParts {
       std::size_t current = first;
       bool closed = false;
       for (;;) {
-        const std::vector<std::size_t>& hits = ends[key(next)];
+        edgesAt(key(next));
         if (hits.size() != 2) break;
         const std::size_t other = hits[0] == current ? hits[1] : hits[0];
         if (other == first) {
@@ -1247,9 +1269,12 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
     deep += e.id != 0;
   }
   if (deep == 0) return TraceMerged(ws, sink, progress, pump);
-  TLineList merged = soup;
-  for (TLineEnt& e : merged) e.id = 0;
-  KeepMarked(soup, ws.AryPackLine);
+  // The whole merged soup is kept aside for a second run.
+  TLineList merged;
+  merged.reserve(soup.size() - deep);
+  for (const TLineEnt& e : soup)
+    if (e.id != -1) merged.push_back(e);
+  soup.swap(merged);
 
   struct TTraced {
     TLineList polygon;
@@ -1261,6 +1286,7 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
       [&](const TOutlineWorkspace& w) { traced.push_back({w.AryShadoLine, w.MinCorner, w.PrevPoint, w.StartPoint}); },
       progress, pump);
   if (r.traceFailed && !r.cancelled) {
+    for (TLineEnt& e : merged) e.id = 0;
     ws.AryShadoLine = std::move(merged);
     return TraceMerged(ws, sink, progress, pump);
   }
