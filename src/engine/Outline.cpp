@@ -277,6 +277,9 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     listedX[q] = static_cast<double>(p.x);
     listedY[q] = static_cast<double>(p.y);
   }
+  // Each cell's entries from cells.start[c] to live[c] are still of use; the
+  // others have been moved behind.
+  std::vector<std::uint32_t> live(cells.start.begin() + 1, cells.start.end());
   // The ends each segment has now, for ruling out the segments off c's line
   // before they are looked at.
   std::vector<double> endX(2 * n), endY(2 * n);
@@ -327,16 +330,30 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     grid.ForCells(static_cast<double>(c.st.x), static_cast<double>(c.st.y), static_cast<double>(c.ed.x),
                   static_cast<double>(c.ed.y), m, [&](int cell) {
                     const std::size_t at = static_cast<std::size_t>(cell);
-                    for (std::uint32_t q = cells.start[at]; q < cells.start[at + 1]; ++q) {
+                    std::uint32_t last = live[at];
+                    for (std::uint32_t q = cells.start[at]; q < last;) {
                       // Cheap first test: the end as listed lies near c's line.
                       const double px = listedX[q] - cx, py = listedY[q] - cy;
-                      if (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)
+                      if (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m) {
+                        ++q;
                         continue;
+                      }
                       const std::uint32_t j = holder(cells.items[q] >> 1);
-                      if (j <= i || offLine(endX[2 * j], endY[2 * j]) || offLine(endX[2 * j + 1], endY[2 * j + 1]))
+                      if (j < i) {
+                        // Held by a segment already passed and kept, or
+                        // dropped without heir: never a candidate again.
+                        --last;
+                        std::swap(cells.items[q], cells.items[last]);
+                        std::swap(listedX[q], listedX[last]);
+                        std::swap(listedY[q], listedY[last]);
+                        continue;
+                      }
+                      ++q;
+                      if (j == i || offLine(endX[2 * j], endY[2 * j]) || offLine(endX[2 * j + 1], endY[2 * j + 1]))
                         continue;
                       if (seen.First(j)) cand.push_back(j);
                     }
+                    live[at] = last;
                   });
     std::sort(cand.begin(), cand.end());
     auto onC = [&](const TAcadPoint& x) {
