@@ -673,12 +673,54 @@ double GetMaxKyori(TOutlineWorkspace& ws) {
     long double x, y;
     std::uint32_t k;
   };
-  std::vector<TKeyed> keyed(2 * n);
-  for (std::size_t k = 0; k < 2 * n; ++k) keyed[k] = {end(k).x, end(k).y, static_cast<std::uint32_t>(k)};
+  // Ends well inside the octagon of the extreme ends (least and greatest x,
+  // y, x+y, x-y) are no hull corners and cannot change which ends are: they
+  // are left out of the hull's construction.
+  std::vector<double> fx(2 * n), fy(2 * n);
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    fx[k] = static_cast<double>(end(k).x);
+    fy[k] = static_cast<double>(end(k).y);
+  }
+  std::size_t ext[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // least x, x+y, y, greatest x-y, x, x+y, y, least x-y
+  for (std::size_t k = 1; k < 2 * n; ++k) {
+    const double x = fx[k], y = fy[k];
+    if (x < fx[ext[0]]) ext[0] = k;
+    if (x + y < fx[ext[1]] + fy[ext[1]]) ext[1] = k;
+    if (y < fy[ext[2]]) ext[2] = k;
+    if (x - y > fx[ext[3]] - fy[ext[3]]) ext[3] = k;
+    if (x > fx[ext[4]]) ext[4] = k;
+    if (x + y > fx[ext[5]] + fy[ext[5]]) ext[5] = k;
+    if (y > fy[ext[6]]) ext[6] = k;
+    if (x - y < fx[ext[7]] - fy[ext[7]]) ext[7] = k;
+  }
+  // The octagon's sides (counter-clockwise) as inward half-planes, with a
+  // margin far beyond the rounding of the hull's own tests.
+  struct TSide {
+    double ax, ay, nx, ny;
+  };
+  std::vector<TSide> sides;
+  for (int a = 0; a < 8; ++a) {
+    const std::size_t p = ext[a], q = ext[(a + 1) % 8];
+    const double dx = fx[q] - fx[p], dy = fy[q] - fy[p];
+    const double len = std::hypot(dx, dy);
+    if (!(len > 0)) continue;
+    sides.push_back({fx[p], fy[p], -dy / len, dx / len});
+  }
+  constexpr double kInside = 1e-3;
+  auto deepInside = [&](std::size_t k) {
+    if (sides.size() < 3) return false;
+    for (const TSide& sd : sides)
+      if (!((fx[k] - sd.ax) * sd.nx + (fy[k] - sd.ay) * sd.ny > kInside)) return false;
+    return true;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(2 * n);
+  for (std::size_t k = 0; k < 2 * n; ++k)
+    if (!deepInside(k)) keyed.push_back({end(k).x, end(k).y, static_cast<std::uint32_t>(k)});
   std::sort(keyed.begin(), keyed.end(),
             [](const TKeyed& a, const TKeyed& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  std::vector<std::uint32_t> order(2 * n);
-  for (std::size_t k = 0; k < 2 * n; ++k) order[k] = keyed[k].k;
+  std::vector<std::uint32_t> order(keyed.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].k;
   auto cross = [&](std::uint32_t o, std::uint32_t a, std::uint32_t b) {
     const TAcadPoint &O = end(o), &A = end(a), &B = end(b);
     return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
