@@ -1079,14 +1079,22 @@ class TShadowParts {
     for (std::size_t i = 0; i < edges; ++i) {
       if (inLoop[i]) continue;
       const TAcadPoint* corners[4] = {&soup[i].st, &soup[i].ed, &shadow(i).ed, &shadow(i).st};
-      TPart q;
+      double cx[4], cy[4];
+      std::size_t m = 0;
       for (const TAcadPoint* c : corners) {
         const double x = static_cast<double>(c->x), y = static_cast<double>(c->y);
-        if (!q.x.empty() && x == q.x.back() && y == q.y.back()) continue;
-        q.x.push_back(x);
-        q.y.push_back(y);
+        if (m > 0 && x == cx[m - 1] && y == cy[m - 1]) continue;
+        cx[m] = x;
+        cy[m] = y;
+        ++m;
       }
-      if (q.x.size() > 1 && q.x.front() == q.x.back() && q.y.front() == q.y.back()) q.x.pop_back(), q.y.pop_back();
+      if (m > 1 && cx[0] == cx[m - 1] && cy[0] == cy[m - 1]) --m;
+      // Fewer than three corners (an edge at or below the plane, a vertical
+      // one) make no part.
+      if (m < 3) continue;
+      TPart q;
+      q.x.assign(cx, cx + m);
+      q.y.assign(cy, cy + m);
       Add(std::move(q));
     }
     for (const std::vector<std::size_t>& loop : loops) {
