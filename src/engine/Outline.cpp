@@ -332,13 +332,16 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
                     const std::size_t at = static_cast<std::size_t>(cell);
                     std::uint32_t last = live[at];
                     for (std::uint32_t q = cells.start[at]; q < last;) {
+                      const std::uint32_t own = cells.items[q] >> 1;
+                      const bool passed = own < i && heir[own] == own;
                       // Cheap first test: the end as listed lies near c's line.
                       const double px = listedX[q] - cx, py = listedY[q] - cy;
-                      if (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m) {
+                      if (!passed &&
+                          (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)) {
                         ++q;
                         continue;
                       }
-                      const std::uint32_t j = holder(cells.items[q] >> 1);
+                      const std::uint32_t j = passed ? own : holder(own);
                       if (j < i) {
                         // Held by a segment already passed and kept, or
                         // dropped without heir: never a candidate again.
