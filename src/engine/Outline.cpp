@@ -352,9 +352,12 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
                         continue;
                       }
                       ++q;
-                      if (j == i || offLine(endX[2 * j], endY[2 * j]) || offLine(endX[2 * j + 1], endY[2 * j + 1]))
+                      // Each segment is judged once per query: its ends do
+                      // not move while c looks.
+                      if (j == i || !seen.First(j) || offLine(endX[2 * j], endY[2 * j]) ||
+                          offLine(endX[2 * j + 1], endY[2 * j + 1]))
                         continue;
-                      if (seen.First(j)) cand.push_back(j);
+                      cand.push_back(j);
                     }
                     live[at] = last;
                   });
