@@ -277,6 +277,9 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     listedX[q] = static_cast<double>(p.x);
     listedY[q] = static_cast<double>(p.y);
   }
+  // Each cell's entries from cells.start[c] to live[c] are still of use; the
+  // others have been moved behind.
+  std::vector<std::uint32_t> live(cells.start.begin() + 1, cells.start.end());
   // The ends each segment has now, for ruling out the segments off c's line
   // before they are looked at.
   std::vector<double> endX(2 * n), endY(2 * n);
@@ -327,16 +330,36 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     grid.ForCells(static_cast<double>(c.st.x), static_cast<double>(c.st.y), static_cast<double>(c.ed.x),
                   static_cast<double>(c.ed.y), m, [&](int cell) {
                     const std::size_t at = static_cast<std::size_t>(cell);
-                    for (std::uint32_t q = cells.start[at]; q < cells.start[at + 1]; ++q) {
+                    std::uint32_t last = live[at];
+                    for (std::uint32_t q = cells.start[at]; q < last;) {
+                      const std::uint32_t own = cells.items[q] >> 1;
+                      const bool passed = own < i && heir[own] == own;
                       // Cheap first test: the end as listed lies near c's line.
                       const double px = listedX[q] - cx, py = listedY[q] - cy;
-                      if (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)
+                      if (!passed &&
+                          (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)) {
+                        ++q;
                         continue;
-                      const std::uint32_t j = holder(cells.items[q] >> 1);
-                      if (j <= i || offLine(endX[2 * j], endY[2 * j]) || offLine(endX[2 * j + 1], endY[2 * j + 1]))
+                      }
+                      const std::uint32_t j = passed ? own : holder(own);
+                      if (j < i) {
+                        // Held by a segment already passed and kept, or
+                        // dropped without heir: never a candidate again.
+                        --last;
+                        std::swap(cells.items[q], cells.items[last]);
+                        std::swap(listedX[q], listedX[last]);
+                        std::swap(listedY[q], listedY[last]);
                         continue;
-                      if (seen.First(j)) cand.push_back(j);
+                      }
+                      ++q;
+                      // Each segment is judged once per query: its ends do
+                      // not move while c looks.
+                      if (j == i || !seen.First(j) || offLine(endX[2 * j], endY[2 * j]) ||
+                          offLine(endX[2 * j + 1], endY[2 * j + 1]))
+                        continue;
+                      cand.push_back(j);
                     }
+                    live[at] = last;
                   });
     std::sort(cand.begin(), cand.end());
     auto onC = [&](const TAcadPoint& x) {
@@ -650,12 +673,60 @@ double GetMaxKyori(TOutlineWorkspace& ws) {
   ws.MaxKyori = 0;
   if (n < 2) return 0;
   auto end = [&](std::size_t k) -> const TAcadPoint& { return (k & 1) ? list[k >> 1].ed : list[k >> 1].st; };
-  std::vector<std::uint32_t> order(2 * n);
-  for (std::size_t k = 0; k < 2 * n; ++k) order[k] = static_cast<std::uint32_t>(k);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const TAcadPoint &p = end(a), &q = end(b);
-    return p.x < q.x || (p.x == q.x && p.y < q.y);
-  });
+  // Ends by x, then y; the keys sit next to the numbers so the sort reads no
+  // segment. Equal points may come in any order: the hull's corners are the same.
+  struct TKeyed {
+    long double x, y;
+    std::uint32_t k;
+  };
+  // Ends well inside the octagon of the extreme ends (least and greatest x,
+  // y, x+y, x-y) are no hull corners and cannot change which ends are: they
+  // are left out of the hull's construction.
+  std::vector<double> fx(2 * n), fy(2 * n);
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    fx[k] = static_cast<double>(end(k).x);
+    fy[k] = static_cast<double>(end(k).y);
+  }
+  std::size_t ext[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // least x, x+y, y, greatest x-y, x, x+y, y, least x-y
+  for (std::size_t k = 1; k < 2 * n; ++k) {
+    const double x = fx[k], y = fy[k];
+    if (x < fx[ext[0]]) ext[0] = k;
+    if (x + y < fx[ext[1]] + fy[ext[1]]) ext[1] = k;
+    if (y < fy[ext[2]]) ext[2] = k;
+    if (x - y > fx[ext[3]] - fy[ext[3]]) ext[3] = k;
+    if (x > fx[ext[4]]) ext[4] = k;
+    if (x + y > fx[ext[5]] + fy[ext[5]]) ext[5] = k;
+    if (y > fy[ext[6]]) ext[6] = k;
+    if (x - y < fx[ext[7]] - fy[ext[7]]) ext[7] = k;
+  }
+  // The octagon's sides (counter-clockwise) as inward half-planes, with a
+  // margin far beyond the rounding of the hull's own tests.
+  struct TSide {
+    double ax, ay, nx, ny;
+  };
+  std::vector<TSide> sides;
+  for (int a = 0; a < 8; ++a) {
+    const std::size_t p = ext[a], q = ext[(a + 1) % 8];
+    const double dx = fx[q] - fx[p], dy = fy[q] - fy[p];
+    const double len = std::hypot(dx, dy);
+    if (!(len > 0)) continue;
+    sides.push_back({fx[p], fy[p], -dy / len, dx / len});
+  }
+  constexpr double kInside = 1e-3;
+  auto deepInside = [&](std::size_t k) {
+    if (sides.size() < 3) return false;
+    for (const TSide& sd : sides)
+      if (!((fx[k] - sd.ax) * sd.nx + (fy[k] - sd.ay) * sd.ny > kInside)) return false;
+    return true;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(2 * n);
+  for (std::size_t k = 0; k < 2 * n; ++k)
+    if (!deepInside(k)) keyed.push_back({end(k).x, end(k).y, static_cast<std::uint32_t>(k)});
+  std::sort(keyed.begin(), keyed.end(),
+            [](const TKeyed& a, const TKeyed& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::vector<std::uint32_t> order(keyed.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].k;
   auto cross = [&](std::uint32_t o, std::uint32_t a, std::uint32_t b) {
     const TAcadPoint &O = end(o), &A = end(a), &B = end(b);
     return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
@@ -852,16 +923,21 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
   auto lowY = [&](std::uint32_t i) { return std::fmin(rk[i].st.y, rk[i].ed.y); };
   auto endAt = [&](std::uint32_t k) -> const TAcadPoint& { return (k & 1) ? rk[k >> 1].ed : rk[k >> 1].st; };
   {
-    std::vector<long double> kx(n), ky(n), ke(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      kx[i] = lowX(static_cast<std::uint32_t>(i));
-      ky[i] = lowY(static_cast<std::uint32_t>(i));
-      ke[2 * i] = rk[i].st.x;
-      ke[2 * i + 1] = rk[i].ed.x;
-    }
-    std::sort(byX.begin(), byX.end(), [&](std::uint32_t a, std::uint32_t b) { return kx[a] < kx[b]; });
-    std::sort(byY.begin(), byY.end(), [&](std::uint32_t a, std::uint32_t b) { return ky[a] < ky[b]; });
-    std::sort(endsByX.begin(), endsByX.end(), [&](std::uint32_t a, std::uint32_t b) { return ke[a] < ke[b]; });
+    // Sorted as (key, number) pairs. Only the first live entry's key is read
+    // from byX and byY, and the start vertex search over endsByX takes every
+    // end near the corner whatever its place among equal keys.
+    using TKeyed = std::pair<long double, std::uint32_t>;
+    std::vector<TKeyed> keyed(2 * n);
+    auto sortBy = [&](std::vector<std::uint32_t>& order, std::size_t m, auto&& key) {
+      keyed.resize(m);
+      for (std::size_t i = 0; i < m; ++i) keyed[i] = {key(static_cast<std::uint32_t>(i)), static_cast<std::uint32_t>(i)};
+      std::sort(keyed.begin(), keyed.end(),
+                [](const TKeyed& a, const TKeyed& b) { return a.first < b.first; });
+      for (std::size_t i = 0; i < m; ++i) order[i] = keyed[i].second;
+    };
+    sortBy(byX, n, lowX);
+    sortBy(byY, n, lowY);
+    sortBy(endsByX, 2 * n, [&](std::uint32_t k) { return endAt(k).x; });
   }
   std::size_t firstLive = 0, px = 0, py = 0, pe = 0;
 
@@ -1009,14 +1085,22 @@ class TShadowParts {
     for (std::size_t i = 0; i < edges; ++i) {
       if (inLoop[i]) continue;
       const TAcadPoint* corners[4] = {&soup[i].st, &soup[i].ed, &shadow(i).ed, &shadow(i).st};
-      TPart q;
+      double cx[4], cy[4];
+      std::size_t m = 0;
       for (const TAcadPoint* c : corners) {
         const double x = static_cast<double>(c->x), y = static_cast<double>(c->y);
-        if (!q.x.empty() && x == q.x.back() && y == q.y.back()) continue;
-        q.x.push_back(x);
-        q.y.push_back(y);
+        if (m > 0 && x == cx[m - 1] && y == cy[m - 1]) continue;
+        cx[m] = x;
+        cy[m] = y;
+        ++m;
       }
-      if (q.x.size() > 1 && q.x.front() == q.x.back() && q.y.front() == q.y.back()) q.x.pop_back(), q.y.pop_back();
+      if (m > 1 && cx[0] == cx[m - 1] && cy[0] == cy[m - 1]) --m;
+      // Fewer than three corners (an edge at or below the plane, a vertical
+      // one) make no part.
+      if (m < 3) continue;
+      TPart q;
+      q.x.assign(cx, cx + m);
+      q.y.assign(cy, cy + m);
       Add(std::move(q));
     }
     for (const std::vector<std::size_t>& loop : loops) {
@@ -1150,15 +1234,26 @@ class TShadowParts {
   static std::vector<std::vector<std::size_t>> RoofLoops(const TLineList& model, double h) {
     using TKey = std::array<long double, 3>;
     auto key = [](const TAcadPoint& p) { return TKey{p.x, p.y, p.z}; };
-    std::map<TKey, std::vector<std::size_t>> ends;
+    // The ends of the level edges sorted by position: the edges meeting at a
+    // corner are one run, in edge order.
+    std::vector<std::pair<TKey, std::size_t>> ends;
     std::vector<std::size_t> level;
     for (std::size_t i = 0; i < model.size(); ++i) {
       const TLineEnt& e = model[i];
       if (!(e.st.z == e.ed.z && e.st.z > h) || (e.st.x == e.ed.x && e.st.y == e.ed.y)) continue;
       level.push_back(i);
-      ends[key(e.st)].push_back(i);
-      ends[key(e.ed)].push_back(i);
+      ends.push_back({key(e.st), i});
+      ends.push_back({key(e.ed), i});
     }
+    std::sort(ends.begin(), ends.end());
+    std::vector<std::size_t> hits;
+    auto edgesAt = [&](const TKey& k) -> const std::vector<std::size_t>& {
+      hits.clear();
+      auto it = std::lower_bound(ends.begin(), ends.end(), k,
+                                 [](const std::pair<TKey, std::size_t>& a, const TKey& b) { return a.first < b; });
+      for (; it != ends.end() && it->first == k; ++it) hits.push_back(it->second);
+      return hits;
+    };
     std::vector<std::vector<std::size_t>> loops;
     std::vector<char> used(model.size(), 0);
     for (std::size_t first : level) {
@@ -1169,7 +1264,7 @@ class TShadowParts {
       std::size_t current = first;
       bool closed = false;
       for (;;) {
-        const std::vector<std::size_t>& hits = ends[key(next)];
+        edgesAt(key(next));
         if (hits.size() != 2) break;
         const std::size_t other = hits[0] == current ? hits[1] : hits[0];
         if (other == first) {
@@ -1247,9 +1342,12 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
     deep += e.id != 0;
   }
   if (deep == 0) return TraceMerged(ws, sink, progress, pump);
-  TLineList merged = soup;
-  for (TLineEnt& e : merged) e.id = 0;
-  KeepMarked(soup, ws.AryPackLine);
+  // The whole merged soup is kept aside for a second run.
+  TLineList merged;
+  merged.reserve(soup.size() - deep);
+  for (const TLineEnt& e : soup)
+    if (e.id != -1) merged.push_back(e);
+  soup.swap(merged);
 
   struct TTraced {
     TLineList polygon;
@@ -1261,6 +1359,7 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
       [&](const TOutlineWorkspace& w) { traced.push_back({w.AryShadoLine, w.MinCorner, w.PrevPoint, w.StartPoint}); },
       progress, pump);
   if (r.traceFailed && !r.cancelled) {
+    for (TLineEnt& e : merged) e.id = 0;
     ws.AryShadoLine = std::move(merged);
     return TraceMerged(ws, sink, progress, pump);
   }

@@ -296,3 +296,46 @@ TEST(OutlineEquivalence, FromTheBuildingWithTheSegmentsDeepInsideLeftOut) {
         if (HasFailure()) return;
       }
 }
+
+// The largest end distance leaves out the ends well inside the hull before
+// building it: scattered ends in a disc (many corners between the extreme
+// ends), in a thin tilted strip, on one line, and a soup whose two farthest
+// ends belong to one segment.
+TEST(OutlineEquivalence, MaxKyoriOfScatteredSoups) {
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  auto check = [&](const TLineList& soup, const std::string& what) {
+    TOutlineWorkspace fast, ref;
+    fast.AryShadoLine = ref.AryShadoLine = soup;
+    EXPECT_EQ(GetMaxKyori(fast), literal::GetMaxKyori(ref)) << what;
+  };
+  for (int round = 0; round < 6; ++round) {
+    TLineList disc, strip, line;
+    for (int k = 0; k < 400; ++k) {
+      auto inDisc = [&] {
+        for (;;) {
+          const double x = unit(rng), y = unit(rng);
+          if (x * x + y * y <= 1) return P(20000 * x, 20000 * y);
+        }
+      };
+      disc.push_back(L(inDisc(), inDisc()));
+      const double s = unit(rng), t = unit(rng), u = unit(rng), v = unit(rng);
+      strip.push_back(L(P(30000 * s + 0.002 * t, 17000 * s + 0.5 * t), P(30000 * u + 0.002 * v, 17000 * u + 0.5 * v)));
+      line.push_back(L(P(1000 * s, -700 * s), P(1000 * u, -700 * u)));
+    }
+    check(disc, "disc " + std::to_string(round));
+    check(strip, "strip " + std::to_string(round));
+    check(line, "line " + std::to_string(round));
+  }
+  // The farthest ends lie off the axes and diagonals, where no extreme is.
+  TLineList round;
+  for (int k = 0; k < 64; ++k)
+    round.push_back(L(P(19990 * std::cos(k * kPi / 32), 19990 * std::sin(k * kPi / 32)),
+                      P(19990 * std::cos((k + 1) * kPi / 32), 19990 * std::sin((k + 1) * kPi / 32))));
+  round.push_back(L(P(20000 * std::cos(kPi / 8), 20000 * std::sin(kPi / 8)), P(0, 0)));
+  round.push_back(L(P(0, 1), P(-20000 * std::cos(kPi / 8), -20000 * std::sin(kPi / 8))));
+  check(round, "off the extremes");
+  TLineList one{L(P(-50000, 0), P(50000, 10))};
+  for (int k = 0; k < 200; ++k) one.push_back(L(P(3000 * unit(rng), 3000 * unit(rng)), P(3000 * unit(rng), 3000 * unit(rng))));
+  check(one, "one long segment");
+}
