@@ -251,6 +251,12 @@ class TStamps {
   std::uint32_t now_ = 0;
 };
 
+// Distance2D in double, from the differences taken in long double.
+double Hypot(const TAcadPoint& a, const TAcadPoint& b) {
+  const double dx = static_cast<double>(a.x - b.x), dy = static_cast<double>(a.y - b.y);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
 void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   TLineList& list = ws.AryShadoLine;
   const std::size_t n = list.size();
@@ -362,12 +368,35 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
                     live[at] = last;
                   });
     std::sort(cand.begin(), cand.end());
+    // The two tests of the merge, first in double where the answer is clear
+    // beyond the rounding of either way of working them out; the long double
+    // tests decide the rest.
     auto onC = [&](const TAcadPoint& x) {
+      const double d = Hypot(c.st, x) + Hypot(c.ed, x), v = std::fabs(d - len);
+      const double margin = 1e-14 * (d + len) + 1e-12;
+      if (v < 1e-5 - margin) return true;
+      if (v > 1e-5 + margin) return false;
       return std::fabs(Distance2D(c.st, x) + Distance2D(c.ed, x) - l) < 1e-5L;
+    };
+    // Collinear2D takes the offsets by angles that snap to the axes where a
+    // difference of coordinates is below 1e-5: that moves an offset by at most
+    // 1e-5 for the end's own angle and its distance from st times 1e-5 / len
+    // for c's direction.
+    auto collinear = [&](const TLineEnt& o) {
+      bool clear = true;
+      for (const TAcadPoint* q : {&o.st, &o.ed}) {
+        const double px = static_cast<double>(q->x - c.st.x), py = static_cast<double>(q->y - c.st.y);
+        const double d = std::fabs(px) + std::fabs(py);
+        const double off = std::fabs(px * uy - py * ux);
+        const double margin = 2e-5 + 2e-5 * d / len + 1e-13 * d + 1e-12;
+        if (off > 0.01 + margin) return false;
+        if (!(off < 0.01 - margin)) clear = false;
+      }
+      return clear || Collinear2D(c.st, c.ed, o.st, o.ed);
     };
     for (std::uint32_t j : cand) {
       TLineEnt& o = list[j];
-      if ((onC(o.st) || onC(o.ed)) && Collinear2D(c.st, c.ed, o.st, o.ed)) {
+      if ((onC(o.st) || onC(o.ed)) && collinear(o)) {
         FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
         keepEnds(j);
         c.id = -1;
