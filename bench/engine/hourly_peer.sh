@@ -10,7 +10,7 @@ build="${1:-build}"
 g="${2:-12}"
 cyl="${3:-3}"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 "$build/bin/outline_quads" "$g" "$cyl" "$work"
 

@@ -195,6 +195,50 @@ TEST_F(HourlyTest, TwoSeparateBuildingsGiveTwoLabelledOutlinesPerTime) {
   EXPECT_GT(labels[1]->insertion[0], 100000);
 }
 
+// The times are traced side by side on helper threads but drawn in their
+// order: every outline and label equals what tracing one time after the other
+// gives, on a block of buildings at a quarter-hour step.
+TEST_F(HourlyTest, TimesTracedSideBySideAreDrawnInTheirOrder) {
+  TLineList block;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (const TLineEnt& e : Box(i * 15000, j * 15000, i * 15000 + 9000, j * 15000 + 7000, 9000 + 2000 * ((i + j) % 3)))
+        block.push_back(e);
+  form.inputs.Step = 0.25;
+  Run(false, block);
+
+  SetSunConstants(form.sun, form.sunTexts);
+  std::vector<GcadVertexList> expected;
+  std::vector<std::string> texts;
+  TOutlineWorkspace ws;
+  for (double t = form.sun.GB_kaisi; t <= form.sun.GB_owari; t += 0.25) {
+    double azimuth = 0, ratio = 1;
+    GetTaiyouIti(form.sun, t, azimuth, ratio);
+    ShadowOutlines(ws, block, ShadowAngle(form.sun, azimuth), ratio, form.sun.GB_takasa,
+                   [&](const TOutlineWorkspace& w) {
+                     GcadVertexList v;
+                     for (const TLineEnt& side : w.AryShadoLine) {
+                       v.push_back(static_cast<double>(side.st.x));
+                       v.push_back(static_cast<double>(side.st.y));
+                     }
+                     expected.push_back(v);
+                     texts.push_back(TimeToHM(t));
+                   },
+                   nullptr);
+  }
+  auto outlines = Live<LwPoly>();
+  auto labels = Live<fake::Text>();
+  ASSERT_EQ(outlines.size(), expected.size());
+  ASSERT_EQ(labels.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(outlines[k]->coords, expected[k]) << k;
+    EXPECT_EQ(labels[k]->text, texts[k]) << k;
+  }
+  EXPECT_GT(expected.size(), 33u);
+  EXPECT_EQ(form.progress, 0);
+  EXPECT_FALSE(form.running);
+}
+
 TEST_F(HourlyTest, LabelWithAzimuthWhenNotTimeOnly) {
   form.inputs.TimeOnly = false;
   Run(false, tower);
