@@ -308,6 +308,11 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     }
     return r;
   };
+  // For each end of a segment still holding its ends, the listed end that
+  // stands for it: the other listed ends of the segments merged into it lie
+  // inside it or on its ends a second time, and leave the cell lists when met.
+  std::vector<std::uint32_t> rep(2 * n);
+  for (std::size_t k = 0; k < 2 * n; ++k) rep[k] = static_cast<std::uint32_t>(k);
   TStamps seen(n);
   std::vector<std::uint32_t> cand;
   for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -348,9 +353,11 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
                         continue;
                       }
                       const std::uint32_t j = passed ? own : holder(own);
-                      if (j < i) {
+                      const std::uint32_t k = cells.items[q];
+                      if (j < i || (k != rep[2 * j] && k != rep[2 * j + 1])) {
                         // Held by a segment already passed and kept, or
-                        // dropped without heir: never a candidate again.
+                        // dropped without heir, or no longer an end of the
+                        // segment holding it: never of use again.
                         --last;
                         std::swap(cells.items[q], cells.items[last]);
                         std::swap(listedX[q], listedX[last]);
@@ -397,7 +404,17 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
     for (std::uint32_t j : cand) {
       TLineEnt& o = list[j];
       if ((onC(o.st) || onC(o.ed)) && collinear(o)) {
+        const TAcadPoint was[4] = {c.st, c.ed, o.st, o.ed};
+        const std::uint32_t wasRep[4] = {rep[2 * i], rep[2 * i + 1], rep[2 * j], rep[2 * j + 1]};
         FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
+        for (int end = 0; end < 2; ++end) {
+          const TAcadPoint& now = end == 0 ? o.st : o.ed;
+          for (int w = 0; w < 4; ++w)
+            if (was[w].x == now.x && was[w].y == now.y) {
+              rep[2 * j + end] = wasRep[w];
+              break;
+            }
+        }
         keepEnds(j);
         c.id = -1;
         heir[i] = j;
