@@ -48,7 +48,29 @@ void BM_OutlineSequence(benchmark::State& state) { Run(state, &ShadowOutlines); 
 // The all-pairs reference, where it finishes in reasonable time.
 void BM_OutlineSequenceReference(benchmark::State& state) { Run(state, &literal::ShadowOutlines); }
 
+// The merge of collinear overlapping segments alone, on the soup of the
+// district's shadows: the step that dominates the sequence.
+void BM_MergeOverlap(benchmark::State& state) {
+  const TLineList model = District(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const TSunSettings sun = MakeSunSettings();
+  double az = 0, ratio = 1;
+  GetTaiyouIti(sun, 10.0, az, ratio);
+  TOutlineWorkspace ws;
+  BuildShadowSegments(ws, model, ShadowAngle(sun, az), ratio, sun.GB_takasa, nullptr);
+  const TLineList soup = ws.AryShadoLine;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ws.AryShadoLine = soup;
+    state.ResumeTiming();
+    MergeOverlapLines(ws, nullptr);
+    benchmark::DoNotOptimize(ws.AryShadoLine.data());
+  }
+  state.counters["segments"] = static_cast<double>(soup.size());
+}
+
 }  // namespace
+
+BENCHMARK(BM_MergeOverlap)->Args({21, 6})->Unit(benchmark::kMillisecond);
 
 // g x g boxes and c cylinders: 2x2, 10x10, 21x21 (about 4 000 edges), 40x40 (about 15 000 edges).
 BENCHMARK(BM_OutlineSequence)

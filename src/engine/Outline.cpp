@@ -264,56 +264,73 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
   double x0, y0, x1, y1;
   if (n < 2 || !Extents(list, x0, y0, x1, y1)) return;
   TProgressStepper stepper(progress, n);
-  // Ends listed by cell. A segment merged into a later one hands its ends on
-  // to it (`heir`), so the ends found always lead to the segment now holding them.
+  auto endOf = [&](std::size_t k) -> const TAcadPoint& { return (k & 1) ? list[k >> 1].ed : list[k >> 1].st; };
+  // Ends listed by cell where they lie, with their number (2i for the start
+  // of segment i, 2i+1 for its end). A segment merged into a later one hands
+  // its ends on to it (`heir`), so the ends found always lead to the segment
+  // now holding them: its ends move only to ends of the segments merged into
+  // it, which are listed where they are.
   TCellGrid grid;
   grid.Setup(x0, y0, x1, y1, 2 * n, 1);
-  TCellLists cells;
-  cells.Build(grid.Count(), 2 * n, [&](std::size_t k, auto emit) {
-    const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
-    emit(grid.Cell(static_cast<double>(p.x), static_cast<double>(p.y)));
-  });
-  // The ends where they were listed, in list order, for the first test. A
-  // segment's ends move only to ends of the segments merged into it, which
-  // are listed where they are.
-  std::vector<double> listedX(cells.items.size()), listedY(cells.items.size());
-  for (std::size_t q = 0; q < cells.items.size(); ++q) {
-    const std::uint32_t k = cells.items[q];
-    const TAcadPoint& p = (k & 1) ? list[k >> 1].ed : list[k >> 1].st;
-    listedX[q] = static_cast<double>(p.x);
-    listedY[q] = static_cast<double>(p.y);
-  }
-  // Each cell's entries from cells.start[c] to live[c] are still of use; the
-  // others have been moved behind.
-  std::vector<std::uint32_t> live(cells.start.begin() + 1, cells.start.end());
-  // The ends each segment has now, for ruling out the segments off c's line
-  // before they are looked at.
-  std::vector<double> endX(2 * n), endY(2 * n);
-  auto keepEnds = [&](std::size_t j) {
-    endX[2 * j] = static_cast<double>(list[j].st.x);
-    endY[2 * j] = static_cast<double>(list[j].st.y);
-    endX[2 * j + 1] = static_cast<double>(list[j].ed.x);
-    endY[2 * j + 1] = static_cast<double>(list[j].ed.y);
+  const std::size_t cellCount = grid.Count();
+  struct TListed {
+    double x, y;
+    std::uint32_t k;
   };
-  for (std::size_t j = 0; j < n; ++j) keepEnds(j);
-  std::vector<std::uint32_t> heir(n);
-  for (std::size_t i = 0; i < n; ++i) heir[i] = static_cast<std::uint32_t>(i);
+  // Each cell's entries from `start` to `live` are still of use; the others
+  // have been moved behind.
+  struct TRange {
+    std::uint32_t start, live;
+  };
+  std::vector<TRange> range(cellCount + 1, TRange{0, 0});
+  std::vector<TListed> listed(2 * n);
+  {
+    std::vector<std::uint32_t> of(2 * n);
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+      const TAcadPoint& p = endOf(k);
+      of[k] = static_cast<std::uint32_t>(grid.Cell(static_cast<double>(p.x), static_cast<double>(p.y)));
+      ++range[of[k] + 1].start;
+    }
+    for (std::size_t c = 0; c < cellCount; ++c) range[c + 1].start += range[c].start;
+    for (std::size_t c = 0; c < cellCount; ++c) range[c].live = range[c].start;
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+      const TAcadPoint& p = endOf(k);
+      listed[range[of[k]].live++] = {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<std::uint32_t>(k)};
+    }
+  }
+  // What a query reads of a segment, in one record: the ends it has now,
+  // its heir, the query that judged it last, and for each end the listed end
+  // that stands for it (the other listed ends of the segments merged into it
+  // lie inside it or on its ends a second time, and leave the lists when met).
+  struct TSeg {
+    double ax, ay, bx, by;
+    std::uint32_t heir, stamp, rep[2];
+  };
+  std::vector<TSeg> seg(n);
+  auto keepEnds = [&](std::size_t j) {
+    seg[j].ax = static_cast<double>(list[j].st.x);
+    seg[j].ay = static_cast<double>(list[j].st.y);
+    seg[j].bx = static_cast<double>(list[j].ed.x);
+    seg[j].by = static_cast<double>(list[j].ed.y);
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    keepEnds(j);
+    seg[j].heir = static_cast<std::uint32_t>(j);
+    seg[j].stamp = 0;
+    seg[j].rep[0] = static_cast<std::uint32_t>(2 * j);
+    seg[j].rep[1] = static_cast<std::uint32_t>(2 * j + 1);
+  }
   auto holder = [&](std::uint32_t k) {
     std::uint32_t r = k;
-    while (heir[r] != r) r = heir[r];
-    while (heir[k] != r) {
-      const std::uint32_t up = heir[k];
-      heir[k] = r;
+    while (seg[r].heir != r) r = seg[r].heir;
+    while (seg[k].heir != r) {
+      const std::uint32_t up = seg[k].heir;
+      seg[k].heir = r;
       k = up;
     }
     return r;
   };
-  // For each end of a segment still holding its ends, the listed end that
-  // stands for it: the other listed ends of the segments merged into it lie
-  // inside it or on its ends a second time, and leave the cell lists when met.
-  std::vector<std::uint32_t> rep(2 * n);
-  for (std::size_t k = 0; k < 2 * n; ++k) rep[k] = static_cast<std::uint32_t>(k);
-  TStamps seen(n);
+  std::uint32_t query = 0;
   std::vector<std::uint32_t> cand;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     stepper.Step();
@@ -336,44 +353,40 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
       const double px = x - cx, py = y - cy;
       return std::fabs(px * uy - py * ux) > 0.02 + (std::fabs(px) + std::fabs(py)) * slack;
     };
-    seen.Next();
+    const std::uint32_t self = static_cast<std::uint32_t>(i);
+    ++query;
     cand.clear();
-    grid.ForCells(static_cast<double>(c.st.x), static_cast<double>(c.st.y), static_cast<double>(c.ed.x),
-                  static_cast<double>(c.ed.y), m, [&](int cell) {
-                    const std::size_t at = static_cast<std::size_t>(cell);
-                    std::uint32_t last = live[at];
-                    for (std::uint32_t q = cells.start[at]; q < last;) {
-                      const std::uint32_t own = cells.items[q] >> 1;
-                      const bool passed = own < i && heir[own] == own;
-                      // Cheap first test: the end as listed lies near c's line.
-                      const double px = listedX[q] - cx, py = listedY[q] - cy;
-                      if (!passed &&
-                          (std::fabs(px * uy - py * ux) > m || px * ux + py * uy < -m || px * ux + py * uy > len + m)) {
-                        ++q;
-                        continue;
-                      }
-                      const std::uint32_t j = passed ? own : holder(own);
-                      const std::uint32_t k = cells.items[q];
-                      if (j < i || (k != rep[2 * j] && k != rep[2 * j + 1])) {
-                        // Held by a segment already passed and kept, or
-                        // dropped without heir, or no longer an end of the
-                        // segment holding it: never of use again.
-                        --last;
-                        std::swap(cells.items[q], cells.items[last]);
-                        std::swap(listedX[q], listedX[last]);
-                        std::swap(listedY[q], listedY[last]);
-                        continue;
-                      }
-                      ++q;
-                      // Each segment is judged once per query: its ends do
-                      // not move while c looks.
-                      if (j == i || !seen.First(j) || offLine(endX[2 * j], endY[2 * j]) ||
-                          offLine(endX[2 * j + 1], endY[2 * j + 1]))
-                        continue;
-                      cand.push_back(j);
-                    }
-                    live[at] = last;
-                  });
+    grid.ForCells(cx, cy, static_cast<double>(c.ed.x), static_cast<double>(c.ed.y), m, [&](int cell) {
+      TRange& r = range[static_cast<std::size_t>(cell)];
+      std::uint32_t last = r.live;
+      for (std::uint32_t q = r.start; q < last;) {
+        const TListed& e = listed[q];
+        // Cheap first test: the end as listed lies near c's line.
+        const double px = e.x - cx, py = e.y - cy;
+        const double along = px * ux + py * uy;
+        if (std::fabs(px * uy - py * ux) > m || along < -m || along > len + m) {
+          ++q;
+          continue;
+        }
+        const std::uint32_t j = holder(e.k >> 1);
+        TSeg& o = seg[j];
+        if (j < self || (e.k != o.rep[0] && e.k != o.rep[1])) {
+          // Held by a segment already passed and kept, or dropped without
+          // heir, or no longer an end of the segment holding it: never of
+          // use again.
+          --last;
+          std::swap(listed[q], listed[last]);
+          continue;
+        }
+        ++q;
+        // Each segment is judged once per query: its ends do not move while c looks.
+        if (j == self || o.stamp == query) continue;
+        o.stamp = query;
+        if (offLine(o.ax, o.ay) || offLine(o.bx, o.by)) continue;
+        cand.push_back(j);
+      }
+      r.live = last;
+    });
     std::sort(cand.begin(), cand.end());
     // The two tests of the merge, first in double where the answer is clear
     // beyond the rounding of either way of working them out; the long double
@@ -405,19 +418,19 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
       TLineEnt& o = list[j];
       if ((onC(o.st) || onC(o.ed)) && collinear(o)) {
         const TAcadPoint was[4] = {c.st, c.ed, o.st, o.ed};
-        const std::uint32_t wasRep[4] = {rep[2 * i], rep[2 * i + 1], rep[2 * j], rep[2 * j + 1]};
+        const std::uint32_t wasRep[4] = {seg[i].rep[0], seg[i].rep[1], seg[j].rep[0], seg[j].rep[1]};
         FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
         for (int end = 0; end < 2; ++end) {
           const TAcadPoint& now = end == 0 ? o.st : o.ed;
           for (int w = 0; w < 4; ++w)
             if (was[w].x == now.x && was[w].y == now.y) {
-              rep[2 * j + end] = wasRep[w];
+              seg[j].rep[end] = wasRep[w];
               break;
             }
         }
         keepEnds(j);
         c.id = -1;
-        heir[i] = j;
+        seg[i].heir = j;
         break;
       }
     }
