@@ -9,8 +9,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace shado {
 
@@ -1361,6 +1365,45 @@ class TShadowParts {
   TCellLists cells_;
 };
 
+// Runs `work` on a helper thread while the caller goes on; Join() waits for
+// it and passes on what it threw. When `aside` is false (small work, where a
+// thread costs more than it saves), on a single core, or when no thread can
+// be started, the work is done at once.
+class TSideTask {
+ public:
+  TSideTask(bool aside, std::function<void()> work) : work_(std::move(work)) {
+    if (aside && std::thread::hardware_concurrency() > 1) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+        return;
+      } catch (const std::system_error&) {
+      }
+    }
+    Run();
+  }
+  TSideTask(const TSideTask&) = delete;
+  TSideTask& operator=(const TSideTask&) = delete;
+  ~TSideTask() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  void Run() {
+    try {
+      work_();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  }
+  std::function<void()> work_;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+
 }  // namespace
 
 TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TProgress* progress) {
@@ -1382,13 +1425,23 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
     r.cancelled = true;
     return r;
   }
-  const TShadowParts shadows(ws.AryShadoLine, AryLineEnt, h);
+  // The convex parts of the shadow are found on a helper thread from a copy
+  // of the soup while this one merges it; the largest end distance likewise
+  // while the deep segments are marked.
+  const bool aside = ws.AryShadoLine.size() >= kThreadedSplit;
+  std::optional<TShadowParts> parts;
+  std::optional<TSideTask> partsTask;
+  if (aside)
+    partsTask.emplace(true, [&, soup = ws.AryShadoLine] { parts.emplace(soup, AryLineEnt, h); });
+  else
+    parts.emplace(ws.AryShadoLine, AryLineEnt, h);
   TClockPump pump(progress);
   MergeOverlap(ws, progress, pump);
   KeepMarked(ws.AryShadoLine, ws.AryMergeLine);
+  if (partsTask) partsTask->Join();
   if (pump.Cancelled()) return TraceMerged(ws, sink, progress, pump);
-  GetMaxKyori(ws);
-  ws.MaxKyori *= 1000;
+  const TShadowParts& shadows = *parts;
+  TSideTask farthest(aside, [&] { GetMaxKyori(ws); });
 
   // The segments deep inside a shadow are left out before the split. The
   // polygons are the same; what a failed trace leaves behind is not, so the
@@ -1400,6 +1453,8 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
     e.id = shadows.Deep(e) ? -1 : 0;
     deep += e.id != 0;
   }
+  farthest.Join();
+  ws.MaxKyori *= 1000;
   if (deep == 0) return TraceMerged(ws, sink, progress, pump);
   // The whole merged soup is kept aside for a second run.
   TLineList merged;
