@@ -496,7 +496,9 @@ class LineCommand : public Command {
   }
 
  private:
-  void To(const GcadPoint& p) {
+  // The point is taken by value: closing passes points_.front(), which the
+  // push below may move.
+  void To(GcadPoint p) {
     if (!points_.empty()) {
       Line line(toVec(points_.back()), toVec(p));
       s.ApplyCurrentProperties(line);

@@ -77,6 +77,28 @@ TEST_F(CommandLine, LinesTakeTheCurrentPropertiesAndUndoGroupsBindCommands) {
   EXPECT_EQ(Model(host).size(), 4u);
 }
 
+// Closing a line sequence adds the first point again while the list of points
+// may grow: at four points (a full list) and with the input the command-line
+// fuzzer found (an undo and an unreadable token before the close).
+TEST_F(CommandLine, ClosingALineSequenceEndsAtItsFirstPoint) {
+  Run("OSMODE 0 ");
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"LINE 10,20 @0,500 @500,0 @0,-500 C ", 4},
+      {"LINE 10,20 @0,500 @500,0 U \xff\xff\xff\xff\xff\xff\xff\x0f @500,0 C ", 3}};
+  for (const auto& [typed, lines] : cases) {
+    SCOPED_TRACE(typed);
+    const std::size_t before = Model(host).size();
+    Run(typed);
+    auto model = Model(host);
+    ASSERT_EQ(model.size(), before + lines);
+    const auto* closing = model.back()->as<host::Line>();
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->end, (host::Vec3{10, 20, 0}));
+    const auto last = std::get<std::array<double, 3>>(Doc()->GetVariable("LASTPOINT"));
+    EXPECT_EQ(last, (std::array<double, 3>{10, 20, 0}));
+  }
+}
+
 TEST_F(CommandLine, InsertAsksTheInputSourceForItsPoint) {
   auto doc = Doc();
   doc->Blocks()->Add({0, 0, 0}, "Mark")->AddLine({0, 0, 0}, {1, 0, 0});
