@@ -261,6 +261,32 @@ double Hypot(const TAcadPoint& a, const TAcadPoint& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// FarthestPair, with the root taken only for the pairs that may beat the
+// farthest so far: a pair whose squared distance (in double, relative error
+// far below 1e-9) is clearly the smaller cannot pass FarthestPair's test.
+void FarthestEnds(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c, const TAcadPoint& d, TAcadPoint& p,
+                  TAcadPoint& q) {
+  const TAcadPoint pts[4] = {a, b, c, d};
+  static constexpr int pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+  double best = 0, bestSquared = 0;
+  int found = -1;
+  for (int k = 0; k < 6; ++k) {
+    const TAcadPoint &u = pts[pairs[k][0]], &v = pts[pairs[k][1]];
+    const double dx = static_cast<double>(u.x - v.x), dy = static_cast<double>(u.y - v.y);
+    const double squared = dx * dx + dy * dy;
+    if (found >= 0 && squared < bestSquared * (1 - 1e-9)) continue;
+    const long double dist = Distance2D(u, v);
+    if (dist > best) {
+      best = static_cast<double>(dist);
+      bestSquared = squared;
+      found = k;
+    }
+  }
+  if (found < 0) return;
+  p = pts[pairs[found][0]];
+  q = pts[pairs[found][1]];
+}
+
 void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   TLineList& list = ws.AryShadoLine;
   const std::size_t n = list.size();
@@ -391,7 +417,7 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
       }
       r.live = last;
     });
-    std::sort(cand.begin(), cand.end());
+    if (cand.size() > 1) std::sort(cand.begin(), cand.end());
     // The two tests of the merge, first in double where the answer is clear
     // beyond the rounding of either way of working them out; the long double
     // tests decide the rest.
@@ -423,7 +449,7 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
       if ((onC(o.st) || onC(o.ed)) && collinear(o)) {
         const TAcadPoint was[4] = {c.st, c.ed, o.st, o.ed};
         const std::uint32_t wasRep[4] = {seg[i].rep[0], seg[i].rep[1], seg[j].rep[0], seg[j].rep[1]};
-        FarthestPair(c.st, c.ed, o.st, o.ed, o.st, o.ed);
+        FarthestEnds(c.st, c.ed, o.st, o.ed, o.st, o.ed);
         for (int end = 0; end < 2; ++end) {
           const TAcadPoint& now = end == 0 ? o.st : o.ed;
           for (int w = 0; w < 4; ++w)

@@ -44,12 +44,13 @@ class TCellGrid {
     const int c0 = Col(minx - m), c1 = Col(maxx + m);
     const double dx = bx - ax, dy = by - ay;
     const bool steep = std::fabs(dx) <= 1e-9 * std::fabs(dy) || dx == 0;
+    const double slope = steep ? 0 : dy / dx;
     for (int c = c0; c <= c1; ++c) {
       double ylo = miny, yhi = maxy;
       if (!steep && c0 != c1) {
         const double lo = std::max(x0_ + c * size_ - m, minx);
         const double hi = std::min(x0_ + (c + 1) * size_ + m, maxx);
-        const double ya = ay + (lo - ax) * dy / dx, yb = ay + (hi - ax) * dy / dx;
+        const double ya = ay + (lo - ax) * slope, yb = ay + (hi - ax) * slope;
         ylo = std::clamp(std::min(ya, yb), miny, maxy);
         yhi = std::clamp(std::max(ya, yb), miny, maxy);
       }
