@@ -65,7 +65,10 @@ void Context::saveDrawing(const host::Document& doc, const std::string& path) {
   try {
     doc.save(path);
   } catch (const std::exception& e) {
-    throw CliError("cannot write '" + path + "': " + e.what());
+    // The file's own errors name it already; the others get its name.
+    const std::string what = e.what();
+    if (what.find("'" + path + "'") != std::string::npos) throw CliError(what);
+    throw CliError("cannot write '" + path + "': " + what);
   }
 }
 

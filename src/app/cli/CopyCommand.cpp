@@ -25,7 +25,7 @@ class CopyCommand : public Command {
     ctx.protectInput(input_);
     ctx.checkPictureOutputs();
     auto doc = ctx.load(input_);
-    doc->save(output_);
+    ctx.saveDrawing(*doc, output_);
     ctx.writePictures(*doc);
     return kExitOk;
   }

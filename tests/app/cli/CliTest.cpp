@@ -153,6 +153,25 @@ TEST(Cli, ExitCodesAndMessages) {
   }
 }
 
+// A drawing that cannot be saved is an error naming the file once, whatever
+// the subcommand, and leaves no file.
+TEST(Cli, AFailedSaveNamesTheFileOnce) {
+  QTemporaryDir dir;
+  const std::string sample = SHADO_EXAMPLES_DIR "/apartment.dxf";
+  const std::string out = dir.filePath("missing/out.dxf").toStdString();
+  for (const QStringList& args : {QStringList{"copy", q(sample), "-o", q(out)},
+                                  QStringList{"hourly", q(sample), "-o", q(out), "--select", "all"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const Result r = cli(args);
+    EXPECT_EQ(r.code, 1) << r.err;
+    const std::string named = "'" + out + "'";
+    const std::size_t first = r.err.find(named);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(named, first + 1), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 TEST(Cli, InfoReportsTheDrawing) {
   SKIP_WITHOUT_DXF_SAMPLES();
   Result r = cli({"info", q(kSamples + "/R12_with_trash_beyond_EOF.dxf")});
