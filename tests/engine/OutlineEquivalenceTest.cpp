@@ -339,3 +339,53 @@ TEST(OutlineEquivalence, MaxKyoriOfScatteredSoups) {
   for (int k = 0; k < 200; ++k) one.push_back(L(P(3000 * unit(rng), 3000 * unit(rng)), P(3000 * unit(rng), 3000 * unit(rng))));
   check(one, "one long segment");
 }
+
+// The merge on soups built to sit on its edges: pieces of a few lines, many
+// of them exact copies (either way round) of others, ends at distances from
+// the line just inside and just outside its tolerance of 0.01, directions
+// within 1e-5 of the axes (where the angles snap), zero-length pieces after
+// the ones they lie on. The merged soups must agree segment for segment, ends
+// bit for bit, with the all-pairs merge.
+TEST(OutlineEquivalence, MergeAtItsTolerances) {
+  std::mt19937 rng(2026);
+  const double offsets[] = {0, 0.004, 0.0099999, 0.01, 0.0100001, 0.015, 0.03};
+  const double skews[] = {0, 3e-6, 9.99e-6, 1e-5, 2e-5};
+  std::uniform_int_distribution<int> along(-20, 20), pick(0, 6), skew(0, 4), line(0, 3), kind(0, 9);
+  for (int round = 0; round < 40; ++round) {
+    TLineList soup;
+    for (int k = 0; k < 60; ++k) {
+      const int which = line(rng);
+      // Lines y = 0, x = 0, y = 7 and a diagonal, each piece a little off
+      // its line and a little turned.
+      auto at = [&](double t, double off, double turn) {
+        switch (which) {
+          case 0: return P(t, off + turn * t);
+          case 1: return P(off + turn * t, t);
+          case 2: return P(t, 7 - off - turn * t);
+          default: return P(t + off, t - off + turn);
+        }
+      };
+      const double a = along(rng) * 0.5, b = along(rng) * 0.5;
+      const double off = offsets[pick(rng)], turn = skews[skew(rng)];
+      const int what = kind(rng);
+      if (what == 0 && !soup.empty()) {
+        const TLineEnt& copy = soup[std::uniform_int_distribution<std::size_t>(0, soup.size() - 1)(rng)];
+        soup.push_back(rng() % 2 ? copy : L(copy.ed, copy.st));
+      } else if (what == 1) {
+        soup.push_back(L(at(a, off, turn), at(a, off, turn)));
+      } else {
+        soup.push_back(L(at(a, off, turn), at(b, offsets[pick(rng)], turn)));
+      }
+    }
+    TOutlineWorkspace fast, ref;
+    fast.AryShadoLine = ref.AryShadoLine = soup;
+    MergeOverlapLines(fast);
+    literal::MergeOverlapLines(ref);
+    ASSERT_EQ(fast.AryShadoLine.size(), ref.AryShadoLine.size()) << "round " << round;
+    for (std::size_t i = 0; i < ref.AryShadoLine.size(); ++i) {
+      const TLineEnt &f = fast.AryShadoLine[i], &r = ref.AryShadoLine[i];
+      ASSERT_TRUE(f.st.x == r.st.x && f.st.y == r.st.y && f.ed.x == r.ed.x && f.ed.y == r.ed.y)
+          << "round " << round << " segment " << i;
+    }
+  }
+}
