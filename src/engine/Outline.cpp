@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace shado {
@@ -261,6 +263,19 @@ double Hypot(const TAcadPoint& a, const TAcadPoint& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// A hash of a segment's two ends (in double); equal ends give equal hashes.
+std::uint64_t WalkKey(const TAcadPoint& a, const TAcadPoint& b) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const long double v : {a.x, a.y, b.x, b.y}) {
+    const double d = static_cast<double>(v) + 0.0;  // -0 and +0 alike
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
 // FarthestPair, with the root taken only for the pairs that may beat the
 // farthest so far: a pair whose squared distance (in double, relative error
 // far below 1e-9) is clearly the smaller cannot pass FarthestPair's test.
@@ -362,6 +377,15 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
   };
   std::uint32_t query = 0;
   std::vector<std::uint32_t> cand;
+  // What each walk kept, by the segment's two ends (the lesser first).
+  struct TWalked {
+    long double ax, ay, bx, by;
+    std::uint32_t from, count;
+  };
+  std::vector<TWalked> walked;
+  std::vector<std::uint32_t> found;
+  std::unordered_map<std::uint64_t, std::uint32_t> walkedAt;
+  walkedAt.reserve(n);
   for (std::size_t i = 0; i + 1 < n; ++i) {
     stepper.Step();
     if (pump.Poll()) break;
@@ -383,41 +407,6 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
       const double px = x - cx, py = y - cy;
       return std::fabs(px * uy - py * ux) > 0.02 + (std::fabs(px) + std::fabs(py)) * slack;
     };
-    const std::uint32_t self = static_cast<std::uint32_t>(i);
-    ++query;
-    cand.clear();
-    grid.ForCells(cx, cy, static_cast<double>(c.ed.x), static_cast<double>(c.ed.y), m, [&](int cell) {
-      TRange& r = range[static_cast<std::size_t>(cell)];
-      std::uint32_t last = r.live;
-      for (std::uint32_t q = r.start; q < last;) {
-        const TListed& e = listed[q];
-        // Cheap first test: the end as listed lies near c's line.
-        const double px = e.x - cx, py = e.y - cy;
-        const double along = px * ux + py * uy;
-        if (std::fabs(px * uy - py * ux) > m || along < -m || along > len + m) {
-          ++q;
-          continue;
-        }
-        const std::uint32_t j = holder(e.k >> 1);
-        TSeg& o = seg[j];
-        if (j < self || (e.k != o.rep[0] && e.k != o.rep[1])) {
-          // Held by a segment already passed and kept, or dropped without
-          // heir, or no longer an end of the segment holding it: never of
-          // use again.
-          --last;
-          std::swap(listed[q], listed[last]);
-          continue;
-        }
-        ++q;
-        // Each segment is judged once per query: its ends do not move while c looks.
-        if (j == self || o.stamp == query) continue;
-        o.stamp = query;
-        if (offLine(o.ax, o.ay) || offLine(o.bx, o.by)) continue;
-        cand.push_back(j);
-      }
-      r.live = last;
-    });
-    if (cand.size() > 1) std::sort(cand.begin(), cand.end());
     // The two tests of the merge, first in double where the answer is clear
     // beyond the rounding of either way of working them out; the long double
     // tests decide the rest.
@@ -444,6 +433,8 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
       }
       return clear || Collinear2D(c.st, c.ed, o.st, o.ed);
     };
+    auto judge = [&] {
+    if (cand.size() > 1) std::sort(cand.begin(), cand.end());
     for (std::uint32_t j : cand) {
       TLineEnt& o = list[j];
       if ((onC(o.st) || onC(o.ed)) && collinear(o)) {
@@ -464,6 +455,70 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
         break;
       }
     }
+    };
+    const std::uint32_t self = static_cast<std::uint32_t>(i);
+    ++query;
+    cand.clear();
+    // A segment with the same two ends as one walked before finds what that
+    // walk kept: the line test depends on the ends alone, and what was
+    // dropped from the lists since is dropped again by the tests below.
+    const bool flip = c.ed.x < c.st.x || (c.ed.x == c.st.x && c.ed.y < c.st.y);
+    const TAcadPoint& lo = flip ? c.ed : c.st;
+    const TAcadPoint& hi = flip ? c.st : c.ed;
+    const std::uint64_t key = WalkKey(lo, hi);
+    const auto before = walkedAt.find(key);
+    if (before != walkedAt.end()) {
+      const TWalked& w = walked[before->second];
+      if (w.ax == lo.x && w.ay == lo.y && w.bx == hi.x && w.by == hi.y) {
+        for (std::uint32_t f = w.from; f < w.from + w.count; ++f) {
+          const std::uint32_t k = found[f];
+          const std::uint32_t j = holder(k >> 1);
+          TSeg& o = seg[j];
+          if (j <= self || (k != o.rep[0] && k != o.rep[1]) || o.stamp == query) continue;
+          o.stamp = query;
+          if (offLine(o.ax, o.ay) || offLine(o.bx, o.by)) continue;
+          cand.push_back(j);
+        }
+        judge();
+        continue;
+      }
+    }
+    const std::uint32_t from = static_cast<std::uint32_t>(found.size());
+    grid.ForCells(cx, cy, static_cast<double>(c.ed.x), static_cast<double>(c.ed.y), m, [&](int cell) {
+      TRange& r = range[static_cast<std::size_t>(cell)];
+      std::uint32_t last = r.live;
+      for (std::uint32_t q = r.start; q < last;) {
+        const TListed& e = listed[q];
+        // Cheap first test: the end as listed lies near c's line.
+        const double px = e.x - cx, py = e.y - cy;
+        const double along = px * ux + py * uy;
+        if (std::fabs(px * uy - py * ux) > m || along < -m || along > len + m) {
+          ++q;
+          continue;
+        }
+        const std::uint32_t j = holder(e.k >> 1);
+        TSeg& o = seg[j];
+        if (j < self || (e.k != o.rep[0] && e.k != o.rep[1])) {
+          // Held by a segment already passed and kept, or dropped without
+          // heir, or no longer an end of the segment holding it: never of
+          // use again.
+          --last;
+          std::swap(listed[q], listed[last]);
+          continue;
+        }
+        ++q;
+        found.push_back(e.k);
+        // Each segment is judged once per query: its ends do not move while c looks.
+        if (j == self || o.stamp == query) continue;
+        o.stamp = query;
+        if (offLine(o.ax, o.ay) || offLine(o.bx, o.by)) continue;
+        cand.push_back(j);
+      }
+      r.live = last;
+    });
+    walkedAt[key] = static_cast<std::uint32_t>(walked.size());
+    walked.push_back({lo.x, lo.y, hi.x, hi.y, from, static_cast<std::uint32_t>(found.size()) - from});
+    judge();
   }
 }
 
