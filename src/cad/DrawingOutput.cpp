@@ -114,18 +114,20 @@ std::shared_ptr<IGcadBlock> AddNumberedBlock(IGcadDocument& doc, const std::stri
   return blocks->Add({0, 0, 0}, prefix + std::to_string(n + 1));
 }
 
-std::shared_ptr<IGcadSelectionSet> GetTempSelSet(IGcadDocument& doc) {
+std::shared_ptr<IGcadSelectionSet> GetSelSet(IGcadDocument& doc, const std::string& name) {
   auto sets = doc.SelectionSets();
   const int count = sets->Count();
   for (int i = 0; i < count; ++i) {
     auto set = sets->Item(i);
-    if (set->Name() == kTempSelSetName) {
+    if (set->Name() == name) {
       set->Clear();
       return set;
     }
   }
-  return sets->Add(kTempSelSetName);
+  return sets->Add(name);
 }
+
+std::shared_ptr<IGcadSelectionSet> GetTempSelSet(IGcadDocument& doc) { return GetSelSet(doc, kTempSelSetName); }
 
 GcadObjectId GetLastEntityId(IGcadDocument& doc) {
   std::shared_ptr<IGcadSelectionSet> set;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "automation/Automation.h"
 #include "cad/Platform.h"
@@ -33,8 +34,30 @@ bool AddLayer(IGcadApplication& app, const std::string& name);
 // as 0).
 std::shared_ptr<IGcadBlock> AddNumberedBlock(IGcadDocument& doc, const std::string& prefix);
 
+// The selection set `name`, emptied (added when missing).
+std::shared_ptr<IGcadSelectionSet> GetSelSet(IGcadDocument& doc, const std::string& name);
+
 // The selection set "ssTemp", emptied (added when missing).
 std::shared_ptr<IGcadSelectionSet> GetTempSelSet(IGcadDocument& doc);
+
+// Deletes a scratch selection set when it goes out of scope, an error
+// included; a failure to delete it is not reported.
+class TSelectionSetDeleter {
+ public:
+  explicit TSelectionSetDeleter(std::shared_ptr<IGcadSelectionSet> set) : set_(std::move(set)) {}
+  ~TSelectionSetDeleter() {
+    if (!set_) return;
+    try {
+      set_->Delete();
+    } catch (const std::exception&) {
+    }
+  }
+  TSelectionSetDeleter(const TSelectionSetDeleter&) = delete;
+  TSelectionSetDeleter& operator=(const TSelectionSetDeleter&) = delete;
+
+ private:
+  std::shared_ptr<IGcadSelectionSet> set_;
+};
 
 // Object id of the entity added to the drawing last; 0 when there is none or
 // anything fails. Never throws; the scratch set is deleted.

@@ -2,6 +2,7 @@
 
 #include "app/acquisition/ReadSelection.h"
 #include "automation/RunningObjects.h"
+#include "cad/DrawingOutput.h"
 
 namespace shado::acquisition {
 
@@ -21,37 +22,13 @@ void TAcquisitionCommand::Button2Click() {
   platform_.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();
 
-  auto sets = doc->SelectionSets();
-  std::shared_ptr<IGcadSelectionSet> set;
-  for (int i = 0, n = sets->Count(); i < n; ++i) {
-    auto s = sets->Item(i);
-    if (s->Name() == kSelectionSetName) {
-      set = s;
-      set->Clear();
-      break;
-    }
-  }
-  if (!set) set = sets->Add(kSelectionSetName);
   // The selection set goes in every case, an error included.
-  struct DeleteSet {
-    std::shared_ptr<IGcadSelectionSet> set;
-    ~DeleteSet() {
-      try {
-        set->Delete();
-      } catch (const std::exception&) {
-      }
-    }
-  } deleteSet{set};
+  auto set = GetSelSet(*doc, kSelectionSetName);
+  TSelectionSetDeleter deleteSet(set);
 
   auto utility = doc->Utility();
   {
-    form::IFormUi& ui = form_.Ui();
-    struct Restore {
-      form::IFormUi& ui;
-      ~Restore() { ui.RestoreMainWindow(); }
-    };
-    ui.MinimizeMainWindow();
-    Restore restore{ui};
+    form::TMainWindowAside aside(form_.Ui());
     utility->Prompt(kSelectPrompt);
     set->SelectOnScreen({});
   }

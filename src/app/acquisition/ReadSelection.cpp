@@ -1,5 +1,7 @@
 #include "app/acquisition/ReadSelection.h"
 
+#include "cad/DrawingOutput.h"
+
 #include <functional>
 #include <memory>
 
@@ -105,6 +107,19 @@ int ReadSelection(IGcadSelectionSet& set, TAcquisitionLists& lists) {
     if (e && ReadEntity(*e, lists)) ++taken;
   }
   return taken;
+}
+
+int SelectSite(cad::IGcadDocument& doc, form::IFormUi& ui, const std::string& prompt, TAcquisitionLists& lists) {
+  auto set = cad::GetTempSelSet(doc);
+  cad::TSelectionSetDeleter deleteSet(set);
+  {
+    form::TMainWindowAside aside(ui);
+    doc.Utility()->Prompt(prompt);
+    set->SelectOnScreen({});
+  }
+  lists.Clear();
+  ReadSelection(*set, lists);
+  return static_cast<int>(lists.AryShadoLine.size() + lists.AryCircleEnt.size() + lists.AryLwpEnt.size());
 }
 
 }  // namespace shado::acquisition

@@ -1,7 +1,10 @@
 // Reading the selected entities of the drawing into the acquisition lists.
 #pragma once
 
+#include <string>
+
 #include "app/acquisition/Conversions.h"
+#include "app/form/FormUi.h"
 #include "automation/Automation.h"
 #include "base/Angles.h"
 
@@ -16,5 +19,12 @@ bool ReadEntity(cad::IGcadEntity& entity, TAcquisitionLists& lists);
 
 // Reads every entity of the set, in order. Returns how many were taken.
 int ReadSelection(cad::IGcadSelectionSet& set, TAcquisitionLists& lists);
+
+// A site picked in the drawing: after `prompt`, with the tool window out of
+// the way, the user selects on screen through the scratch set "ssTemp"
+// (deleted afterwards, an error included), and the selection is read into
+// `lists`, emptied first. Returns the number of lines, circles and
+// polylines read: arcs and ellipses alone make no site.
+int SelectSite(cad::IGcadDocument& doc, form::IFormUi& ui, const std::string& prompt, TAcquisitionLists& lists);
 
 }  // namespace shado::acquisition

@@ -12,6 +12,7 @@
 #include "app/command/ShadoCommands.h"
 #include "automation/Automation.h"
 #include "automation/RunningObjects.h"
+#include "cad/DrawingOutput.h"
 #include "diagrams/points/Points.h"
 #include "sky/Recalc.h"
 
@@ -141,15 +142,7 @@ class SkyCommand : public Command {
   static diagrams::TPointRows MarkRows(FormSession& s) {
     auto doc = cad::ConnectCad(s.objects)->ActiveDocument();
     auto set = doc->SelectionSets()->Add("ssTemp");
-    struct DeleteSet {
-      std::shared_ptr<cad::IGcadSelectionSet> set;
-      ~DeleteSet() {
-        try {
-          set->Delete();
-        } catch (const std::exception&) {
-        }
-      }
-    } deleteSet{set};
+    cad::TSelectionSetDeleter deleteSet(set);
     set->SelectOnScreen({});
     std::vector<TAcadPoint> centres;
     std::vector<diagrams::TNameText> texts;

@@ -21,35 +21,7 @@ void TBoundaryCommand::Button20Click() {
   platform_.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();
 
-  auto set = cad::GetTempSelSet(*doc);
-  // The scratch set goes in every case, an error included.
-  struct DeleteSet {
-    std::shared_ptr<cad::IGcadSelectionSet> set;
-    ~DeleteSet() {
-      try {
-        set->Delete();
-      } catch (const std::exception&) {
-      }
-    }
-  } deleteSet{set};
-
-  auto utility = doc->Utility();
-  {
-    form::IFormUi& ui = form_.Ui();
-    struct Restore {
-      form::IFormUi& ui;
-      ~Restore() { ui.RestoreMainWindow(); }
-    };
-    ui.MinimizeMainWindow();
-    Restore restore{ui};
-    utility->Prompt(diagrams::kKyoukaiSelectPrompt);
-    set->SelectOnScreen({});
-  }
-
-  lists_.Clear();
-  acquisition::ReadSelection(*set, lists_);
-  // Arcs and ellipses alone make no site.
-  last_.selected = static_cast<int>(lists_.AryShadoLine.size() + lists_.AryCircleEnt.size() + lists_.AryLwpEnt.size());
+  last_.selected = acquisition::SelectSite(*doc, form_.Ui(), diagrams::kKyoukaiSelectPrompt, lists_);
   if (last_.selected <= 0) return;
   acquisition::ConvertAll(lists_);
 

@@ -125,30 +125,7 @@ void TKiseiCommand::Button30Click() {
   auto utility = doc->Utility();
 
   // The site, selected as for 境界線作成.
-  {
-    auto set = cad::GetTempSelSet(*doc);
-    struct DeleteSet {
-      std::shared_ptr<cad::IGcadSelectionSet> set;
-      ~DeleteSet() {
-        try {
-          set->Delete();
-        } catch (const std::exception&) {
-        }
-      }
-    } deleteSet{set};
-    form::IFormUi& ui = form_.Ui();
-    struct Restore {
-      form::IFormUi& ui;
-      ~Restore() { ui.RestoreMainWindow(); }
-    };
-    ui.MinimizeMainWindow();
-    Restore restore{ui};
-    utility->Prompt(diagrams::kKiseiSelectPrompt);
-    set->SelectOnScreen({});
-    lists_.Clear();
-    acquisition::ReadSelection(*set, lists_);
-  }
-  last_.selected = static_cast<int>(lists_.AryShadoLine.size() + lists_.AryCircleEnt.size() + lists_.AryLwpEnt.size());
+  last_.selected = acquisition::SelectSite(*doc, form_.Ui(), diagrams::kKiseiSelectPrompt, lists_);
   if (last_.selected <= 0) return;
   acquisition::ConvertAll(lists_);
   const TLineList site = lists_.AryShadoLine;
@@ -157,27 +134,24 @@ void TKiseiCommand::Button30Click() {
   // The sides facing a road or water, picked one by one with the width of 指示幅.
   if (!Unattended && pickWidth > 0) {
     const diagrams::TKyoukaiResult traced = diagrams::MakeKyoukaisen(site, ows_);
-    form::IFormUi& ui = form_.Ui();
-    ui.MinimizeMainWindow();
-    while (!traced.outline.empty()) {
-      cad::GcadPoint p{};
-      try {
-        p = utility->GetPoint(diagrams::kKiseiSidePrompt);
-      } catch (const cad::GcadError& e) {
-        if (e.kind() == cad::GcadError::Kind::Failed) {
-          ui.RestoreMainWindow();
-          throw;
+    {
+      form::TMainWindowAside aside(form_.Ui());
+      while (!traced.outline.empty()) {
+        cad::GcadPoint p{};
+        try {
+          p = utility->GetPoint(diagrams::kKiseiSidePrompt);
+        } catch (const cad::GcadError& e) {
+          if (e.kind() == cad::GcadError::Kind::Failed) throw;
+          break;
         }
-        break;
+        const int side = diagrams::NearestSide(traced.outline, SetAcadPoint(p[0], p[1], p[2]));
+        if (side < 0) break;
+        bool replaced = false;
+        for (diagrams::TKiseiRelax& r : in.relax)
+          if (r.side == side) r.width = pickWidth, replaced = true;
+        if (!replaced) in.relax.push_back({side, pickWidth});
       }
-      const int side = diagrams::NearestSide(traced.outline, SetAcadPoint(p[0], p[1], p[2]));
-      if (side < 0) break;
-      bool replaced = false;
-      for (diagrams::TKiseiRelax& r : in.relax)
-        if (r.side == side) r.width = pickWidth, replaced = true;
-      if (!replaced) in.relax.push_back({side, pickWidth});
     }
-    ui.RestoreMainWindow();
     form_.SetText(form_.Edit50, RelaxListText(in.relax));
   }
 
@@ -205,18 +179,13 @@ void TKiseiCommand::Button30Click() {
 
   TAcadPoint at = result.southWest;
   if (!Unattended) {
-    form::IFormUi& ui = form_.Ui();
-    ui.MinimizeMainWindow();
+    form::TMainWindowAside aside(form_.Ui());
     try {
       const cad::GcadPoint p = utility->GetPoint(diagrams::kKiseiTextPrompt);
       at = SetAcadPoint(p[0], p[1], p[2]);
     } catch (const cad::GcadError& e) {
-      if (e.kind() == cad::GcadError::Kind::Failed) {
-        ui.RestoreMainWindow();
-        throw;
-      }
+      if (e.kind() == cad::GcadError::Kind::Failed) throw;
     }
-    ui.RestoreMainWindow();
   }
   last_.drawn = diagrams::DrawKisei(*app, *doc, result, layer, at, textHeight);
   utility->Prompt("\r\n" + result.verdict + "\r\n");

@@ -148,22 +148,9 @@ void TPointsCommand::Button22Click(bool sky) {
     auto app = cad::ConnectCad(platform_.objects);
     platform_.windows.SetForegroundWindow(app->MainWindow());
     auto doc = app->ActiveDocument();
-    auto sets = doc->SelectionSets();
-    std::shared_ptr<cad::IGcadSelectionSet> set;
-    for (int i = 0, n = sets->Count(); i < n && !set; ++i) {
-      auto s = sets->Item(i);
-      if (s->Name() == "ssShado") {
-        set = s;
-        set->Clear();
-      }
-    }
-    if (!set) set = sets->Add("ssShado");
+    auto set = cad::GetSelSet(*doc, "ssShado");
     {
-      struct Restore {
-        form::IFormUi& ui;
-        ~Restore() { ui.RestoreMainWindow(); }
-      } restore{form_.Ui()};
-      form_.Ui().MinimizeMainWindow();
+      form::TMainWindowAside aside(form_.Ui());
       doc->Utility()->Prompt(kMarksPrompt);
       set->SelectOnScreen({{0, "CIRCLE,TEXT"}});
     }

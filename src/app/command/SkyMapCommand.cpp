@@ -70,25 +70,8 @@ class Pointing {
 // The first text crossing the square of 2 x 1000 units around the point, through the selection set
 // "ssShado"; the set is deleted whatever happens.
 std::optional<std::string> NameNear(cad::IGcadDocument& doc, const cad::GcadPoint& p) {
-  std::shared_ptr<cad::IGcadSelectionSet> set;
-  auto sets = doc.SelectionSets();
-  for (int i = 0, n = sets->Count(); i < n && !set; ++i) {
-    auto s = sets->Item(i);
-    if (s->Name() == "ssShado") {
-      set = s;
-      set->Clear();
-    }
-  }
-  if (!set) set = sets->Add("ssShado");
-  struct DeleteSet {
-    std::shared_ptr<cad::IGcadSelectionSet>& set;
-    ~DeleteSet() {
-      try {
-        set->Delete();
-      } catch (const std::exception&) {
-      }
-    }
-  } deleteSet{set};
+  auto set = cad::GetSelSet(doc, "ssShado");
+  cad::TSelectionSetDeleter deleteSet(set);
   const double d = 1000;
   set->Select(cad::GcadSelectMode::Crossing, {p[0] - d, p[1] + d, p[2]}, {p[0] + d, p[1] - d, p[2]},
               {{0, "TEXT"}});
@@ -138,6 +121,14 @@ sky::TSkyMapInputs TSkyMapCommand::ReadInputs(const form::TForm1& form) {
   return in;
 }
 
+std::shared_ptr<cad::IGcadDocument> TSkyMapCommand::DocumentInFront() {
+  cad_.SendCadCommand(cad::kCancel);
+  platform_.clock.Sleep(100);
+  auto app = cad::ConnectCad(platform_.objects);
+  platform_.windows.SetForegroundWindow(app->MainWindow());
+  return app->ActiveDocument();
+}
+
 template <class F>
 void TSkyMapCommand::Draw(const sky::TSkyMapInputs& in, F&& f) {
   state_.MENTAKA = form_.MENTAKA;
@@ -169,11 +160,7 @@ void TSkyMapCommand::Button8Click(int typ) {
   }
   if (!cad_.IsCadRunning()) return;
   const sky::TSkyMapInputs in = ReadInputs(form_);
-  cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
-  auto app = cad::ConnectCad(platform_.objects);
-  platform_.windows.SetForegroundWindow(app->MainWindow());
-  auto doc = app->ActiveDocument();
+  auto doc = DocumentInFront();
   cad::UndoBracket undo(*doc);
   {
     Pointing pointing(*doc, form_.Ui());
@@ -207,11 +194,7 @@ void TSkyMapCommand::Button13Click(int typ) {
   }
   if (!cad_.IsCadRunning()) return;
   const sky::TSkyMapInputs in = ReadInputs(form_);
-  cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
-  auto app = cad::ConnectCad(platform_.objects);
-  platform_.windows.SetForegroundWindow(app->MainWindow());
-  auto doc = app->ActiveDocument();
+  auto doc = DocumentInFront();
   cad::UndoBracket undo(*doc);
   form::TStringGrid& g = form_.StringGrid1;
   const int row = g.Row;
@@ -243,11 +226,7 @@ void TSkyMapCommand::Button18Click(int typ) {
     }
   } restore{form_.Ui()};
   const sky::TSkyMapInputs in = ReadInputs(form_);
-  cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
-  auto app = cad::ConnectCad(platform_.objects);
-  platform_.windows.SetForegroundWindow(app->MainWindow());
-  auto doc = app->ActiveDocument();
+  auto doc = DocumentInFront();
   if (model_.empty()) {
     form_.ShowMessage(sky::kNoBuildingMessage);
     return;

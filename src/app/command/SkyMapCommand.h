@@ -43,6 +43,9 @@ class TSkyMapCommand {
   // Draws with the form's state (plane height, names) and writes it back.
   template <class F>
   void Draw(const sky::TSkyMapInputs& in, F&& f);
+  // Ends whatever runs at the CAD's prompt, brings its window to the front
+  // and returns the drawing in it.
+  std::shared_ptr<cad::IGcadDocument> DocumentInFront();
 
   form::TForm1& form_;
   const cad::CadPlatform& platform_;

@@ -52,6 +52,24 @@ class IFormUi {
   virtual void SetStayOnTop(bool on) = 0;
 };
 
+// The tool window out of the way while the user works in the drawing:
+// minimized for the guard's life and shown again however the scope ends.
+class TMainWindowAside {
+ public:
+  explicit TMainWindowAside(IFormUi& ui) : ui_(ui) { ui_.MinimizeMainWindow(); }
+  ~TMainWindowAside() {
+    try {
+      ui_.RestoreMainWindow();
+    } catch (...) {
+    }
+  }
+  TMainWindowAside(const TMainWindowAside&) = delete;
+  TMainWindowAside& operator=(const TMainWindowAside&) = delete;
+
+ private:
+  IFormUi& ui_;
+};
+
 // An implementation without a window: it records what the form asked for. Used by the tests and usable by
 // a command-line front end that prints the messages itself.
 class TRecordingUi : public IFormUi {
