@@ -1151,8 +1151,22 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
       break;
     }
     if (!ok) {
-      result.traceFailed = true;
-      break;
+      // A walk that starts on a chain with a free end (a flat line apart
+      // from the building, say) only goes out and back. Such chains bound
+      // nothing: once they are taken out the trace starts again.
+      std::vector<std::uint32_t> all;
+      for (std::size_t i = 0; i < n; ++i)
+        if (alive[i]) all.push_back(static_cast<std::uint32_t>(i));
+      std::vector<std::uint32_t> gone = prunePass(all);
+      const bool pruned = !gone.empty();
+      while (!gone.empty()) gone = prunePass(neighbours(gone));
+      settled = true;
+      if (!pruned) {
+        result.traceFailed = true;
+        break;
+      }
+      if (count < 3) break;
+      continue;
     }
     ++result.polygons;
     if (sink) sink(ws);

@@ -247,8 +247,20 @@ TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TP
       break;
     }
     if (!ok) {
-      result.traceFailed = true;
-      break;
+      // A walk that starts on a chain with a free end only goes out and
+      // back; such chains bound nothing, so they are taken out and the
+      // trace starts again.
+      const std::size_t before = ws.AryRinkaku.size();
+      for (std::size_t was = before + 1; ws.AryRinkaku.size() < was;) {
+        was = ws.AryRinkaku.size();
+        literal::PruneOpenLines(ws);
+      }
+      if (ws.AryRinkaku.size() == before) {
+        result.traceFailed = true;
+        break;
+      }
+      if (ws.AryRinkaku.size() < 3) break;
+      continue;
     }
     ++result.polygons;
     if (sink) sink(ws);

@@ -252,6 +252,38 @@ TEST(OutlineEquivalence, SunAlongTheWallsOfAU) {
   }
 }
 
+// Flat lines on the ground beside the building (a north arrow, a cut-off site
+// line) lie farther left and lower than its shadow, so the first walk starts
+// on them and only goes out and back. They bound nothing: both versions trace
+// the building's outline as if they were not there.
+TEST(OutlineEquivalence, FlatLinesBesideTheBuildingStartTheWalk) {
+  TLineList building;
+  Box(building, 0, 0, 12000, 8000, 15000);
+  const std::vector<std::pair<std::string, TLineList>> extras{
+      {"one line", {L(P(-14000, -4000), P(-14000, 6000))}},
+      {"a bent chain", {L(P(-14000, -4000), P(-9000, -4000)), L(P(-9000, -4000), P(-9000, 3000))}},
+      {"a line touching a flat loop", {L(P(-14000, -9000), P(-14000, -6000)), L(P(-14000, -6000), P(-10000, -6000)),
+                                       L(P(-10000, -6000), P(-10000, -2000)), L(P(-10000, -2000), P(-14000, -2000)),
+                                       L(P(-14000, -2000), P(-14000, -6000))}},
+  };
+  for (const auto& [name, lines] : extras)
+    for (double t : {9.0, 12.0}) {
+      TLineList model = building;
+      model.insert(model.end(), lines.begin(), lines.end());
+      const TLineList soup = Soup(model, 0, t);
+      ExpectSameOutlines(soup, name);
+      const Traced with = Trace(soup, false), without = Trace(Soup(building, 0, t), false);
+      EXPECT_FALSE(with.result.traceFailed) << name;
+      // The loop is an area of its own, traced before or after the building's
+      // outline by where its lowest-left vertex lies.
+      const bool loop = name == "a line touching a flat loop";
+      ASSERT_EQ(without.polygons.size(), 1u);
+      ASSERT_EQ(with.polygons.size(), 1u + loop) << name;
+      const TLineList& outline = with.polygons[loop && with.polygons[0].size() == 4 ? 1 : 0];
+      ExpectSameSegments(outline, without.polygons[0], name);
+    }
+}
+
 // The whole sequence from the building, which leaves out the segments lying
 // deep inside a shadow before the split, against the reference: the same
 // polygons and the same segments left over. Besides the districts above, a
