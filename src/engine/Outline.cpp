@@ -240,6 +240,90 @@ namespace {
 constexpr std::uint32_t kNone = 0xffffffffu;
 // Soups from this size on are cut at their crossings on two threads.
 constexpr std::size_t kThreadedSplit = 4000;
+// Split lists from this size on are indexed on two threads.
+constexpr std::size_t kThreadedIndexes = 2000;
+
+// Runs `work` on a helper thread while the caller goes on; Join() waits for
+// it and passes on what it threw. When `aside` is false (small work, where a
+// thread costs more than it saves), on a single core, or when no thread can
+// be started, the work is done at once.
+class TSideTask {
+ public:
+  TSideTask(bool aside, std::function<void()> work) : work_(std::move(work)) {
+    if (aside && std::thread::hardware_concurrency() > 1) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+        return;
+      } catch (const std::system_error&) {
+      }
+    }
+    Run();
+  }
+  TSideTask(const TSideTask&) = delete;
+  TSideTask& operator=(const TSideTask&) = delete;
+  ~TSideTask() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  void Run() {
+    try {
+      work_();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  }
+  std::function<void()> work_;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+
+// An item with its key, for SortByKey.
+struct TKeyedItem {
+  double key;
+  std::uint32_t item;
+};
+
+// Sorts by key (NaN aside), equal keys in their former order: a radix sort
+// of the keys' bits, eleven at a time, skipping the digits all keys share.
+inline void SortByKey(std::vector<TKeyedItem>& list, std::vector<TKeyedItem>& scratch) {
+  const std::size_t m = list.size();
+  if (m < 2) return;
+  auto bits = [](double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return (b >> 63) ? ~b : (b | 0x8000000000000000ull);  // ordered as the values
+  };
+  std::vector<std::uint64_t> code(m), codeScratch(m);
+  for (std::size_t i = 0; i < m; ++i) code[i] = bits(list[i].key + 0.0);  // -0 as +0
+  scratch.resize(m);
+  constexpr int kDigit = 11;
+  constexpr std::uint64_t kMask = (1u << kDigit) - 1;
+  std::vector<std::uint32_t> count(kMask + 2);
+  for (int shift = 0; shift < 64; shift += kDigit) {
+    std::fill(count.begin(), count.end(), 0);
+    const std::uint64_t first = (code[0] >> shift) & kMask;
+    bool same = true;
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::uint64_t d = (code[i] >> shift) & kMask;
+      ++count[d + 1];
+      same = same && d == first;
+    }
+    if (same) continue;
+    for (std::size_t d = 0; d <= kMask; ++d) count[d + 1] += count[d];
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::uint32_t at = count[(code[i] >> shift) & kMask]++;
+      scratch[at] = list[i];
+      codeScratch[at] = code[i];
+    }
+    list.swap(scratch);
+    code.swap(codeScratch);
+  }
+}
 
 // Marks seen items once per query.
 class TStamps {
@@ -1047,6 +1131,34 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
   const std::size_t n = rk.size();
   std::vector<char> alive(n, 1);
   std::size_t count = n;
+  // Segments by their lowest x and y, ends by x: the bounding-box corner and
+  // the start vertex come from the first live entries. They are sorted on a
+  // helper thread for large lists while this one builds the other indexes.
+  std::vector<std::uint32_t> byX(n), byY(n), endsByX(2 * n);
+  std::vector<double> keyX(n), keyY(n);
+  auto lowX = [&](std::uint32_t i) { return std::fmin(rk[i].st.x, rk[i].ed.x); };
+  auto lowY = [&](std::uint32_t i) { return std::fmin(rk[i].st.y, rk[i].ed.y); };
+  auto endAt = [&](std::uint32_t k) -> const TAcadPoint& { return (k & 1) ? rk[k >> 1].ed : rk[k >> 1].st; };
+  TSideTask sorts(n >= kThreadedIndexes, [&] {
+    // Sorted by the keys rounded to double, which keeps their order up to
+    // ties: the least of the live entries is among those sharing the first
+    // live entry's key (see `least` below), and the start vertex search over
+    // endsByX takes every end near the corner whatever its place among equal
+    // keys.
+    std::vector<TKeyedItem> keyed(2 * n), scratch(2 * n);
+    auto sortBy = [&](std::vector<std::uint32_t>& order, std::vector<double>* keys, std::size_t m, auto&& key) {
+      keyed.resize(m);
+      for (std::size_t i = 0; i < m; ++i)
+        keyed[i] = {static_cast<double>(key(static_cast<std::uint32_t>(i))), static_cast<std::uint32_t>(i)};
+      SortByKey(keyed, scratch);
+      for (std::size_t i = 0; i < m; ++i) order[i] = keyed[i].item;
+      if (keys)
+        for (std::size_t i = 0; i < m; ++i) (*keys)[i] = keyed[i].key;
+    };
+    sortBy(byX, &keyX, n, lowX);
+    sortBy(byY, &keyY, n, lowY);
+    sortBy(endsByX, nullptr, 2 * n, [&](std::uint32_t k) { return endAt(k).x; });
+  });
   const TPointIndex ends(rk);
   TCellGrid grid;
   TCellLists cells;
@@ -1058,31 +1170,15 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
                     static_cast<double>(rk[i].ed.x), static_cast<double>(rk[i].ed.y), 1e-3, emit);
     });
   }
-  // Segments by their lowest x and y, ends by x: the bounding-box corner and
-  // the start vertex come from the first live entries.
-  std::vector<std::uint32_t> byX(n), byY(n), endsByX(2 * n);
-  for (std::size_t i = 0; i < n; ++i) byX[i] = byY[i] = static_cast<std::uint32_t>(i);
-  for (std::size_t k = 0; k < 2 * n; ++k) endsByX[k] = static_cast<std::uint32_t>(k);
-  auto lowX = [&](std::uint32_t i) { return std::fmin(rk[i].st.x, rk[i].ed.x); };
-  auto lowY = [&](std::uint32_t i) { return std::fmin(rk[i].st.y, rk[i].ed.y); };
-  auto endAt = [&](std::uint32_t k) -> const TAcadPoint& { return (k & 1) ? rk[k >> 1].ed : rk[k >> 1].st; };
-  {
-    // Sorted as (key, number) pairs. Only the first live entry's key is read
-    // from byX and byY, and the start vertex search over endsByX takes every
-    // end near the corner whatever its place among equal keys.
-    using TKeyed = std::pair<long double, std::uint32_t>;
-    std::vector<TKeyed> keyed(2 * n);
-    auto sortBy = [&](std::vector<std::uint32_t>& order, std::size_t m, auto&& key) {
-      keyed.resize(m);
-      for (std::size_t i = 0; i < m; ++i) keyed[i] = {key(static_cast<std::uint32_t>(i)), static_cast<std::uint32_t>(i)};
-      std::sort(keyed.begin(), keyed.end(),
-                [](const TKeyed& a, const TKeyed& b) { return a.first < b.first; });
-      for (std::size_t i = 0; i < m; ++i) order[i] = keyed[i].second;
-    };
-    sortBy(byX, n, lowX);
-    sortBy(byY, n, lowY);
-    sortBy(endsByX, 2 * n, [&](std::uint32_t k) { return endAt(k).x; });
-  }
+  sorts.Join();
+  // The least exact key of the live entries, from the first live one at p.
+  auto least = [&](const std::vector<std::uint32_t>& order, const std::vector<double>& keys, std::size_t p,
+                   auto&& exact) {
+    long double low = exact(order[p]);
+    for (std::size_t q = p + 1; q < n && keys[q] == keys[p]; ++q)
+      if (alive[order[q]]) low = std::fmin(low, exact(order[q]));
+    return low;
+  };
   std::size_t firstLive = 0, px = 0, py = 0, pe = 0;
 
   TStamps seen(n);
@@ -1123,8 +1219,8 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
       while (!alive[byY[py]]) ++py;
       while (!alive[endsByX[pe] >> 1]) ++pe;
       corner = rk[firstLive].st;
-      corner.x = std::fmin(corner.x, lowX(byX[px]));
-      corner.y = std::fmin(corner.y, lowY(byY[py]));
+      corner.x = std::fmin(corner.x, least(byX, keyX, px, lowX));
+      corner.y = std::fmin(corner.y, least(byY, keyY, py, lowY));
     }
     ws.MinCorner = corner;
     ws.PrevPoint = corner;
@@ -1134,7 +1230,8 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
     for (std::size_t q = pe; q < 2 * n && count > 0; ++q) {
       const std::uint32_t k = endsByX[q];
       const TAcadPoint& v = endAt(k);
-      if (v.x - corner.x >= 1e-5L) break;
+      // Later ends lie no more than the rounding of the keys to the left.
+      if (v.x - corner.x >= 1e-5L + std::fabs(v.x) * 1e-15L) break;
       if (!alive[k >> 1] || std::fabs(v.x - corner.x) >= 1e-5L) continue;
       const long double d = Distance2D(v, corner);
       if (bestEnd == kNone || d < bestDist || (d == bestDist && k < bestEnd)) {
@@ -1460,44 +1557,6 @@ class TShadowParts {
   TCellLists cells_;
 };
 
-// Runs `work` on a helper thread while the caller goes on; Join() waits for
-// it and passes on what it threw. When `aside` is false (small work, where a
-// thread costs more than it saves), on a single core, or when no thread can
-// be started, the work is done at once.
-class TSideTask {
- public:
-  TSideTask(bool aside, std::function<void()> work) : work_(std::move(work)) {
-    if (aside && std::thread::hardware_concurrency() > 1) {
-      try {
-        thread_ = std::thread([this] { Run(); });
-        return;
-      } catch (const std::system_error&) {
-      }
-    }
-    Run();
-  }
-  TSideTask(const TSideTask&) = delete;
-  TSideTask& operator=(const TSideTask&) = delete;
-  ~TSideTask() {
-    if (thread_.joinable()) thread_.join();
-  }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  }
-
- private:
-  void Run() {
-    try {
-      work_();
-    } catch (...) {
-      error_ = std::current_exception();
-    }
-  }
-  std::function<void()> work_;
-  std::exception_ptr error_;
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -1521,8 +1580,8 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
     return r;
   }
   // The convex parts of the shadow are found on a helper thread from a copy
-  // of the soup while this one merges it; the largest end distance likewise
-  // while the deep segments are marked.
+  // of the soup while this one merges it; the largest end distance and part
+  // of the deep segments likewise while the rest are marked here.
   const bool aside = ws.AryShadoLine.size() >= kThreadedSplit;
   std::optional<TShadowParts> parts;
   std::optional<TSideTask> partsTask;
@@ -1536,19 +1595,30 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   if (partsTask) partsTask->Join();
   if (pump.Cancelled()) return TraceMerged(ws, sink, progress, pump);
   const TShadowParts& shadows = *parts;
-  TSideTask farthest(aside, [&] { GetMaxKyori(ws); });
 
   // The segments deep inside a shadow are left out before the split. The
   // polygons are the same; what a failed trace leaves behind is not, so the
   // outlines are handed on only at the end, and a failed run is done again
   // with every segment.
   TLineList& soup = ws.AryShadoLine;
-  std::size_t deep = 0;
-  for (TLineEnt& e : soup) {
-    e.id = shadows.Deep(e) ? -1 : 0;
-    deep += e.id != 0;
-  }
+  auto markDeep = [&](std::size_t from, std::size_t to) {
+    std::size_t marked = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      soup[i].id = shadows.Deep(soup[i]) ? -1 : 0;
+      marked += soup[i].id != 0;
+    }
+    return marked;
+  };
+  // The helper also takes the largest end distance, which reads the ends only.
+  const std::size_t half = aside ? soup.size() * 3 / 5 : soup.size();
+  std::size_t deepAside = 0;
+  TSideTask farthest(aside, [&] {
+    GetMaxKyori(ws);
+    deepAside = markDeep(half, soup.size());
+  });
+  std::size_t deep = markDeep(0, half);
   farthest.Join();
+  deep += deepAside;
   ws.MaxKyori *= 1000;
   if (deep == 0) return TraceMerged(ws, sink, progress, pump);
   // The whole merged soup is kept aside for a second run.
