@@ -386,10 +386,14 @@ void FarthestEnds(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
   q = pts[pairs[found][1]];
 }
 
-void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
+// `moved`, when given, gets a mark for each segment whose ends were moved by
+// taking in another one.
+void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
+                  std::vector<char>* moved = nullptr) {
   TLineList& list = ws.AryShadoLine;
   const std::size_t n = list.size();
   for (TLineEnt& e : list) e.id = 0;
+  if (moved) moved->assign(n, 0);
   double x0, y0, x1, y1;
   if (n < 2 || !Extents(list, x0, y0, x1, y1)) return;
   TProgressStepper stepper(progress, n);
@@ -534,6 +538,8 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) 
             }
         }
         keepEnds(j);
+        if (moved && (o.st.x != was[2].x || o.st.y != was[2].y || o.ed.x != was[3].x || o.ed.y != was[3].y))
+          (*moved)[j] = 1;
         c.id = -1;
         seg[i].heir = j;
         break;
@@ -892,13 +898,14 @@ void MergeOverlapLines(TOutlineWorkspace& ws, TProgress* progress) {
   KeepMarked(ws.AryShadoLine, ws.AryMergeLine);
 }
 
-double GetMaxKyori(TOutlineWorkspace& ws) {
-  // The farthest pair of ends of different segments. The farthest end from
-  // any point is a corner of the convex hull of all ends, unless that corner
-  // is the other end of the point's own segment: then every end is tried.
-  const TLineList& list = ws.AryShadoLine;
+namespace {
+
+// The largest distance between ends of different segments of `list`.
+double FarthestEndDistance(const TLineList& list) {
+  // The farthest end from any point is a corner of the convex hull of all
+  // ends, unless that corner is the other end of the point's own segment:
+  // then every end is tried.
   const std::size_t n = list.size();
-  ws.MaxKyori = 0;
   if (n < 2) return 0;
   auto end = [&](std::size_t k) -> const TAcadPoint& { return (k & 1) ? list[k >> 1].ed : list[k >> 1].st; };
   // Ends by x, then y; the keys sit next to the numbers so the sort reads no
@@ -997,10 +1004,7 @@ double GetMaxKyori(TOutlineWorkspace& ws) {
       all = std::max(all, v);
       if ((a >> 1) != (b >> 1)) apart = std::max(apart, v);
     }
-  if (apart == all) {
-    ws.MaxKyori = static_cast<double>(std::sqrt(apart));
-    return ws.MaxKyori;
-  }
+  if (apart == all) return static_cast<double>(std::sqrt(apart));
   long double best = 0;
   for (std::size_t a = 0; a < 2 * n; ++a) {
     const TAcadPoint& p = end(a);
@@ -1012,7 +1016,13 @@ double GetMaxKyori(TOutlineWorkspace& ws) {
         if ((b >> 1) != (a >> 1)) best = std::max(best, Distance2D(p, end(b)));
     }
   }
-  ws.MaxKyori = static_cast<double>(best);
+  return static_cast<double>(best);
+}
+
+}  // namespace
+
+double GetMaxKyori(TOutlineWorkspace& ws) {
+  ws.MaxKyori = FarthestEndDistance(ws.AryShadoLine);
   return ws.MaxKyori;
 }
 
@@ -1580,17 +1590,37 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
     return r;
   }
   // The convex parts of the shadow are found on a helper thread from a copy
-  // of the soup while this one merges it; the largest end distance and part
-  // of the deep segments likewise while the rest are marked here.
+  // of the soup while this one merges it; then, until the merge is done, which
+  // segments of that copy lie deep inside them. The merge keeps most segments
+  // as they are, and their marks are those; the others are marked here.
   const bool aside = ws.AryShadoLine.size() >= kThreadedSplit;
   std::optional<TShadowParts> parts;
+  std::vector<char> deepBefore;
+  std::size_t deepBeforeCount = 0;  // marks found, from the first segment on
+  std::atomic<bool> mergeDone{false};
   std::optional<TSideTask> partsTask;
   if (aside)
-    partsTask.emplace(true, [&, soup = ws.AryShadoLine] { parts.emplace(soup, AryLineEnt, h); });
+    partsTask.emplace(true, [&, soup = ws.AryShadoLine, caller = std::this_thread::get_id()] {
+      parts.emplace(soup, AryLineEnt, h);
+      if (std::this_thread::get_id() == caller) return;  // no helper thread: nothing ahead of the merge
+      deepBefore.resize(soup.size());
+      for (std::size_t i = 0; i < soup.size(); ++i) {
+        if ((i & 63) == 0 && mergeDone.load(std::memory_order_relaxed)) break;
+        deepBefore[i] = parts->Deep(soup[i]);
+        deepBeforeCount = i + 1;
+      }
+    });
   else
     parts.emplace(ws.AryShadoLine, AryLineEnt, h);
   TClockPump pump(progress);
-  MergeOverlap(ws, progress, pump);
+  std::vector<char> moved;
+  MergeOverlap(ws, progress, pump, &moved);
+  mergeDone.store(true, std::memory_order_relaxed);
+  // Where each kept segment stood in the soup.
+  std::vector<std::uint32_t> origin;
+  origin.reserve(ws.AryShadoLine.size());
+  for (std::size_t i = 0; i < ws.AryShadoLine.size(); ++i)
+    if (ws.AryShadoLine[i].id != -1) origin.push_back(static_cast<std::uint32_t>(i));
   KeepMarked(ws.AryShadoLine, ws.AryMergeLine);
   if (partsTask) partsTask->Join();
   if (pump.Cancelled()) return TraceMerged(ws, sink, progress, pump);
@@ -1601,32 +1631,35 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   // outlines are handed on only at the end, and a failed run is done again
   // with every segment.
   TLineList& soup = ws.AryShadoLine;
-  auto markDeep = [&](std::size_t from, std::size_t to) {
-    std::size_t marked = 0;
-    for (std::size_t i = from; i < to; ++i) {
-      soup[i].id = shadows.Deep(soup[i]) ? -1 : 0;
-      marked += soup[i].id != 0;
-    }
-    return marked;
-  };
-  // The helper also takes the largest end distance, which reads the ends only.
-  const std::size_t half = aside ? soup.size() * 3 / 5 : soup.size();
-  std::size_t deepAside = 0;
-  TSideTask farthest(aside, [&] {
+  std::size_t deep = 0;
+  for (std::size_t k = 0; k < soup.size(); ++k) {
+    const std::uint32_t i = origin[k];
+    const bool in = i < deepBeforeCount && !moved[i] ? deepBefore[i] != 0 : shadows.Deep(soup[k]);
+    soup[k].id = in ? -1 : 0;
+    deep += in;
+  }
+  if (deep == 0) {
     GetMaxKyori(ws);
-    deepAside = markDeep(half, soup.size());
-  });
-  std::size_t deep = markDeep(0, half);
-  farthest.Join();
-  deep += deepAside;
-  ws.MaxKyori *= 1000;
-  if (deep == 0) return TraceMerged(ws, sink, progress, pump);
+    ws.MaxKyori *= 1000;
+    return TraceMerged(ws, sink, progress, pump);
+  }
   // The whole merged soup is kept aside for a second run.
   TLineList merged;
   merged.reserve(soup.size() - deep);
   for (const TLineEnt& e : soup)
     if (e.id != -1) merged.push_back(e);
   soup.swap(merged);
+  // The largest end distance of the whole merged soup, on a helper thread
+  // while the rest is traced; nothing of the trace depends on it.
+  double farthest = 0;
+  std::optional<TSideTask> farthestTask;
+  farthestTask.emplace(aside, [&] { farthest = FarthestEndDistance(merged); });
+  auto setMaxKyori = [&] {
+    if (!farthestTask) return;
+    farthestTask->Join();
+    farthestTask.reset();
+    ws.MaxKyori = farthest * 1000;
+  };
 
   struct TTraced {
     TLineList polygon;
@@ -1637,6 +1670,7 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
       ws,
       [&](const TOutlineWorkspace& w) { traced.push_back({w.AryShadoLine, w.MinCorner, w.PrevPoint, w.StartPoint}); },
       progress, pump);
+  setMaxKyori();
   if (r.traceFailed && !r.cancelled) {
     for (TLineEnt& e : merged) e.id = 0;
     ws.AryShadoLine = std::move(merged);
