@@ -1146,6 +1146,8 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
   // helper thread for large lists while this one builds the other indexes.
   std::vector<std::uint32_t> byX(n), byY(n), endsByX(2 * n);
   std::vector<double> keyX(n), keyY(n);
+  TCellGrid grid;
+  TCellLists cells;
   auto lowX = [&](std::uint32_t i) { return std::fmin(rk[i].st.x, rk[i].ed.x); };
   auto lowY = [&](std::uint32_t i) { return std::fmin(rk[i].st.y, rk[i].ed.y); };
   auto endAt = [&](std::uint32_t k) -> const TAcadPoint& { return (k & 1) ? rk[k >> 1].ed : rk[k >> 1].st; };
@@ -1168,18 +1170,30 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
     sortBy(byX, &keyX, n, lowX);
     sortBy(byY, &keyY, n, lowY);
     sortBy(endsByX, nullptr, 2 * n, [&](std::uint32_t k) { return endAt(k).x; });
+    // The segments by the cells they pass, for the enclosed ones.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (Extents(rk, x0, y0, x1, y1)) {
+      grid.Setup(x0, y0, x1, y1, n, 2);
+      cells.Build(grid.Count(), n, [&](std::size_t i, auto emit) {
+        grid.ForCells(static_cast<double>(rk[i].st.x), static_cast<double>(rk[i].st.y),
+                      static_cast<double>(rk[i].ed.x), static_cast<double>(rk[i].ed.y), 1e-3, emit);
+      });
+    }
   });
+  // The ends of other segments at each end (SamePoint2D), in lists: which
+  // segments meet an end, and whether any live one does, without going
+  // through the point index again.
   const TPointIndex ends(rk);
-  TCellGrid grid;
-  TCellLists cells;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (Extents(rk, x0, y0, x1, y1)) {
-    grid.Setup(x0, y0, x1, y1, n, 2);
-    cells.Build(grid.Count(), n, [&](std::size_t i, auto emit) {
-      grid.ForCells(static_cast<double>(rk[i].st.x), static_cast<double>(rk[i].st.y),
-                    static_cast<double>(rk[i].ed.x), static_cast<double>(rk[i].ed.y), 1e-3, emit);
+  std::vector<std::uint32_t> mateStart(2 * n + 1), mates;
+  mates.reserve(4 * n);
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    mateStart[k] = static_cast<std::uint32_t>(mates.size());
+    const TAcadPoint& v = endAt(static_cast<std::uint32_t>(k));
+    ends.Near(v, [&](std::uint32_t m) {
+      if ((m >> 1) != (k >> 1) && SamePoint2D(v, endAt(m), kTol)) mates.push_back(m);
     });
   }
+  mateStart[2 * n] = static_cast<std::uint32_t>(mates.size());
   sorts.Join();
   // The least exact key of the live entries, from the first live one at p.
   auto least = [&](const std::vector<std::uint32_t>& order, const std::vector<double>& keys, std::size_t p,
@@ -1194,11 +1208,18 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
   TStamps seen(n);
   std::vector<std::uint32_t> removed, cand;
   // One pass of PruneOpenLines over the candidates; returns what it took out.
+  // No live segment but its own meets end k.
+  auto free = [&](std::uint32_t k) {
+    for (std::uint32_t q = mateStart[k]; q < mateStart[k + 1]; ++q)
+      if (alive[mates[q] >> 1]) return false;
+    return true;
+  };
+  // The outcome does not depend on the order of `over`: every segment is
+  // judged before any is taken out.
   auto prunePass = [&](const std::vector<std::uint32_t>& over) {
     std::vector<std::uint32_t> gone;
     for (std::uint32_t i : over)
-      if (alive[i] && !(Touches(rk, ends, &alive, i, rk[i].st) && Touches(rk, ends, &alive, i, rk[i].ed)))
-        gone.push_back(i);
+      if (alive[i] && (free(2 * i) || free(2 * i + 1))) gone.push_back(i);
     for (std::uint32_t i : gone) alive[i] = 0;
     count -= gone.size();
     return gone;
@@ -1208,12 +1229,10 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
     std::vector<std::uint32_t> out;
     seen.Next();
     for (std::uint32_t i : of)
-      for (const TAcadPoint* v : {&rk[i].st, &rk[i].ed})
-        ends.Near(*v, [&](std::uint32_t k) {
-          const std::uint32_t j = k >> 1;
-          if (alive[j] && seen.First(j)) out.push_back(j);
-        });
-    std::sort(out.begin(), out.end());
+      for (std::uint32_t q = mateStart[2 * i]; q < mateStart[2 * i + 2]; ++q) {
+        const std::uint32_t j = mates[q] >> 1;
+        if (alive[j] && seen.First(j)) out.push_back(j);
+      }
     return out;
   };
   bool settled = false;  // no live segment has a free end
