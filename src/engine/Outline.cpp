@@ -325,6 +325,41 @@ inline void SortByKey(std::vector<TKeyedItem>& list, std::vector<TKeyedItem>& sc
   }
 }
 
+// A hash index from 64-bit keys to numbers, open addressing in one array.
+// Callers check what a number leads to; keys may collide.
+class TKeyIndex {
+ public:
+  explicit TKeyIndex(std::size_t items) {
+    std::size_t size = 16;
+    while (size < 2 * items) size <<= 1;
+    slots_.assign(size, TSlot{0, kNone});
+    mask_ = size - 1;
+  }
+  std::uint32_t Find(std::uint64_t key) const {
+    key = key ? key : 1;
+    for (std::size_t at = Home(key);; at = (at + 1) & mask_) {
+      if (slots_[at].key == key) return slots_[at].value;
+      if (slots_[at].key == 0) return kNone;
+    }
+  }
+  // Sets the number of `key`, replacing the one it had. At most `items` keys.
+  void Set(std::uint64_t key, std::uint32_t value) {
+    key = key ? key : 1;
+    std::size_t at = Home(key);
+    while (slots_[at].key != 0 && slots_[at].key != key) at = (at + 1) & mask_;
+    slots_[at] = TSlot{key, value};
+  }
+
+ private:
+  struct TSlot {
+    std::uint64_t key;
+    std::uint32_t value;
+  };
+  std::size_t Home(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 17) & mask_; }
+  std::vector<TSlot> slots_;
+  std::size_t mask_ = 0;
+};
+
 // Marks seen items once per query.
 class TStamps {
  public:
@@ -392,12 +427,25 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
                   std::vector<char>* moved = nullptr) {
   TLineList& list = ws.AryShadoLine;
   const std::size_t n = list.size();
-  for (TLineEnt& e : list) e.id = 0;
   if (moved) moved->assign(n, 0);
-  double x0, y0, x1, y1;
-  if (n < 2 || !Extents(list, x0, y0, x1, y1)) return;
+  // The ends in double (x, y of end k at 2k and 2k + 1), and their box.
+  std::vector<double> at(4 * n);
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (std::size_t j = 0; j < n; ++j) {
+    TLineEnt& e = list[j];
+    e.id = 0;
+    double* a = &at[4 * j];
+    a[0] = static_cast<double>(e.st.x);
+    a[1] = static_cast<double>(e.st.y);
+    a[2] = static_cast<double>(e.ed.x);
+    a[3] = static_cast<double>(e.ed.y);
+    x0 = std::min({x0, a[0], a[2]});
+    y0 = std::min({y0, a[1], a[3]});
+    x1 = std::max({x1, a[0], a[2]});
+    y1 = std::max({y1, a[1], a[3]});
+  }
+  if (n < 2) return;
   TProgressStepper stepper(progress, n);
-  auto endOf = [&](std::size_t k) -> const TAcadPoint& { return (k & 1) ? list[k >> 1].ed : list[k >> 1].st; };
   // Ends listed by cell where they lie, with their number (2i for the start
   // of segment i, 2i+1 for its end). A segment merged into a later one hands
   // its ends on to it (`heir`), so the ends found always lead to the segment
@@ -420,16 +468,13 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
   {
     std::vector<std::uint32_t> of(2 * n);
     for (std::size_t k = 0; k < 2 * n; ++k) {
-      const TAcadPoint& p = endOf(k);
-      of[k] = static_cast<std::uint32_t>(grid.Cell(static_cast<double>(p.x), static_cast<double>(p.y)));
+      of[k] = static_cast<std::uint32_t>(grid.Cell(at[2 * k], at[2 * k + 1]));
       ++range[of[k] + 1].start;
     }
     for (std::size_t c = 0; c < cellCount; ++c) range[c + 1].start += range[c].start;
     for (std::size_t c = 0; c < cellCount; ++c) range[c].live = range[c].start;
-    for (std::size_t k = 0; k < 2 * n; ++k) {
-      const TAcadPoint& p = endOf(k);
-      listed[range[of[k]].live++] = {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<std::uint32_t>(k)};
-    }
+    for (std::size_t k = 0; k < 2 * n; ++k)
+      listed[range[of[k]].live++] = {at[2 * k], at[2 * k + 1], static_cast<std::uint32_t>(k)};
   }
   // What a query reads of a segment, in one record: the ends it has now,
   // its heir, the query that judged it last, and for each end the listed end
@@ -447,7 +492,10 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
     seg[j].by = static_cast<double>(list[j].ed.y);
   };
   for (std::size_t j = 0; j < n; ++j) {
-    keepEnds(j);
+    seg[j].ax = at[4 * j];
+    seg[j].ay = at[4 * j + 1];
+    seg[j].bx = at[4 * j + 2];
+    seg[j].by = at[4 * j + 3];
     seg[j].heir = static_cast<std::uint32_t>(j);
     seg[j].stamp = 0;
     seg[j].rep[0] = static_cast<std::uint32_t>(2 * j);
@@ -472,8 +520,7 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
   };
   std::vector<TWalked> walked;
   std::vector<std::uint32_t> found;
-  std::unordered_map<std::uint64_t, std::uint32_t> walkedAt;
-  walkedAt.reserve(n);
+  TKeyIndex walkedAt(n);
   for (std::size_t i = 0; i + 1 < n; ++i) {
     stepper.Step();
     if (pump.Poll()) break;
@@ -556,9 +603,9 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
     const TAcadPoint& lo = flip ? c.ed : c.st;
     const TAcadPoint& hi = flip ? c.st : c.ed;
     const std::uint64_t key = WalkKey(lo, hi);
-    const auto before = walkedAt.find(key);
-    if (before != walkedAt.end()) {
-      const TWalked& w = walked[before->second];
+    const std::uint32_t before = walkedAt.Find(key);
+    if (before != kNone) {
+      const TWalked& w = walked[before];
       if (w.ax == lo.x && w.ay == lo.y && w.bx == hi.x && w.by == hi.y) {
         for (std::uint32_t f = w.from; f < w.from + w.count; ++f) {
           const std::uint32_t k = found[f];
@@ -606,7 +653,7 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
       }
       r.live = last;
     });
-    walkedAt[key] = static_cast<std::uint32_t>(walked.size());
+    walkedAt.Set(key, static_cast<std::uint32_t>(walked.size()));
     walked.push_back({lo.x, lo.y, hi.x, hi.y, from, static_cast<std::uint32_t>(found.size()) - from});
     judge();
   }
