@@ -395,6 +395,18 @@ std::uint64_t WalkKey(const TAcadPoint& a, const TAcadPoint& b) {
   return h;
 }
 
+// The ends of a segment list in double: start x, y, end x, y of each segment.
+std::vector<double> EndsInDouble(const TLineList& list) {
+  std::vector<double> at(4 * list.size());
+  for (std::size_t j = 0; j < list.size(); ++j) {
+    at[4 * j] = static_cast<double>(list[j].st.x);
+    at[4 * j + 1] = static_cast<double>(list[j].st.y);
+    at[4 * j + 2] = static_cast<double>(list[j].ed.x);
+    at[4 * j + 3] = static_cast<double>(list[j].ed.y);
+  }
+  return at;
+}
+
 // FarthestPair, with the root taken only for the pairs that may beat the
 // farthest so far: a pair whose squared distance (in double, relative error
 // far below 1e-9) is clearly the smaller cannot pass FarthestPair's test.
@@ -423,22 +435,24 @@ void FarthestEnds(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c,
 
 // `moved`, when given, gets a mark for each segment whose ends were moved by
 // taking in another one.
+// `ends`, when given, holds the ends of the soup in double as EndsInDouble
+// gives them.
 void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
-                  std::vector<char>* moved = nullptr) {
+                  std::vector<char>* moved = nullptr, const std::vector<double>* ends = nullptr) {
   TLineList& list = ws.AryShadoLine;
   const std::size_t n = list.size();
   if (moved) moved->assign(n, 0);
   // The ends in double (x, y of end k at 2k and 2k + 1), and their box.
-  std::vector<double> at(4 * n);
+  std::vector<double> own;
+  if (!ends) {
+    own = EndsInDouble(list);
+    ends = &own;
+  }
+  const std::vector<double>& at = *ends;
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (std::size_t j = 0; j < n; ++j) {
-    TLineEnt& e = list[j];
-    e.id = 0;
-    double* a = &at[4 * j];
-    a[0] = static_cast<double>(e.st.x);
-    a[1] = static_cast<double>(e.st.y);
-    a[2] = static_cast<double>(e.ed.x);
-    a[3] = static_cast<double>(e.ed.y);
+    list[j].id = 0;
+    const double* a = &at[4 * j];
     x0 = std::min({x0, a[0], a[2]});
     y0 = std::min({y0, a[1], a[3]});
     x1 = std::max({x1, a[0], a[2]});
@@ -1401,13 +1415,19 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
 // so the pieces along the outlines are the same without it.
 class TShadowParts {
  public:
-  // `soup` as BuildShadowSegments leaves it for the building `model` and the
-  // measurement height h: the footprints, then the shadow and the two rays of
-  // each edge.
-  TShadowParts(const TLineList& soup, const TLineList& model, double h) {
+  // `at`: the ends of the soup BuildShadowSegments leaves for the building
+  // `model` and the measurement height h, in double (start x, y, end x, y of
+  // each segment): the footprints, then the shadow and the two rays of each
+  // edge.
+  TShadowParts(const std::vector<double>& at, const TLineList& model, double h) {
     const std::size_t edges = model.size();
-    if (edges == 0 || soup.size() != 4 * edges) return;
-    auto shadow = [&](std::size_t i) -> const TLineEnt& { return soup[edges + 3 * i]; };
+    if (edges == 0 || at.size() != 16 * edges) return;
+    struct TEnds {
+      double x[2], y[2];
+    };
+    auto segment = [&](std::size_t i) {
+      return TEnds{{at[4 * i], at[4 * i + 2]}, {at[4 * i + 1], at[4 * i + 3]}};
+    };
     // A roof's hull holds the shadows of its edges.
     const std::vector<std::vector<std::size_t>> loops = RoofLoops(model, h);
     std::vector<char> inLoop(edges, 0);
@@ -1415,11 +1435,15 @@ class TShadowParts {
       for (std::size_t i : loop) inLoop[i] = 1;
     for (std::size_t i = 0; i < edges; ++i) {
       if (inLoop[i]) continue;
-      const TAcadPoint* corners[4] = {&soup[i].st, &soup[i].ed, &shadow(i).ed, &shadow(i).st};
+      const TEnds foot = segment(i), shadow = segment(edges + 3 * i);
+      const double corners[4][2] = {{foot.x[0], foot.y[0]},
+                                    {foot.x[1], foot.y[1]},
+                                    {shadow.x[1], shadow.y[1]},
+                                    {shadow.x[0], shadow.y[0]}};
       double cx[4], cy[4];
       std::size_t m = 0;
-      for (const TAcadPoint* c : corners) {
-        const double x = static_cast<double>(c->x), y = static_cast<double>(c->y);
+      for (const auto& c : corners) {
+        const double x = c[0], y = c[1];
         if (m > 0 && x == cx[m - 1] && y == cy[m - 1]) continue;
         cx[m] = x;
         cy[m] = y;
@@ -1437,8 +1461,8 @@ class TShadowParts {
     for (const std::vector<std::size_t>& loop : loops) {
       std::vector<std::pair<double, double>> pts;
       for (std::size_t i : loop)
-        for (const TAcadPoint* c : {&soup[i].st, &soup[i].ed, &shadow(i).st, &shadow(i).ed})
-          pts.push_back({static_cast<double>(c->x), static_cast<double>(c->y)});
+        for (const TEnds& e : {segment(i), segment(edges + 3 * i)})
+          for (int end = 0; end < 2; ++end) pts.push_back({e.x[end], e.y[end]});
       Add(Hull(std::move(pts)));
     }
     if (parts_.empty()) return;
@@ -1458,9 +1482,11 @@ class TShadowParts {
   // from each of its sides: then e keeps that distance from the outside of
   // the shadow.
   bool Deep(const TLineEnt& e) const {
+    return Deep(static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.ed.x),
+                static_cast<double>(e.ed.y));
+  }
+  bool Deep(const double ax, const double ay, const double bx, const double by) const {
     if (parts_.empty()) return false;
-    const double ax = static_cast<double>(e.st.x), ay = static_cast<double>(e.st.y);
-    const double bx = static_cast<double>(e.ed.x), by = static_cast<double>(e.ed.y);
     // From st on, the part holding the point reached so far deep inside that
     // takes the segment farthest on, until ed is reached or none does.
     double reach = 0;
@@ -1655,9 +1681,9 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
     r.cancelled = true;
     return r;
   }
-  // The convex parts of the shadow are found on a helper thread from a copy
+  // The convex parts of the shadow are found on a helper thread from the ends
   // of the soup while this one merges it; then, until the merge is done, which
-  // segments of that copy lie deep inside them. The merge keeps most segments
+  // segments of the soup as it was lie deep inside them. The merge keeps most segments
   // as they are, and their marks are those; the others are marked here.
   const bool aside = ws.AryShadoLine.size() >= kThreadedSplit;
   std::optional<TShadowParts> parts;
@@ -1665,22 +1691,25 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   std::size_t deepBeforeCount = 0;  // marks found, from the first segment on
   std::atomic<bool> mergeDone{false};
   std::optional<TSideTask> partsTask;
+  // The ends in double, which the merge reads too and nobody changes.
+  const std::vector<double> before = EndsInDouble(ws.AryShadoLine);
   if (aside)
-    partsTask.emplace(true, [&, soup = ws.AryShadoLine, caller = std::this_thread::get_id()] {
-      parts.emplace(soup, AryLineEnt, h);
+    partsTask.emplace(true, [&, caller = std::this_thread::get_id()] {
+      parts.emplace(before, AryLineEnt, h);
       if (std::this_thread::get_id() == caller) return;  // no helper thread: nothing ahead of the merge
-      deepBefore.resize(soup.size());
-      for (std::size_t i = 0; i < soup.size(); ++i) {
+      const std::size_t n = before.size() / 4;
+      deepBefore.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
         if ((i & 63) == 0 && mergeDone.load(std::memory_order_relaxed)) break;
-        deepBefore[i] = parts->Deep(soup[i]);
+        deepBefore[i] = parts->Deep(before[4 * i], before[4 * i + 1], before[4 * i + 2], before[4 * i + 3]);
         deepBeforeCount = i + 1;
       }
     });
   else
-    parts.emplace(ws.AryShadoLine, AryLineEnt, h);
+    parts.emplace(before, AryLineEnt, h);
   TClockPump pump(progress);
   std::vector<char> moved;
-  MergeOverlap(ws, progress, pump, &moved);
+  MergeOverlap(ws, progress, pump, &moved, &before);
   mergeDone.store(true, std::memory_order_relaxed);
   // Where each kept segment stood in the soup.
   std::vector<std::uint32_t> origin;
