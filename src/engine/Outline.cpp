@@ -253,6 +253,7 @@ class TSideTask {
     if (aside && std::thread::hardware_concurrency() > 1) {
       try {
         thread_ = std::thread([this] { Run(); });
+        aside_ = true;
         return;
       } catch (const std::system_error&) {
       }
@@ -264,6 +265,8 @@ class TSideTask {
   ~TSideTask() {
     if (thread_.joinable()) thread_.join();
   }
+  // True when the work runs (or ran) on a helper thread.
+  bool Aside() const { return aside_; }
   void Join() {
     if (thread_.joinable()) thread_.join();
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -280,6 +283,7 @@ class TSideTask {
   std::function<void()> work_;
   std::exception_ptr error_;
   std::thread thread_;
+  bool aside_ = false;
 };
 
 // An item with its key, for SortByKey.
@@ -961,12 +965,12 @@ void MergeOverlapLines(TOutlineWorkspace& ws, TProgress* progress) {
 
 namespace {
 
-// The largest distance between ends of different segments of `list`.
-double FarthestEndDistance(const TLineList& list) {
+// The largest distance between ends of different segments of the n
+// segments from `list` on.
+double FarthestEndDistance(const TLineEnt* list, std::size_t n) {
   // The farthest end from any point is a corner of the convex hull of all
   // ends, unless that corner is the other end of the point's own segment:
   // then every end is tried.
-  const std::size_t n = list.size();
   if (n < 2) return 0;
   auto end = [&](std::size_t k) -> const TAcadPoint& { return (k & 1) ? list[k >> 1].ed : list[k >> 1].st; };
   // Ends by x, then y; the keys sit next to the numbers so the sort reads no
@@ -1083,7 +1087,7 @@ double FarthestEndDistance(const TLineList& list) {
 }  // namespace
 
 double GetMaxKyori(TOutlineWorkspace& ws) {
-  ws.MaxKyori = FarthestEndDistance(ws.AryShadoLine);
+  ws.MaxKyori = FarthestEndDistance(ws.AryShadoLine.data(), ws.AryShadoLine.size());
   return ws.MaxKyori;
 }
 
@@ -1726,16 +1730,45 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   // outlines are handed on only at the end, and a failed run is done again
   // with every segment.
   TLineList& soup = ws.AryShadoLine;
-  std::size_t deep = 0;
+  std::vector<std::uint32_t> todo;  // segments without a mark from before the merge
   for (std::size_t k = 0; k < soup.size(); ++k) {
     const std::uint32_t i = origin[k];
-    const bool in = i < deepBeforeCount && !moved[i] ? deepBefore[i] != 0 : shadows.Deep(soup[k]);
-    soup[k].id = in ? -1 : 0;
-    deep += in;
+    if (i < deepBeforeCount && !moved[i])
+      soup[k].id = deepBefore[i] ? -1 : 0;
+    else
+      todo.push_back(static_cast<std::uint32_t>(k));
   }
+  auto markDeep = [&](std::size_t from, std::size_t to) {
+    for (std::size_t q = from; q < to; ++q) soup[todo[q]].id = shadows.Deep(soup[todo[q]]) ? -1 : 0;
+  };
+  // A helper marks the second half of those, then takes the largest end
+  // distance of the whole merged soup while the rest is traced: nothing of
+  // the trace depends on it, and it reads the ends only, from where they lie
+  // now (that storage is kept aside below, unchanged).
+  const std::size_t share = aside ? todo.size() / 2 : todo.size();
+  std::atomic<bool> markedAside{false};
+  const TLineEnt* const all = soup.data();
+  const std::size_t allCount = soup.size();
+  double farthest = 0;
+  std::optional<TSideTask> farthestTask;
+  farthestTask.emplace(aside, [&] {
+    markDeep(share, todo.size());
+    markedAside.store(true, std::memory_order_release);
+    markedAside.notify_one();
+    farthest = FarthestEndDistance(all, allCount);
+  });
+  markDeep(0, share);
+  if (farthestTask->Aside()) markedAside.wait(false, std::memory_order_acquire);
+  auto setMaxKyori = [&] {
+    if (!farthestTask) return;
+    farthestTask->Join();
+    farthestTask.reset();
+    ws.MaxKyori = farthest * 1000;
+  };
+  std::size_t deep = 0;
+  for (const TLineEnt& e : soup) deep += e.id == -1;
   if (deep == 0) {
-    GetMaxKyori(ws);
-    ws.MaxKyori *= 1000;
+    setMaxKyori();
     return TraceMerged(ws, sink, progress, pump);
   }
   // The whole merged soup is kept aside for a second run.
@@ -1744,17 +1777,6 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   for (const TLineEnt& e : soup)
     if (e.id != -1) merged.push_back(e);
   soup.swap(merged);
-  // The largest end distance of the whole merged soup, on a helper thread
-  // while the rest is traced; nothing of the trace depends on it.
-  double farthest = 0;
-  std::optional<TSideTask> farthestTask;
-  farthestTask.emplace(aside, [&] { farthest = FarthestEndDistance(merged); });
-  auto setMaxKyori = [&] {
-    if (!farthestTask) return;
-    farthestTask->Join();
-    farthestTask.reset();
-    ws.MaxKyori = farthest * 1000;
-  };
 
   struct TTraced {
     TLineList polygon;
