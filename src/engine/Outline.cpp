@@ -495,14 +495,17 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
       listed[range[of[k]].live++] = {at[2 * k], at[2 * k + 1], static_cast<std::uint32_t>(k)};
   }
   // What a query reads of a segment, in one record: the ends it has now,
-  // its heir, the query that judged it last, and for each end the listed end
+  // the query that judged it last, and for each end the listed end
   // that stands for it (the other listed ends of the segments merged into it
   // lie inside it or on its ends a second time, and leave the lists when met).
   struct TSeg {
     double ax, ay, bx, by;
-    std::uint32_t heir, stamp, rep[2];
+    std::uint32_t stamp, rep[2];
   };
   std::vector<TSeg> seg(n);
+  // Kept apart from the records: most ends found lead to segments passed
+  // already, which is told without reading their records.
+  std::vector<std::uint32_t> heir(n);
   auto keepEnds = [&](std::size_t j) {
     seg[j].ax = static_cast<double>(list[j].st.x);
     seg[j].ay = static_cast<double>(list[j].st.y);
@@ -514,17 +517,17 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
     seg[j].ay = at[4 * j + 1];
     seg[j].bx = at[4 * j + 2];
     seg[j].by = at[4 * j + 3];
-    seg[j].heir = static_cast<std::uint32_t>(j);
+    heir[j] = static_cast<std::uint32_t>(j);
     seg[j].stamp = 0;
     seg[j].rep[0] = static_cast<std::uint32_t>(2 * j);
     seg[j].rep[1] = static_cast<std::uint32_t>(2 * j + 1);
   }
   auto holder = [&](std::uint32_t k) {
     std::uint32_t r = k;
-    while (seg[r].heir != r) r = seg[r].heir;
-    while (seg[k].heir != r) {
-      const std::uint32_t up = seg[k].heir;
-      seg[k].heir = r;
+    while (heir[r] != r) r = heir[r];
+    while (heir[k] != r) {
+      const std::uint32_t up = heir[k];
+      heir[k] = r;
       k = up;
     }
     return r;
@@ -606,7 +609,7 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
         if (moved && (o.st.x != was[2].x || o.st.y != was[2].y || o.ed.x != was[3].x || o.ed.y != was[3].y))
           (*moved)[j] = 1;
         c.id = -1;
-        seg[i].heir = j;
+        heir[i] = j;
         break;
       }
     }
