@@ -809,6 +809,21 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   out.insert(out.end(), second.begin(), second.end());
 }
 
+// True when a later segment of `list` has the same ends as segment i, either
+// way round (RemoveDupLines drops segment i then).
+bool RepeatedLater(const TLineList& list, const TPointIndex& ends, std::size_t i) {
+  const TLineEnt& e = list[i];
+  bool dup = false;
+  ends.Near(e.st, [&](std::uint32_t k) {
+    const std::size_t j = k >> 1;
+    if (dup || j <= i) return;
+    const TLineEnt& m = list[j];
+    dup = (SamePoint2D(e.st, m.st, kTol) && SamePoint2D(e.ed, m.ed, kTol)) ||
+          (SamePoint2D(e.st, m.ed, kTol) && SamePoint2D(e.ed, m.st, kTol));
+  });
+  return dup;
+}
+
 void RemoveDuplicates(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   TLineList& list = ws.AryRinkaku;
   const std::size_t n = list.size();
@@ -818,16 +833,7 @@ void RemoveDuplicates(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pu
   for (std::size_t i = 0; i + 1 < n; ++i) {
     stepper.Step();
     if (pump.Poll()) break;
-    const TLineEnt& e = list[i];
-    bool dup = false;
-    ends.Near(e.st, [&](std::uint32_t k) {
-      const std::size_t j = k >> 1;
-      if (dup || j <= i) return;
-      const TLineEnt& m = list[j];
-      dup = (SamePoint2D(e.st, m.st, kTol) && SamePoint2D(e.ed, m.ed, kTol)) ||
-            (SamePoint2D(e.st, m.ed, kTol) && SamePoint2D(e.ed, m.st, kTol));
-    });
-    if (dup) list[i].id = -1;
+    if (RepeatedLater(list, ends, i)) list[i].id = -1;
   }
   KeepMarked(list, ws.AryPackLine);
 }
@@ -1196,7 +1202,6 @@ namespace {
 TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TProgress* progress, TClockPump& pump) {
   TOutlineResult result;
   if (!pump.Cancelled()) SplitAll(ws, progress, pump);
-  if (!pump.Cancelled()) RemoveDuplicates(ws, progress, pump);
   if (pump.Cancelled()) {
     result.cancelled = true;
     return result;
@@ -1204,7 +1209,7 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
 
   // The outline loop works on AryRinkaku in place: segments taken out are
   // only marked dead, and the lists below find what a step needs without
-  // going over every segment.
+  // going over every segment. Repeated segments are dead from the start.
   TLineList& rk = ws.AryRinkaku;
   const std::size_t n = rk.size();
   std::vector<char> alive(n, 1);
@@ -1252,6 +1257,25 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
   // segments meet an end, and whether any live one does, without going
   // through the point index again.
   const TPointIndex ends(rk);
+  {
+    // RemoveDupLines.
+    TProgressStepper stepper(progress, n);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      stepper.Step();
+      if (pump.Poll()) break;
+      if (RepeatedLater(rk, ends, i)) {
+        alive[i] = 0;
+        --count;
+      }
+    }
+  }
+  if (pump.Cancelled()) {
+    sorts.Join();  // it reads the list
+    for (std::size_t i = 0; i < n; ++i) rk[i].id = alive[i] ? 0 : -1;
+    KeepMarked(rk, ws.AryPackLine);
+    result.cancelled = true;
+    return result;
+  }
   std::vector<std::uint32_t> mateStart(2 * n + 1), mates;
   mates.reserve(4 * n);
   for (std::size_t k = 0; k < 2 * n; ++k) {
