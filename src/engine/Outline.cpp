@@ -751,6 +751,7 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   cells.Build(grid.Count(), n, [&](std::size_t i, auto emit) { along(i, emit); });
   struct TCut {
     double d;
+    std::uint32_t by;  // the crossing segment; 0 before them, n after them
     TAcadPoint pt;
   };
   // Segments [i0, i1) cut into `pieces`. `poll` is asked between segments
@@ -768,20 +769,22 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
           if (j != i && seen.First(j)) cand.push_back(j);
         });
       });
-      std::sort(cand.begin(), cand.end());
       const TAcadPoint& st = src[i].st;
       pts.clear();
-      pts.push_back({0, st});
+      pts.push_back({0, 0, st});
       for (std::uint32_t j : cand) {
         if (Apart(fx[i], fx[j]) || Apart(fx[j], fx[i])) continue;
         TAcadPoint x;
         if (Intersect2D(ext[i].st, ext[i].ed, ext[j].st, ext[j].ed, true, x))
-          pts.push_back({static_cast<double>(Distance2D(x, st)), x});
+          pts.push_back({static_cast<double>(Distance2D(x, st)), j + 1, x});
       }
-      pts.push_back({static_cast<double>(Distance2D(src[i].ed, st)), src[i].ed});
-      // Few points: an insertion sort, which keeps equal distances in order.
+      pts.push_back({static_cast<double>(Distance2D(src[i].ed, st)), static_cast<std::uint32_t>(n) + 1, src[i].ed});
+      // Few points: an insertion sort by distance, equal distances in the
+      // order of the list (the crossings as the segments come, between the
+      // start and the end).
+      auto before = [](const TCut& a, const TCut& b) { return a.d < b.d || (a.d == b.d && a.by < b.by); };
       for (std::size_t k = 1; k < pts.size(); ++k)
-        for (std::size_t q = k; q > 0 && pts[q].d < pts[q - 1].d; --q) std::swap(pts[q], pts[q - 1]);
+        for (std::size_t q = k; q > 0 && before(pts[q], pts[q - 1]); --q) std::swap(pts[q], pts[q - 1]);
       for (std::size_t k = 0; k + 1 < pts.size(); ++k)
         if (!SamePoint2D(pts[k].pt, pts[k + 1].pt, kTol)) pieces.push_back(Segment(pts[k].pt, pts[k + 1].pt));
     }
