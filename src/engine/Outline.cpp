@@ -735,20 +735,26 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   out.reserve(std::max<std::size_t>(1000, 3 * n));
   if (n == 0) return;
   std::vector<TLineEnt> ext(n);
-  for (std::size_t i = 0; i < n; ++i) Extend(src[i], Angle2D(src[i].st, src[i].ed), 1e-5L, ext[i]);
   std::vector<TFlat> fx(n);
-  for (std::size_t i = 0; i < n; ++i) fx[i] = Flat(ext[i]);
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  Extents(ext, x0, y0, x1, y1);
+  auto prepare = [&](std::size_t i0, std::size_t i1) {
+    for (std::size_t i = i0; i < i1; ++i) {
+      Extend(src[i], Angle2D(src[i].st, src[i].ed), 1e-5L, ext[i]);
+      fx[i] = Flat(ext[i]);
+    }
+  };
   TCellGrid grid;
-  grid.Setup(x0, y0, x1, y1, n, 1.5);
   constexpr double kMargin = 1e-3;
   auto along = [&](std::size_t i, auto&& f) {
     grid.ForCells(static_cast<double>(ext[i].st.x), static_cast<double>(ext[i].st.y),
                   static_cast<double>(ext[i].ed.x), static_cast<double>(ext[i].ed.y), kMargin, f);
   };
   TCellLists cells;
-  cells.Build(grid.Count(), n, [&](std::size_t i, auto emit) { along(i, emit); });
+  auto index = [&] {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Extents(ext, x0, y0, x1, y1);
+    grid.Setup(x0, y0, x1, y1, n, 1.5);
+    cells.Build(grid.Count(), n, [&](std::size_t i, auto emit) { along(i, emit); });
+  };
   struct TCut {
     double d;
     std::uint32_t by;  // the crossing segment; 0 before them, n after them
@@ -790,19 +796,52 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
     }
   };
   TProgressStepper stepper(progress, n);
-  // Large soups are cut on two threads: this one takes the first half (and
-  // keeps the front end's events going), a helper the second.
+  // Large soups are prepared and cut on two threads: this one takes the first
+  // half (and keeps the front end's events going), a helper the second; the
+  // cells are listed here between the two steps.
   const std::size_t half = n >= kThreadedSplit && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
   std::atomic<bool> stop{false};
+  std::atomic<int> stage{0};  // 1: the helper's half prepared, 2: the cells listed (or no cut wanted)
+  auto advance = [&](int to) {
+    stage.store(to, std::memory_order_release);
+    stage.notify_all();
+  };
   TLineList second;
   std::thread helper;
+  // However this thread leaves, the helper is let go and waited for.
+  struct THelperEnd {
+    std::thread& helper;
+    std::atomic<bool>& stop;
+    std::function<void()> release;
+    ~THelperEnd() {
+      if (!helper.joinable()) return;
+      stop = true;
+      release();
+      helper.join();
+    }
+  } helperEnd{helper, stop, [&] { advance(2); }};
   if (half < n) {
     try {
-      helper = std::thread([&] { cut(half, n, second, [&] { return stop.load(std::memory_order_relaxed); }); });
+      helper = std::thread([&] {
+        prepare(half, n);
+        advance(1);
+        for (int now = stage.load(std::memory_order_acquire); now < 2; now = stage.load(std::memory_order_acquire))
+          stage.wait(now, std::memory_order_acquire);
+        cut(half, n, second, [&] { return stop.load(std::memory_order_relaxed); });
+      });
     } catch (const std::system_error&) {
-      cut(half, n, second, [] { return false; });
     }
   }
+  prepare(0, half);
+  if (helper.joinable()) {
+    for (int now = stage.load(std::memory_order_acquire); now < 1; now = stage.load(std::memory_order_acquire))
+      stage.wait(now, std::memory_order_acquire);
+  } else {
+    prepare(half, n);
+  }
+  index();
+  advance(2);
+  if (!helper.joinable()) cut(half, n, second, [] { return false; });
   cut(0, half, out, [&] {
     stepper.Step();
     return pump.Poll();
