@@ -238,10 +238,6 @@ std::int32_t RoundAway(long double x) {
 namespace {
 
 constexpr std::uint32_t kNone = 0xffffffffu;
-// Soups from this size on are cut at their crossings on two threads.
-constexpr std::size_t kThreadedSplit = 4000;
-// Split lists from this size on are indexed on two threads.
-constexpr std::size_t kThreadedIndexes = 2000;
 
 // Runs `work` on a helper thread while the caller goes on; Join() waits for
 // it and passes on what it threw. When `aside` is false (small work, where a
@@ -799,7 +795,7 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   // Large soups are prepared and cut on two threads: this one takes the first
   // half (and keeps the front end's events going), a helper the second; the
   // cells are listed here between the two steps.
-  const std::size_t half = n >= kThreadedSplit && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+  const std::size_t half = n >= ws.ThreadedFrom && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
   std::atomic<bool> stop{false};
   std::atomic<int> stage{0};  // 1: the helper's half prepared, 2: the cells listed (or no cut wanted)
   auto advance = [&](int to) {
@@ -1266,7 +1262,7 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
   auto lowX = [&](std::uint32_t i) { return std::fmin(rk[i].st.x, rk[i].ed.x); };
   auto lowY = [&](std::uint32_t i) { return std::fmin(rk[i].st.y, rk[i].ed.y); };
   auto endAt = [&](std::uint32_t k) -> const TAcadPoint& { return (k & 1) ? rk[k >> 1].ed : rk[k >> 1].st; };
-  TSideTask sorts(n >= kThreadedIndexes, [&] {
+  TSideTask sorts(2 * n >= ws.ThreadedFrom, [&] {
     // Sorted by the keys rounded to double, which keeps their order up to
     // ties: the least of the live entries is among those sharing the first
     // live entry's key (see `least` below), and the start vertex search over
@@ -1758,7 +1754,7 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   // of the soup while this one merges it; then, until the merge is done, which
   // segments of the soup as it was lie deep inside them. The merge keeps most segments
   // as they are, and their marks are those; the others are marked here.
-  const bool aside = ws.AryShadoLine.size() >= kThreadedSplit;
+  const bool aside = ws.AryShadoLine.size() >= ws.ThreadedFrom;
   std::optional<TShadowParts> parts;
   std::vector<char> deepBefore;
   std::size_t deepBeforeCount = 0;  // marks found, from the first segment on

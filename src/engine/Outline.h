@@ -47,6 +47,9 @@ struct TOutlineWorkspace {
   TAcadPoint MinCorner;     // lower-left corner of AryRinkaku
   TAcadPoint PrevPoint;     // vertex a trace starts from
   TAcadPoint StartPoint;    // vertex a trace starts and must end at
+  // Soups from this many segments on are worked on two threads (split lists
+  // from half as many): below it a thread costs more than it saves.
+  std::size_t ThreadedFrom = 4000;
 };
 
 // Fills ws.AryShadoLine with the 4N segments of the building's shadow: the N

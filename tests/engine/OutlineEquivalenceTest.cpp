@@ -111,8 +111,11 @@ struct Traced {
   TLineList left;
 };
 
-Traced Trace(const TLineList& soup, bool reference) {
+constexpr std::size_t kAsUsed = TOutlineWorkspace{}.ThreadedFrom;
+
+Traced Trace(const TLineList& soup, bool reference, std::size_t threadedFrom = kAsUsed) {
   TOutlineWorkspace ws;
+  ws.ThreadedFrom = threadedFrom;
   ws.AryShadoLine = soup;
   Traced t;
   auto sink = [&](const TOutlineWorkspace& w) { t.polygons.push_back(w.AryShadoLine); };
@@ -121,14 +124,22 @@ Traced Trace(const TLineList& soup, bool reference) {
   return t;
 }
 
+// The indexed version as callers run it, and with every step that can take a
+// second thread on two threads, whatever the size of the soup.
+const std::vector<std::pair<std::size_t, std::string>> kThreadings{{kAsUsed, ""}, {1, " (on two threads)"}};
+
 void ExpectSameOutlines(const TLineList& soup, const std::string& what) {
-  const Traced fast = Trace(soup, false), ref = Trace(soup, true);
-  ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << what;
-  EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << what;
-  EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << what;
-  for (std::size_t k = 0; k < fast.polygons.size(); ++k)
-    ExpectSameSegments(fast.polygons[k], ref.polygons[k], what + " polygon " + std::to_string(k));
-  ExpectSameSegments(fast.left, ref.left, what + " left over");
+  const Traced ref = Trace(soup, true);
+  for (const auto& [threadedFrom, how] : kThreadings) {
+    const Traced fast = Trace(soup, false, threadedFrom);
+    const std::string label = what + how;
+    ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << label;
+    EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << label;
+    EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << label;
+    for (std::size_t k = 0; k < fast.polygons.size(); ++k)
+      ExpectSameSegments(fast.polygons[k], ref.polygons[k], label + " polygon " + std::to_string(k));
+    ExpectSameSegments(fast.left, ref.left, label + " left over");
+  }
 }
 
 TLineList Soup(const TLineList& model, std::int32_t season, double t, long double north = 90) {
@@ -312,20 +323,26 @@ TEST(OutlineEquivalence, FromTheBuildingWithTheSegmentsDeepInsideLeftOut) {
         double az = 0, ratio = 1;
         GetTaiyouIti(sun, t, az, ratio);
         const long double angle = ShadowAngle(sun, az);
-        Traced fast, ref;
-        TOutlineWorkspace wf, wr;
-        fast.result = ShadowOutlines(wf, d.model, angle, ratio, sun.GB_takasa,
-                                     [&](const TOutlineWorkspace& w) { fast.polygons.push_back(w.AryShadoLine); });
+        Traced ref;
+        TOutlineWorkspace wr;
         ref.result = literal::ShadowOutlines(wr, d.model, angle, ratio, sun.GB_takasa,
                                              [&](const TOutlineWorkspace& w) { ref.polygons.push_back(w.AryShadoLine); });
-        ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << what;
-        EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << what;
-        EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << what;
-        for (std::size_t k = 0; k < fast.polygons.size(); ++k)
-          ExpectSameSegments(fast.polygons[k], ref.polygons[k], what + " polygon " + std::to_string(k));
-        ExpectSameSegments(wf.AryRinkaku, wr.AryRinkaku, what + " left over");
-        ExpectSameSegments(wf.AryShadoLine, wr.AryShadoLine, what + " last polygon");
-        if (HasFailure()) return;
+        for (const auto& [threadedFrom, how] : kThreadings) {
+          const std::string label = what + how;
+          Traced fast;
+          TOutlineWorkspace wf;
+          wf.ThreadedFrom = threadedFrom;
+          fast.result = ShadowOutlines(wf, d.model, angle, ratio, sun.GB_takasa,
+                                       [&](const TOutlineWorkspace& w) { fast.polygons.push_back(w.AryShadoLine); });
+          ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << label;
+          EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << label;
+          EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << label;
+          for (std::size_t k = 0; k < fast.polygons.size(); ++k)
+            ExpectSameSegments(fast.polygons[k], ref.polygons[k], label + " polygon " + std::to_string(k));
+          ExpectSameSegments(wf.AryRinkaku, wr.AryRinkaku, label + " left over");
+          ExpectSameSegments(wf.AryShadoLine, wr.AryShadoLine, label + " last polygon");
+          if (HasFailure()) return;
+        }
       }
 }
 
