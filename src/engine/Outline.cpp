@@ -795,7 +795,7 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   // Large soups are prepared and cut on two threads: this one takes the first
   // half (and keeps the front end's events going), a helper the second; the
   // cells are listed here between the two steps.
-  const std::size_t half = n >= ws.ThreadedFrom && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+  const std::size_t half = 2 * n >= ws.ThreadedFrom && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
   std::atomic<bool> stop{false};
   std::atomic<int> stage{0};  // 1: the helper's half prepared, 2: the cells listed (or no cut wanted)
   auto advance = [&](int to) {
@@ -1237,7 +1237,10 @@ namespace {
 
 // The outline sequence from the split on, over the merged soup in
 // ws.AryShadoLine (MaxKyori set); nothing is done when already cancelled.
-TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TProgress* progress, TClockPump& pump) {
+// `alongside`, when given, is done beside the building of the trace's
+// indexes (on a helper thread for large lists); it must not touch the lists.
+TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TProgress* progress, TClockPump& pump,
+                           const std::function<void()>& alongside = {}) {
   TOutlineResult result;
   if (!pump.Cancelled()) SplitAll(ws, progress, pump);
   if (pump.Cancelled()) {
@@ -1290,6 +1293,7 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
                       static_cast<double>(rk[i].ed.x), static_cast<double>(rk[i].ed.y), 1e-3, emit);
       });
     }
+    if (alongside) alongside();
   });
   // The ends of other segments at each end (SamePoint2D), in lists: which
   // segments meet an end, and whether any live one does, without going
@@ -1806,34 +1810,18 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   auto markDeep = [&](std::size_t from, std::size_t to) {
     for (std::size_t q = from; q < to; ++q) soup[todo[q]].id = shadows.Deep(soup[todo[q]]) ? -1 : 0;
   };
-  // A helper marks the second half of those, then takes the largest end
-  // distance of the whole merged soup while the rest is traced: nothing of
-  // the trace depends on it, and it reads the ends only, from where they lie
-  // now (that storage is kept aside below, unchanged).
+  // A helper marks the second half of those.
   const std::size_t share = aside ? todo.size() / 2 : todo.size();
-  std::atomic<bool> markedAside{false};
-  const TLineEnt* const all = soup.data();
-  const std::size_t allCount = soup.size();
-  double farthest = 0;
-  std::optional<TSideTask> farthestTask;
-  farthestTask.emplace(aside, [&] {
-    markDeep(share, todo.size());
-    markedAside.store(true, std::memory_order_release);
-    markedAside.notify_one();
-    farthest = FarthestEndDistance(all, allCount);
-  });
-  markDeep(0, share);
-  if (farthestTask->Aside()) markedAside.wait(false, std::memory_order_acquire);
-  auto setMaxKyori = [&] {
-    if (!farthestTask) return;
-    farthestTask->Join();
-    farthestTask.reset();
-    ws.MaxKyori = farthest * 1000;
-  };
+  {
+    TSideTask marking(aside, [&] { markDeep(share, todo.size()); });
+    markDeep(0, share);
+    marking.Join();
+  }
   std::size_t deep = 0;
   for (const TLineEnt& e : soup) deep += e.id == -1;
   if (deep == 0) {
-    setMaxKyori();
+    GetMaxKyori(ws);
+    ws.MaxKyori *= 1000;
     return TraceMerged(ws, sink, progress, pump);
   }
   // The whole merged soup is kept aside for a second run.
@@ -1842,6 +1830,10 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   for (const TLineEnt& e : soup)
     if (e.id != -1) merged.push_back(e);
   soup.swap(merged);
+  // Its largest end distance is taken beside the trace, which does not
+  // depend on it.
+  double farthest = 0;
+  auto farthestAside = [&] { farthest = FarthestEndDistance(merged.data(), merged.size()); };
 
   struct TTraced {
     TLineList polygon;
@@ -1851,8 +1843,8 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   TOutlineResult r = TraceMerged(
       ws,
       [&](const TOutlineWorkspace& w) { traced.push_back({w.AryShadoLine, w.MinCorner, w.PrevPoint, w.StartPoint}); },
-      progress, pump);
-  setMaxKyori();
+      progress, pump, farthestAside);
+  ws.MaxKyori = farthest * 1000;
   if (r.traceFailed && !r.cancelled) {
     for (TLineEnt& e : merged) e.id = 0;
     ws.AryShadoLine = std::move(merged);

@@ -47,8 +47,9 @@ struct TOutlineWorkspace {
   TAcadPoint MinCorner;     // lower-left corner of AryRinkaku
   TAcadPoint PrevPoint;     // vertex a trace starts from
   TAcadPoint StartPoint;    // vertex a trace starts and must end at
-  // Soups from this many segments on are worked on two threads (split lists
-  // from half as many): below it a thread costs more than it saves.
+  // Soups from this many segments on are worked on two threads (merged soups
+  // and split lists from half as many): below it a thread costs more than it
+  // saves.
   std::size_t ThreadedFrom = 4000;
 };
 
