@@ -128,18 +128,19 @@ Traced Trace(const TLineList& soup, bool reference, std::size_t threadedFrom = k
 // second thread on two threads, whatever the size of the soup.
 const std::vector<std::pair<std::size_t, std::string>> kThreadings{{kAsUsed, ""}, {1, " (on two threads)"}};
 
+// Same polygons, same outcome, same segments left over.
+void ExpectSameTrace(const Traced& fast, const Traced& ref, const std::string& label) {
+  ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << label;
+  EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << label;
+  EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << label;
+  for (std::size_t k = 0; k < fast.polygons.size(); ++k)
+    ExpectSameSegments(fast.polygons[k], ref.polygons[k], label + " polygon " + std::to_string(k));
+  ExpectSameSegments(fast.left, ref.left, label + " left over");
+}
+
 void ExpectSameOutlines(const TLineList& soup, const std::string& what) {
   const Traced ref = Trace(soup, true);
-  for (const auto& [threadedFrom, how] : kThreadings) {
-    const Traced fast = Trace(soup, false, threadedFrom);
-    const std::string label = what + how;
-    ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << label;
-    EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << label;
-    EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << label;
-    for (std::size_t k = 0; k < fast.polygons.size(); ++k)
-      ExpectSameSegments(fast.polygons[k], ref.polygons[k], label + " polygon " + std::to_string(k));
-    ExpectSameSegments(fast.left, ref.left, label + " left over");
-  }
+  for (const auto& [threadedFrom, how] : kThreadings) ExpectSameTrace(Trace(soup, false, threadedFrom), ref, what + how);
 }
 
 TLineList Soup(const TLineList& model, std::int32_t season, double t, long double north = 90) {
@@ -327,20 +328,16 @@ TEST(OutlineEquivalence, FromTheBuildingWithTheSegmentsDeepInsideLeftOut) {
         TOutlineWorkspace wr;
         ref.result = literal::ShadowOutlines(wr, d.model, angle, ratio, sun.GB_takasa,
                                              [&](const TOutlineWorkspace& w) { ref.polygons.push_back(w.AryShadoLine); });
+        ref.left = wr.AryRinkaku;
         for (const auto& [threadedFrom, how] : kThreadings) {
-          const std::string label = what + how;
           Traced fast;
           TOutlineWorkspace wf;
           wf.ThreadedFrom = threadedFrom;
           fast.result = ShadowOutlines(wf, d.model, angle, ratio, sun.GB_takasa,
                                        [&](const TOutlineWorkspace& w) { fast.polygons.push_back(w.AryShadoLine); });
-          ASSERT_EQ(fast.polygons.size(), ref.polygons.size()) << label;
-          EXPECT_EQ(fast.result.traceFailed, ref.result.traceFailed) << label;
-          EXPECT_EQ(fast.result.rinkakuLeft, ref.result.rinkakuLeft) << label;
-          for (std::size_t k = 0; k < fast.polygons.size(); ++k)
-            ExpectSameSegments(fast.polygons[k], ref.polygons[k], label + " polygon " + std::to_string(k));
-          ExpectSameSegments(wf.AryRinkaku, wr.AryRinkaku, label + " left over");
-          ExpectSameSegments(wf.AryShadoLine, wr.AryShadoLine, label + " last polygon");
+          fast.left = wf.AryRinkaku;
+          ExpectSameTrace(fast, ref, what + how);
+          ExpectSameSegments(wf.AryShadoLine, wr.AryShadoLine, what + how + " last polygon");
           if (HasFailure()) return;
         }
       }
