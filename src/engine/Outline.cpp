@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 namespace shado {
@@ -249,7 +247,6 @@ class TSideTask {
     if (aside && std::thread::hardware_concurrency() > 1) {
       try {
         thread_ = std::thread([this] { Run(); });
-        aside_ = true;
         return;
       } catch (const std::system_error&) {
       }
@@ -261,8 +258,6 @@ class TSideTask {
   ~TSideTask() {
     if (thread_.joinable()) thread_.join();
   }
-  // True when the work runs (or ran) on a helper thread.
-  bool Aside() const { return aside_; }
   void Join() {
     if (thread_.joinable()) thread_.join();
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -279,7 +274,6 @@ class TSideTask {
   std::function<void()> work_;
   std::exception_ptr error_;
   std::thread thread_;
-  bool aside_ = false;
 };
 
 // An item with its key, for SortByKey.
@@ -586,29 +580,29 @@ void MergeOverlap(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump,
       return clear || Collinear2D(c.st, c.ed, o.st, o.ed);
     };
     auto judge = [&] {
-    if (cand.size() > 1) std::sort(cand.begin(), cand.end());
-    for (std::uint32_t j : cand) {
-      TLineEnt& o = list[j];
-      if ((onC(o.st) || onC(o.ed)) && collinear(o)) {
-        const TAcadPoint was[4] = {c.st, c.ed, o.st, o.ed};
-        const std::uint32_t wasRep[4] = {seg[i].rep[0], seg[i].rep[1], seg[j].rep[0], seg[j].rep[1]};
-        FarthestEnds(c.st, c.ed, o.st, o.ed, o.st, o.ed);
-        for (int end = 0; end < 2; ++end) {
-          const TAcadPoint& now = end == 0 ? o.st : o.ed;
-          for (int w = 0; w < 4; ++w)
-            if (was[w].x == now.x && was[w].y == now.y) {
-              seg[j].rep[end] = wasRep[w];
-              break;
-            }
+      if (cand.size() > 1) std::sort(cand.begin(), cand.end());
+      for (std::uint32_t j : cand) {
+        TLineEnt& o = list[j];
+        if ((onC(o.st) || onC(o.ed)) && collinear(o)) {
+          const TAcadPoint was[4] = {c.st, c.ed, o.st, o.ed};
+          const std::uint32_t wasRep[4] = {seg[i].rep[0], seg[i].rep[1], seg[j].rep[0], seg[j].rep[1]};
+          FarthestEnds(c.st, c.ed, o.st, o.ed, o.st, o.ed);
+          for (int end = 0; end < 2; ++end) {
+            const TAcadPoint& now = end == 0 ? o.st : o.ed;
+            for (int w = 0; w < 4; ++w)
+              if (was[w].x == now.x && was[w].y == now.y) {
+                seg[j].rep[end] = wasRep[w];
+                break;
+              }
+          }
+          keepEnds(j);
+          if (moved && (o.st.x != was[2].x || o.st.y != was[2].y || o.ed.x != was[3].x || o.ed.y != was[3].y))
+            (*moved)[j] = 1;
+          c.id = -1;
+          heir[i] = j;
+          break;
         }
-        keepEnds(j);
-        if (moved && (o.st.x != was[2].x || o.st.y != was[2].y || o.ed.x != was[3].x || o.ed.y != was[3].y))
-          (*moved)[j] = 1;
-        c.id = -1;
-        heir[i] = j;
-        break;
       }
-    }
     };
     const std::uint32_t self = static_cast<std::uint32_t>(i);
     ++query;
@@ -808,14 +802,15 @@ void SplitAll(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pump) {
   struct THelperEnd {
     std::thread& helper;
     std::atomic<bool>& stop;
-    std::function<void()> release;
+    std::atomic<int>& stage;
     ~THelperEnd() {
       if (!helper.joinable()) return;
       stop = true;
-      release();
+      stage.store(2, std::memory_order_release);
+      stage.notify_all();
       helper.join();
     }
-  } helperEnd{helper, stop, [&] { advance(2); }};
+  } helperEnd{helper, stop, stage};
   if (half < n) {
     try {
       helper = std::thread([&] {
@@ -1295,9 +1290,6 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
     }
     if (alongside) alongside();
   });
-  // The ends of other segments at each end (SamePoint2D), in lists: which
-  // segments meet an end, and whether any live one does, without going
-  // through the point index again.
   const TPointIndex ends(rk);
   {
     // RemoveDupLines.
@@ -1318,6 +1310,9 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
     result.cancelled = true;
     return result;
   }
+  // The ends of other segments at each end (SamePoint2D), in lists: which
+  // segments meet an end, and whether any live one does, without going
+  // through the point index again.
   std::vector<std::uint32_t> mateStart(2 * n + 1), mates;
   mates.reserve(4 * n);
   for (std::size_t k = 0; k < 2 * n; ++k) {
@@ -1341,13 +1336,13 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
 
   TStamps seen(n);
   std::vector<std::uint32_t> removed, cand;
-  // One pass of PruneOpenLines over the candidates; returns what it took out.
   // No live segment but its own meets end k.
   auto free = [&](std::uint32_t k) {
     for (std::uint32_t q = mateStart[k]; q < mateStart[k + 1]; ++q)
       if (alive[mates[q] >> 1]) return false;
     return true;
   };
+  // One pass of PruneOpenLines over the candidates; returns what it took out.
   // The outcome does not depend on the order of `over`: every segment is
   // judged before any is taken out.
   auto prunePass = [&](const std::vector<std::uint32_t>& over) {
@@ -1357,6 +1352,12 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
     for (std::uint32_t i : gone) alive[i] = 0;
     count -= gone.size();
     return gone;
+  };
+  auto allLive = [&] {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < n; ++i)
+      if (alive[i]) out.push_back(static_cast<std::uint32_t>(i));
+    return out;
   };
   // The live segments meeting an end of the given ones.
   auto neighbours = [&](const std::vector<std::uint32_t>& of) {
@@ -1414,10 +1415,7 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
       // A walk that starts on a chain with a free end (a flat line apart
       // from the building, say) only goes out and back. Such chains bound
       // nothing: once they are taken out the trace starts again.
-      std::vector<std::uint32_t> all;
-      for (std::size_t i = 0; i < n; ++i)
-        if (alive[i]) all.push_back(static_cast<std::uint32_t>(i));
-      std::vector<std::uint32_t> gone = prunePass(all);
+      std::vector<std::uint32_t> gone = prunePass(allLive());
       const bool pruned = !gone.empty();
       while (!gone.empty()) gone = prunePass(neighbours(gone));
       settled = true;
@@ -1453,14 +1451,7 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
     // PruneOpenLines, then again while more than 3 are left and it still
     // takes some. Only segments meeting ends just taken out can have become
     // free; a full pass is needed when the last round stopped short.
-    std::vector<std::uint32_t> over;
-    if (settled) {
-      over = neighbours(removed);
-    } else {
-      for (std::size_t i = 0; i < n; ++i)
-        if (alive[i]) over.push_back(static_cast<std::uint32_t>(i));
-    }
-    std::vector<std::uint32_t> gone = prunePass(over);
+    std::vector<std::uint32_t> gone = prunePass(settled ? neighbours(removed) : allLive());
     settled = false;
     while (count > 3) {
       if (gone.empty()) {
@@ -1756,8 +1747,9 @@ TOutlineResult ShadowOutlines(TOutlineWorkspace& ws, const TLineList& AryLineEnt
   }
   // The convex parts of the shadow are found on a helper thread from the ends
   // of the soup while this one merges it; then, until the merge is done, which
-  // segments of the soup as it was lie deep inside them. The merge keeps most segments
-  // as they are, and their marks are those; the others are marked here.
+  // segments of the soup as it was lie deep inside them. The merge keeps most
+  // segments as they are, and their marks are those; the others are marked
+  // after it.
   const bool aside = ws.AryShadoLine.size() >= ws.ThreadedFrom;
   std::optional<TShadowParts> parts;
   std::vector<char> deepBefore;
