@@ -1,5 +1,6 @@
-// Writes the sample drawings of Shado into a folder (default: the folder of
-// this program's sources, examples/):
+// Writes the sample drawings of Shado into a folder (default: run from the
+// build tree, the folder of this program's sources, examples/; installed, the
+// current folder):
 //   apartment.dxf           an L-shaped apartment block (eaves 15 m) with a
 //                           21 m tower part, its site and a true-north line
 //   apartment-r12-sjis.dxf  the same as an R12 drawing in Shift-JIS, drawn
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,10 +93,18 @@ void TwoBuildings(const std::string& path) {
   doc->save(path);
 }
 
+// The build tree's program refreshes the samples of its sources; an installed one has no sources.
+std::string DefaultFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && std::filesystem::equivalent(exe.parent_path(), SHADO_BUILD_BIN_DIR, ec)) return SHADO_EXAMPLES_SOURCE_DIR;
+  return ".";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = argc > 1 ? argv[1] : SHADO_EXAMPLES_SOURCE_DIR;
+  const std::string dir = argc > 1 ? argv[1] : DefaultFolder();
   try {
     Apartment(dir + "/apartment.dxf", false);
     Apartment(dir + "/apartment-r12-sjis.dxf", true);

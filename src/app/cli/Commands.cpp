@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/cli/CliContext.h"
+#include "base/Version.h"
 
 namespace shado::cli {
 
@@ -29,7 +30,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
 
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app("Shado: shadow diagrams and sky factors for building drawings (DXF)", "shado-cli");
-  app.set_version_flag("--version", std::string("shado-cli ") + SHADO_VERSION);
+  app.set_version_flag("--version", std::string("shado-cli ") + base::ProgramVersionText());
   app.require_subcommand(1);
   app.fallthrough(false);
   Context ctx(out, err);

@@ -2,22 +2,13 @@
 
 #include <utility>
 
-// The build passes its version and commit; a build without them still names itself.
-#ifndef SHADO_VERSION
-#define SHADO_VERSION "unknown"
-#endif
-#ifndef SHADO_COMMIT
-#define SHADO_COMMIT ""
-#endif
+#include "base/Version.h"
 
 namespace shado::form {
 
-std::string TForm1::VersionText() {
-  std::string text = std::string("Version ") + SHADO_VERSION;
-  const std::string commit = SHADO_COMMIT;
-  if (!commit.empty()) text += " (" + commit + ")";
-  return text;
-}
+std::string TForm1::VersionText() { return std::string("Version ") + base::ProgramVersionText(); }
+
+std::string TForm1::WindowCaption() { return std::string("Shado ") + base::ProgramVersion(); }
 
 
 TForm1::TForm1(IFormUi& ui, TFormPaths paths) : ui_(ui), paths_(std::move(paths)) { BuildControls(); }

@@ -41,7 +41,6 @@ class TInputError : public std::runtime_error {
 class TForm1 {
  public:
   static constexpr const char* kApplicationTitle = "Shado 2023";
-  static constexpr const char* kCaption = "Shado 2023.02.09 Beta";
   static constexpr int kClientWidth = 336;
   static constexpr int kClientHeight = 261;
   static constexpr const char* kFontName = "ＭＳ Ｐゴシック";
@@ -52,6 +51,8 @@ class TForm1 {
   // "Version 2023.2.9 (1a2b3c4d5e6f)": the project version and the commit it was built from (without
   // the commit when the source was not a git checkout).
   static std::string VersionText();
+  // The window's caption: "Shado 2023.2.9", the same project version.
+  static std::string WindowCaption();
 
   explicit TForm1(IFormUi& ui, TFormPaths paths = TFormPaths::User());
   TForm1(const TForm1&) = delete;
@@ -61,7 +62,7 @@ class TForm1 {
   const TFormPaths& Paths() const { return paths_; }
 
   // ---- window ---------------------------------------------------------------------------------------
-  std::string Caption = kCaption;
+  std::string Caption = WindowCaption();
   int Left = 0;
   int Top = 0;
   int Width = kClientWidth;    // outer size; the front end sets it to the real frame size before FormCreate

@@ -7,22 +7,29 @@
 
 #include "app/form/TForm1.h"
 #include "app/gui/ShadoApp.h"
+#include "base/Version.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8(shado::form::TForm1::kApplicationTitle));
-  QCoreApplication::setApplicationVersion(QStringLiteral("2023.02.09 Beta"));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(shado::base::ProgramVersionText()));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Shado: sun-shadow and sky-factor drawings"));
   parser.addHelpOption();
-  parser.addVersionOption();
+  // Qt's own --version would print the application title ("Shado 2023") before the version.
+  QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Displays version information."));
+  parser.addOption(version);
   parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("DXF drawing to open"), QStringLiteral("[drawing.dxf]"));
   QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                 QStringLiteral("Saves a picture of the screen to FILE once the windows are up, then quits."),
                                 QStringLiteral("FILE"));
   parser.addOption(screenshot);
   parser.process(app);
+  if (parser.isSet(version)) {
+    std::printf("shado %s\n", shado::base::ProgramVersionText().c_str());
+    return 0;
+  }
 
   shado::gui::ShadoApp shado;
   const QStringList files = parser.positionalArguments();

@@ -7,10 +7,6 @@
 #include "host/automation/Automation.h"
 #include "host/automation/HostSession.h"
 
-#ifndef SHADO_HOST_DATA_DIR
-#define SHADO_HOST_DATA_DIR ""
-#endif
-
 namespace shado::host {
 
 namespace {
@@ -31,9 +27,9 @@ std::vector<std::string> Host::DefaultSupportPath() {
     const auto dir = exe.parent_path();
     out.push_back(dir.string());
     out.push_back((dir / "data").string());
+    // Installed (<prefix>/bin beside <prefix>/share/shado), and the build tree, which mirrors it.
+    out.push_back((dir.parent_path() / "share" / "shado").string());
   }
-  const std::string built = SHADO_HOST_DATA_DIR;
-  if (!built.empty()) out.push_back(built);
   return out;
 }
 

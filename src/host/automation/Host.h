@@ -101,8 +101,8 @@ class Host {
   void RemoveViewListener(int id);
   bool IsHighlighted(std::uint64_t objectId) const;
 
-  // The folder of the program, its "data" folder, and the data folder of the
-  // source tree it was built from.
+  // The folder of the program, its "data" folder, and <folder>/../share/shado: where the data files
+  // are installed beside bin/ (the build tree holds a copy there too).
   static std::vector<std::string> DefaultSupportPath();
 
  private:

@@ -67,7 +67,7 @@ struct Window {
 
 TEST(ToolWindow, StartsWithTheDefaultsWhenThereIsNoSettingsFile) {
   Window t(test::TempFolder("defaults"));
-  EXPECT_EQ(t.w.windowTitle(), QString::fromUtf8("Shado 2023.02.09 Beta"));
+  EXPECT_EQ(t.w.windowTitle(), QString::fromStdString(form::TForm1::WindowCaption()));
   EXPECT_GE(t.w.width(), 336);
   EXPECT_GE(t.w.height(), 261);
   EXPECT_TRUE(t.messages.empty());
