@@ -4,15 +4,26 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <string_view>
 
 #include "app/form/TForm1.h"
 #include "app/gui/ShadoApp.h"
 #include "base/Version.h"
+#include "host/render/Headless.h"
 
 int main(int argc, char** argv) {
+  // --help and --version answer without a display too (e.g. for help2man).
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version") {
+      shado::host::preferOffscreenWithoutDisplay();
+      break;
+    }
+  }
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8(shado::form::TForm1::kApplicationTitle));
   QCoreApplication::setApplicationVersion(QString::fromStdString(shado::base::ProgramVersionText()));
+  QGuiApplication::setDesktopFileName(QStringLiteral("shado"));  // the menu entry, for its name and icon
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Shado: sun-shadow and sky-factor drawings"));
