@@ -33,8 +33,8 @@ void BM_Wall(benchmark::State& state) {
   static const int kStep[3] = {10, 30, 60};
   static const int kCells[3] = {2000, 1600, 1200};
   const TLineList building = Apartment();
-  TSunTexts texts;
-  texts.North = "90.0";
+  TSunInput texts;
+  texts.North = 90.0;
   const TSunSettings sun = MakeSunSettings(texts);
   TLineEnt wall;
   SetupKabeEnt(SetAcadPoint(-5000, 45000, 0), SetAcadPoint(35000, 45000, 0), 0, building, wall);

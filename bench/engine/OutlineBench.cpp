@@ -1,7 +1,7 @@
 // The outline sequence of one solar time on generated districts: boxes on a
 // grid whose shadows overlap, and a few cylinders (36 chords).
 #include "engine/Outline.h"
-#include "engine/OutlineReference.h"
+#include "engine/reference/OutlineReference.h"
 #include "engine/Prism.h"
 #include "District.h"
 #include "engine/Sun.h"

@@ -5,35 +5,15 @@
 // `id` of a TLineEnt is a working mark inside each routine (0 keep, -1 drop).
 #pragma once
 
+#include "engine/Progress.h"
 #include "engine/Sun.h"
 #include "geometry/Geometry.h"
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace shado {
-
-// Progress and cancel link of a long computation to its front end.
-// The base class is the null implementation: nothing shown, never cancelled.
-class TProgress {
- public:
-  virtual ~TProgress() = default;
-  virtual void SetMaximum(int maximum) { (void)maximum; }
-  virtual void SetPosition(int position) { (void)position; }
-  virtual void Advance() {}
-  // Lets the front end handle pending events (repaints, a click on stop).
-  virtual void ProcessMessages() {}
-  // True once the user asked the running command to stop.
-  virtual bool IsCancelled() const { return false; }
-
-  // When set, the outline routines drive the progress bar and pump events;
-  // the sky-factor commands set it, the shadow commands leave it clear.
-  bool ProgressFlag = false;
-};
-
-using TNullProgress = TProgress;
 
 // The working arrays and trace points of one outline computation. Several
 // workspaces may be used side by side.
@@ -84,14 +64,12 @@ inline TAcadPoint NorthmostVertex(const TOutlineWorkspace& ws, long double north
 void SortTempPoints(TOutlineWorkspace& ws, const TAcadPoint& p);
 
 // Extents of the building and all its shadows from the first to the last
-// time, one hour apart. Refreshes `sun` from `texts` as SetSunConstants does
-// (and throws as it does). Returns false, touching nothing, when the building
-// is empty.
-bool GetShadoHani(const TLineList& AryLineEnt, TSunSettings& sun, const TSunTexts& texts,
+// time, one hour apart, for sun settings with their constants set. Returns
+// false, touching nothing, when the building is empty.
+bool GetShadoHani(const TLineList& AryLineEnt, const TSunSettings& sun,
                   double& xmin, double& ymin, double& xmax, double& ymax);
 
-std::string TimeToHMS(double t);  // "08:00'00\""
-std::string TimeToHM(double t);   // "08:00"
+// Rounds half away from zero.
 std::int32_t RoundAway(long double x);
 
 // --- The outline sequence ----------------------------------------------

@@ -1,6 +1,7 @@
 // Spatial indexes of the outline routines: a uniform grid of cells with the
-// segments (or points) listed per cell, and an index of segment ends by
-// position for the end-point comparisons within kPointTol.
+// segments (or points) listed per cell, an index of segment ends by position
+// for the end-point comparisons within kPointTol, a hash index of keys, seen
+// marks, and a sort by key.
 #pragma once
 
 #include "geometry/Geometry.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -173,6 +175,103 @@ class TPointIndex {
   std::vector<std::uint32_t> start_;
   std::vector<std::uint32_t> entries_;
   std::size_t mask_ = 0;
+};
+
+// No item.
+inline constexpr std::uint32_t kNone = 0xffffffffu;
+
+// An item with its key, for SortByKey.
+struct TKeyedItem {
+  double key;
+  std::uint32_t item;
+};
+
+// Sorts by key (NaN aside), equal keys in their former order: a radix sort
+// of the keys' bits, eleven at a time, skipping the digits all keys share.
+inline void SortByKey(std::vector<TKeyedItem>& list, std::vector<TKeyedItem>& scratch) {
+  const std::size_t m = list.size();
+  if (m < 2) return;
+  auto bits = [](double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return (b >> 63) ? ~b : (b | 0x8000000000000000ull);  // ordered as the values
+  };
+  std::vector<std::uint64_t> code(m), codeScratch(m);
+  for (std::size_t i = 0; i < m; ++i) code[i] = bits(list[i].key + 0.0);  // -0 as +0
+  scratch.resize(m);
+  constexpr int kDigit = 11;
+  constexpr std::uint64_t kMask = (1u << kDigit) - 1;
+  std::vector<std::uint32_t> count(kMask + 2);
+  for (int shift = 0; shift < 64; shift += kDigit) {
+    std::fill(count.begin(), count.end(), 0);
+    const std::uint64_t first = (code[0] >> shift) & kMask;
+    bool same = true;
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::uint64_t d = (code[i] >> shift) & kMask;
+      ++count[d + 1];
+      same = same && d == first;
+    }
+    if (same) continue;
+    for (std::size_t d = 0; d <= kMask; ++d) count[d + 1] += count[d];
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::uint32_t at = count[(code[i] >> shift) & kMask]++;
+      scratch[at] = list[i];
+      codeScratch[at] = code[i];
+    }
+    list.swap(scratch);
+    code.swap(codeScratch);
+  }
+}
+
+// A hash index from 64-bit keys to numbers, open addressing in one array.
+// Callers check what a number leads to; keys may collide.
+class TKeyIndex {
+ public:
+  explicit TKeyIndex(std::size_t items) {
+    std::size_t size = 16;
+    while (size < 2 * items) size <<= 1;
+    slots_.assign(size, TSlot{0, kNone});
+    mask_ = size - 1;
+  }
+  std::uint32_t Find(std::uint64_t key) const {
+    key = key ? key : 1;
+    for (std::size_t at = Home(key);; at = (at + 1) & mask_) {
+      if (slots_[at].key == key) return slots_[at].value;
+      if (slots_[at].key == 0) return kNone;
+    }
+  }
+  // Sets the number of `key`, replacing the one it had. At most `items` keys.
+  void Set(std::uint64_t key, std::uint32_t value) {
+    key = key ? key : 1;
+    std::size_t at = Home(key);
+    while (slots_[at].key != 0 && slots_[at].key != key) at = (at + 1) & mask_;
+    slots_[at] = TSlot{key, value};
+  }
+
+ private:
+  struct TSlot {
+    std::uint64_t key;
+    std::uint32_t value;
+  };
+  std::size_t Home(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 17) & mask_; }
+  std::vector<TSlot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// Marks seen items once per query.
+class TStamps {
+ public:
+  explicit TStamps(std::size_t n) : stamp_(n, 0) {}
+  void Next() { ++now_; }
+  bool First(std::uint32_t i) {
+    if (stamp_[i] == now_) return false;
+    stamp_[i] = now_;
+    return true;
+  }
+
+ private:
+  std::vector<std::uint32_t> stamp_;
+  std::uint32_t now_ = 0;
 };
 
 }  // namespace shado::outline_detail

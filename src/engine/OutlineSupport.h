@@ -44,14 +44,14 @@ class TClockPump {
 
 constexpr double kTol = kPointTol;
 
-// Drives the progress bar over a list of n items when the progress object
-// asks for it: maximum n for short lists, else 100 with one step per n/100
+// Drives the progress bar over a list of n items when a progress object is
+// given: maximum n for short lists, else 100 with one step per n/100
 // items. `scale` multiplies the maximum; with `wrap` the position restarts at
 // 0 when the bar is full.
 class TProgressStepper {
  public:
   TProgressStepper(TProgress* progress, std::size_t n, int scale = 1, bool wrap = false)
-      : progress_(progress && progress->ProgressFlag ? progress : nullptr), wrap_(wrap) {
+      : progress_(progress), wrap_(wrap) {
     if (!progress_) return;
     const std::size_t base = n <= 100 ? n : 100;
     every_ = n <= 100 ? 1 : n / 100;

@@ -4,21 +4,6 @@
 
 namespace shado {
 
-TSunInputError::TSunInputError(std::string field, std::string text)
-    : std::runtime_error(field + ": '" + text + "' is not a valid number"),
-      field_(std::move(field)),
-      text_(std::move(text)) {}
-
-namespace {
-
-double ReadNumber(const char* field, const std::string& text) {
-  double v = 0;
-  if (!TextToNumber(text, v)) throw TSunInputError(field, text);
-  return v;
-}
-
-}  // namespace
-
 void SetSeason(TSunSettings& sun, std::int32_t kisetu) {
   switch (kisetu) {
     case 0: sun.Sekii = -kSolsticeSekii; break;
@@ -28,17 +13,16 @@ void SetSeason(TSunSettings& sun, std::int32_t kisetu) {
   }
 }
 
-void SetSunConstants(TSunSettings& sun, const TSunTexts& texts) {
-  // Read everything first so that a bad text leaves the settings untouched.
+void SetSunConstants(TSunSettings& sun, const TSunInput& input) {
   TSunSettings s = sun;
-  s.GB_idodo = ReadNumber("LatitudeDeg", texts.LatitudeDeg);
-  s.GB_idohun = ReadNumber("LatitudeMin", texts.LatitudeMin);
-  s.GB_idobyou = ReadNumber("LatitudeSec", texts.LatitudeSec);
-  s.GB_kita = ReadNumber("North", texts.North);
-  s.GB_takasa = ReadNumber("PlaneHeight", texts.PlaneHeight) * 1000;
-  s.GB_kisetu = texts.Season;
-  s.GB_kaisi = ReadNumber("FirstTime", texts.FirstTime);
-  s.GB_owari = ReadNumber("LastTime", texts.LastTime);
+  s.GB_idodo = input.LatitudeDeg;
+  s.GB_idohun = input.LatitudeMin;
+  s.GB_idobyou = input.LatitudeSec;
+  s.GB_kita = input.North;
+  s.GB_takasa = input.PlaneHeight * 1000;
+  s.GB_kisetu = input.Season;
+  s.GB_kaisi = input.FirstTime;
+  s.GB_owari = input.LastTime;
   SetSeason(s, s.GB_kisetu);
 
   const long double latDeg = static_cast<long double>(s.GB_idodo) + s.GB_idohun / 60.0L +
@@ -55,9 +39,9 @@ void SetSunConstants(TSunSettings& sun, const TSunTexts& texts) {
   sun = s;
 }
 
-TSunSettings MakeSunSettings(const TSunTexts& texts) {
+TSunSettings MakeSunSettings(const TSunInput& input) {
   TSunSettings s;
-  SetSunConstants(s, texts);
+  SetSunConstants(s, input);
   return s;
 }
 

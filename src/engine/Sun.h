@@ -4,24 +4,23 @@
 #include "geometry/Geometry.h"
 
 #include <cstdint>
-#include <stdexcept>
-#include <string>
 
 namespace shado {
 
 // Declination of the winter and summer solstices (radians, -/+ 23.45 degrees).
 inline constexpr double kSolsticeSekii = 0.4092797095926703;
 
-// The sun settings as the user typed them. The defaults are the startup values.
-struct TSunTexts {
-  std::string LatitudeDeg = "36";   // latitude, degrees
-  std::string LatitudeMin = "0";    // latitude, minutes
-  std::string LatitudeSec = "0";    // latitude, seconds
-  std::string North = "90.0";       // true north: drawing angle of north, degrees
-  std::string FirstTime = "8.0";    // first solar time, decimal hours
-  std::string LastTime = "16.0";    // last solar time
-  std::string PlaneHeight = "4.0";  // measurement-plane height, metres
-  std::int32_t Season = 0;          // 0 winter solstice, 1 equinox, 2 summer solstice
+// The sun settings as the user gave them, as numbers. The defaults are the
+// startup values.
+struct TSunInput {
+  double LatitudeDeg = 36;   // latitude, degrees
+  double LatitudeMin = 0;    // latitude, minutes
+  double LatitudeSec = 0;    // latitude, seconds
+  double North = 90.0;       // true north: drawing angle of north, degrees
+  double FirstTime = 8.0;    // first solar time, decimal hours
+  double LastTime = 16.0;    // last solar time
+  double PlaneHeight = 4.0;  // measurement-plane height, metres
+  std::int32_t Season = 0;   // 0 winter solstice, 1 equinox, 2 summer solstice
 };
 
 // The sun settings as a value: the form fields refreshed by every shadow
@@ -44,31 +43,17 @@ struct TSunSettings {
   double KitaKaku = 0;
 };
 
-// A text that is not a number. field() names the setting as TSunTexts does
-// (e.g. "LatitudeDeg"), text() what it held.
-class TSunInputError : public std::runtime_error {
- public:
-  TSunInputError(std::string field, std::string text);
-  const std::string& field() const { return field_; }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string field_;
-  std::string text_;
-};
-
 // Declination for a season index (0, 1, 2). The season handler of the form.
 // An index outside 0..2 leaves Sekii unchanged.
 void SetSeason(TSunSettings& sun, std::int32_t kisetu);
 
-// The preamble of every shadow command: reads the texts into the GB_ fields
+// The preamble of every shadow command: takes the settings into the GB_ fields
 // and sets Sekii (from the season), SinIdo, CosIdo, SinSekii, CosSekii and
-// KitaKaku. Throws TSunInputError for a text that is not a number; `sun` is
-// then left unchanged.
-void SetSunConstants(TSunSettings& sun, const TSunTexts& texts);
+// KitaKaku.
+void SetSunConstants(TSunSettings& sun, const TSunInput& input);
 
-// Convenience: the settings of the given texts (defaults: the startup values).
-TSunSettings MakeSunSettings(const TSunTexts& texts = TSunTexts{});
+// Convenience: the settings of the given input (defaults: the startup values).
+TSunSettings MakeSunSettings(const TSunInput& input = TSunInput{});
 
 // Sun azimuth (radians from south, positive toward west) and shadow-length
 // ratio (cotangent of the altitude) at solar time t (decimal hours). False for

@@ -17,7 +17,6 @@ TSkyRecalcResult RecalculateSkyRows(const TLineList& AryLineEnt, const TSkyRecal
   TSkyRecalcResult result;
   result.typ = SkyType(in.settings.hankeiA, in.settings.hankeiB);
   result.MENTAKA = in.MENTAKA;
-  if (progress) progress->ProgressFlag = true;
   if (AryLineEnt.empty()) {
     result.building = false;
     port.ShowMessage(kNoBuildingMessage, TSkyMessageOwner::MainWindow);

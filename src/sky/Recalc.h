@@ -93,7 +93,7 @@ struct TSkyRecalcResult {
   TAcadPoint IDPOINT1;       // the last point computed
 };
 
-// Computes every row in order. Sets progress->ProgressFlag; the outline
+// Computes every row in order. Given a progress object, the outline
 // routines move the bar and let the front end handle events; a cancel
 // request is honoured between rows. The window disables 再計算 before and
 // enables it and the four drawing buttons after, whatever the result.

@@ -50,7 +50,7 @@ void AddSegment(TLineList& out, const TAcadPoint& st, const TAcadPoint& ed) {
 // one step per n/100 items; events are handled at every step.
 class TStepper {
  public:
-  TStepper(TProgress* progress, std::size_t n) : progress_(progress && progress->ProgressFlag ? progress : nullptr) {
+  TStepper(TProgress* progress, std::size_t n) : progress_(progress) {
     if (!progress_) return;
     every_ = n <= 100 ? 1 : n / 100;
     progress_->SetMaximum(static_cast<int>(n <= 100 ? n : 100));

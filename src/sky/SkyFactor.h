@@ -81,7 +81,7 @@ double MentakaValue(const std::string& MENTAKA);
 // Projects the building onto the sky map of IDPOINT1 at the plane height
 // `mentaka` (metres) and traces the covered region's outline into
 // sw.ws.AryShadoLine (map coordinates, north turned up). True when an outline
-// of more than two segments was traced. With progress->ProgressFlag set the
+// of more than two segments was traced. Given a progress object the
 // loops drive the progress bar and let the front end handle its events.
 bool GetTenkuLine(TSkyWorkspace& sw, const TLineList& AryLineEnt, const TSkySettings& settings,
                   int typ, const TAcadPoint& IDPOINT1, double mentaka, TProgress* progress = nullptr);

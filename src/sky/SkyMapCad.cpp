@@ -104,7 +104,7 @@ std::string TSkyMapDrawer::MakeTenkuzu(int typ, bool InsertFlag) {
 
   Write(*block, TenkuzuFrame(R, u, in_.MemoriValue(typ), L));
   TTenkuzuCollector collect(st_.IDPOINT1, mentaka, R, rot, L.tenku);
-  TProgress* progress = ui_.ProgressFlag ? &ui_ : nullptr;
+  TProgress* progress = &ui_;
   ProjectSkyMap(sw_, model_, R, rot, st_.IDPOINT1, mentaka, progress, &collect);
   Write(*block, collect.polylines);
   st_.AryTateiti = std::move(collect.AryTateiti);

@@ -17,7 +17,7 @@
 #include "automation/Automation.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
-#include "engine/CommandUi.h"
+#include "diagrams/common/CommandUi.h"
 #include "sky/SkyFactor.h"
 #include "sky/SkyMap.h"
 

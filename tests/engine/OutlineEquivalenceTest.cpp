@@ -2,7 +2,7 @@
 // districts over several times and seasons, each routine on its own, and a
 // table of degenerate soups. Same polygons, vertex for vertex.
 #include "engine/Outline.h"
-#include "engine/OutlineReference.h"
+#include "engine/reference/OutlineReference.h"
 #include "engine/Prism.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +144,7 @@ void ExpectSameOutlines(const TLineList& soup, const std::string& what) {
 }
 
 TLineList Soup(const TLineList& model, std::int32_t season, double t, long double north = 90) {
-  TSunTexts texts;
+  TSunInput texts;
   texts.Season = season;
   TSunSettings sun = MakeSunSettings(texts);
   sun.GB_kita = static_cast<double>(north);
@@ -318,7 +318,7 @@ TEST(OutlineEquivalence, FromTheBuildingWithTheSegmentsDeepInsideLeftOut) {
     for (std::int32_t season : {0, 2})
       for (double t : {8.0, 12.0, 15.25}) {
         const std::string what = d.name + " season " + std::to_string(season) + " t=" + std::to_string(t);
-        TSunTexts texts;
+        TSunInput texts;
         texts.Season = season;
         const TSunSettings sun = MakeSunSettings(texts);
         double az = 0, ratio = 1;

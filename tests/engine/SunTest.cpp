@@ -9,8 +9,8 @@ using namespace shado;
 namespace {
 constexpr double kDeg = 57.29577951308232;
 
-TSunSettings Settings(int season, const char* north = "90.0") {
-  TSunTexts t;
+TSunSettings Settings(int season, double north = 90.0) {
+  TSunInput t;
   t.Season = season;
   t.North = north;
   return MakeSunSettings(t);
@@ -53,12 +53,12 @@ TEST(GetTaiyouIti, MorningAndAfternoonAreMirrorImages) {
 }
 
 TEST(SunConstants, TrueNorthAndShadowDirection) {
-  EXPECT_NEAR(Settings(0, "-30").KitaKaku, 2 * M_PI / 3, 1e-12);
-  EXPECT_NEAR(Settings(0, "90.0").KitaKaku, 0.0, 1e-12);
-  EXPECT_NEAR(Settings(0, "0").KitaKaku, M_PI / 2, 1e-12);
+  EXPECT_NEAR(Settings(0, -30).KitaKaku, 2 * M_PI / 3, 1e-12);
+  EXPECT_NEAR(Settings(0, 90.0).KitaKaku, 0.0, 1e-12);
+  EXPECT_NEAR(Settings(0, 0).KitaKaku, M_PI / 2, 1e-12);
 
   // Noon shadow falls toward north: up the drawing for north 90, toward +x for north 0.
-  for (auto [north, expected] : {std::pair{"90.0", M_PI / 2}, std::pair{"0", 0.0}}) {
+  for (auto [north, expected] : {std::pair{90.0, M_PI / 2}, std::pair{0.0, 0.0}}) {
     const TSunSettings sun = Settings(0, north);
     double az, ratio;
     ASSERT_TRUE(GetTaiyouIti(sun, 12, az, ratio));
@@ -70,11 +70,11 @@ TEST(SunConstants, TrueNorthAndShadowDirection) {
 }
 
 TEST(SunConstants, SeasonLatitudeAndHeight) {
-  TSunTexts t;
-  t.LatitudeDeg = "35";
-  t.LatitudeMin = "30";
-  t.LatitudeSec = "36";
-  t.PlaneHeight = "6.5";
+  TSunInput t;
+  t.LatitudeDeg = 35;
+  t.LatitudeMin = 30;
+  t.LatitudeSec = 36;
+  t.PlaneHeight = 6.5;
   t.Season = 1;
   const TSunSettings s = MakeSunSettings(t);
   EXPECT_NEAR(s.SinIdo, std::sin((35 + 30 / 60.0 + 36 / 3600.0) / kDeg), 1e-15);
@@ -82,38 +82,6 @@ TEST(SunConstants, SeasonLatitudeAndHeight) {
   EXPECT_EQ(s.GB_takasa, 6500.0);
   EXPECT_NEAR(Settings(0).SinSekii, std::sin(-0.4092797095926703), 1e-16);
   EXPECT_NEAR(Settings(2).SinSekii, std::sin(0.4092797095926703), 1e-16);
-}
-
-TEST(SunConstants, BadTextNamesTheFieldAndLeavesSettingsAlone) {
-  struct Case {
-    const char* field;
-    std::string TSunTexts::*member;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"LatitudeDeg", &TSunTexts::LatitudeDeg, "abc"},
-      {"LatitudeMin", &TSunTexts::LatitudeMin, ""},
-      {"North", &TSunTexts::North, "90,0"},
-      {"PlaneHeight", &TSunTexts::PlaneHeight, "4m"},
-      {"LastTime", &TSunTexts::LastTime, "16:00"},
-  };
-  for (const auto& c : cases) {
-    TSunSettings sun = Settings(0);
-    const double before = sun.KitaKaku;
-    TSunTexts t;
-    t.North = "45";
-    t.*c.member = c.text;
-    try {
-      SetSunConstants(sun, t);
-      ADD_FAILURE() << c.field << " accepted " << c.text;
-    } catch (const TSunInputError& e) {
-      EXPECT_EQ(e.field(), c.field);
-      EXPECT_EQ(e.text(), c.text);
-      EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos);
-    }
-    EXPECT_EQ(sun.KitaKaku, before);
-    EXPECT_EQ(sun.GB_kita, 90.0);
-  }
 }
 
 TEST(ShadowOfPoint, AtOrBelowThePlaneIsItsOwnShadow) {

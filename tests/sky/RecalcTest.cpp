@@ -20,7 +20,8 @@ struct Port : ISkyRecalcPort {
 // Stops the run once `after` rows have been asked for.
 struct StopAfter : TProgress {
   int pumps = 0, after = 1 << 30;
-  int polls = 0;
+  int polls = 0, maxima = 0;
+  void SetMaximum(int) override { ++maxima; }
   void ProcessMessages() override { ++pumps; }
   bool IsCancelled() const override { return const_cast<StopAfter*>(this)->polls++ >= after; }
 };
@@ -47,7 +48,7 @@ TEST(RecalculateSkyRows, RowsInOrderHeightsCarriedAndStopAtAMissingPoint) {
   });
   StopAfter progress;
   const TSkyRecalcResult r = RecalculateSkyRows(kBox, in, sw, nullptr, port, &progress);
-  EXPECT_TRUE(progress.ProgressFlag);
+  EXPECT_GT(progress.maxima, 0);  // the outline routines drive the bar
   EXPECT_GT(progress.pumps, 0);
   EXPECT_EQ(r.typ, kTypeB);
   ASSERT_EQ(port.rows.size(), 5u);

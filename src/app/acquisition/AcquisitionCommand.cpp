@@ -9,7 +9,6 @@ namespace shado::acquisition {
 using namespace shado::cad;
 
 void TAcquisitionCommand::Button2Click() {
-  form_.ProgressFlag = false;
   form_.SetCaption(form_.Label22, "");
   form_.SetCaption(form_.Label2, "");
   form_.GB_hyoukaidx = -1;

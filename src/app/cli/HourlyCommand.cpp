@@ -9,6 +9,7 @@
 #include "app/command/ShadoCommands.h"
 #include "app/cli/CliContext.h"
 #include "app/cli/FormOptions.h"
+#include "base/TimeText.h"
 #include "engine/Outline.h"
 #include "host/render/Export.h"
 #include "host/render/Renderer.h"
@@ -101,7 +102,7 @@ class HourlyCommand : public Command {
     QRectF view = host::Renderer(s.host.document()).extents(host::ExportOptions().render);
     TSunSettings sun = s.form->Sun;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (GetShadoHani(building, sun, s.form->SunTexts(), x0, y0, x1, y1))
+    if (form::GetShadoHani(building, sun, s.form->SunTexts(), x0, y0, x1, y1))
       view = view.isNull() ? QRectF(x0, y0, x1 - x0, y1 - y0) : view.united(QRectF(x0, y0, x1 - x0, y1 - y0));
     return view;
   }

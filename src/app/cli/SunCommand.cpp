@@ -13,6 +13,7 @@
 #include "app/cli/CliContext.h"
 #include "app/cli/FormOptions.h"
 #include "app/command/ShadoCommands.h"
+#include "base/TimeText.h"
 #include "host/automation/ScriptedInput.h"
 #include "diagrams/hourly/Hourly.h"
 #include "engine/Outline.h"

@@ -38,7 +38,6 @@ diagrams::TEqualTimeInputs TEqualTimeCommand::ReadInputs(const form::TForm1& for
 }
 
 void TEqualTimeCommand::Button6Click() {
-  form_.ProgressFlag = false;
   form_.SetCaption(form_.Label2, "");
   if (model_.empty()) {
     form_.ShowMessage(diagrams::kToujiNoBuildingMessage);

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/form/TForm1.h"
-#include "engine/CommandUi.h"
+#include "diagrams/common/CommandUi.h"
 
 namespace shado::command {
 

@@ -14,7 +14,6 @@ diagrams::THourlyInputs THourlyCommand::ReadInputs(const form::TForm1& form) {
 }
 
 void THourlyCommand::Run(bool anime) {
-  form_.ProgressFlag = false;
   if (!cad_.IsCadRunning()) return;
   cad_.SendCadCommand(cad::kCancel);
   platform_.clock.Sleep(100);

@@ -95,7 +95,6 @@ diagrams::TKiseiInputs TKiseiCommand::ReadInputs(const form::TForm1& form) {
 
 void TKiseiCommand::Button30Click() {
   last_ = {};
-  form_.ProgressFlag = false;
   if (model_.empty()) {
     form_.ShowMessage(diagrams::kToujiNoBuildingMessage);
     return;

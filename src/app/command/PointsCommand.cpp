@@ -141,7 +141,6 @@ void TPointsCommand::Button21Click(bool sky) {
 }
 
 void TPointsCommand::Button22Click(bool sky) {
-  form_.ProgressFlag = false;
   if (!cad_.IsCadRunning()) return;
   TTempPointList points;
   try {

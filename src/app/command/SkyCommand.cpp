@@ -106,7 +106,6 @@ void TSkyCommand::Button9Click() {
     }
   } done{*this};
   TLockOthers lock(form_);
-  form_.ProgressFlag = true;
 
   form::TStringGrid& g = form_.StringGrid1;
   if (!model_.empty()) {
@@ -129,7 +128,6 @@ void TSkyCommand::Button9Click() {
   TGridPort port(form_);
   TSkyProgress progress(form_);
   const sky::TSkyRecalcResult res = sky::RecalculateSkyRows(model_.AryLineEnt, rin, sw_, &area, port, &progress);
-  form_.ProgressFlag = progress.ProgressFlag;
   form_.MENTAKA = res.MENTAKA;
   if (res.rowsDone > 0) IDPOINT1 = res.IDPOINT1;
   if (port.notApplicable && ExplainNotApplicable) form_.ShowMessage(sky::kNotApplicableReason);

@@ -144,13 +144,11 @@ void TSkyMapCommand::Draw(const sky::TSkyMapInputs& in, F&& f) {
       c.form_.SetProgress(0);
     }
   } back{*this};
-  ui_->ProgressFlag = true;
   sky::TSkyMapDrawer drawer(platform_, cad_, *ui_, model_.AryLineEnt, sw_, state_, in);
   f(drawer);
 }
 
 void TSkyMapCommand::Button8Click(int typ) {
-  form_.ProgressFlag = true;
   form_.MENTAKA = form_.Edit17.Text;
   form_.GB_TenMeiA = form_.Edit16.Text;
   form_.GB_TenMeiB = form_.Edit14.Text;
@@ -187,7 +185,6 @@ void TSkyMapCommand::Button8Click(int typ) {
 }
 
 void TSkyMapCommand::Button13Click(int typ) {
-  form_.ProgressFlag = true;
   if (model_.empty()) {
     form_.ShowMessage(sky::kNoBuildingMessage);
     return;
@@ -217,7 +214,6 @@ void TSkyMapCommand::Button13Click(int typ) {
 }
 
 void TSkyMapCommand::Button18Click(int typ) {
-  form_.ProgressFlag = true;
   if (!cad_.IsCadRunning()) return;
   struct Restore {
     form::IFormUi& ui;

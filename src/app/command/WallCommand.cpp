@@ -37,7 +37,6 @@ diagrams::TWallInputs TWallCommand::ReadInputs(const form::TForm1& form) {
 }
 
 void TWallCommand::Button5Click() {
-  form_.ProgressFlag = false;
   if (!cad_.IsCadRunning()) return;
   cad_.SendCadCommand(cad::kCancel);
   platform_.clock.Sleep(100);

@@ -20,7 +20,6 @@ void TForm1::Button2MouseDown() {
 }
 
 void TForm1::N6Click() {
-  ProgressFlag = false;
   SetCaption(Label22, "");
   SetCaption(Label2, "");
   GB_hyoukaidx = GB_toujiidx = -1;

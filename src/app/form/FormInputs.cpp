@@ -21,7 +21,6 @@ void TForm1::ComboBox1Change() {
 void TForm1::PageControl1Change() {
   switch (PageControl1.ActivePageIndex) {
     case 1:
-      ProgressFlag = false;
       if (Button6.Enabled && Commands.CheckListBox1Click) Commands.CheckListBox1Click();
       break;
     case 5:
@@ -89,7 +88,7 @@ double TForm1::Number(const TEdit& edit) const {
 
 void TForm1::SetSunConstants() {
   try {
-    shado::SetSunConstants(Sun, SunTexts());
+    form::SetSunConstants(Sun, SunTexts());
   } catch (const TSunInputError& e) {
     // The user knows the field by its caption.
     const std::pair<const char*, const TEdit*> fields[] = {

@@ -14,6 +14,7 @@
 #include "app/form/Controls.h"
 #include "app/form/FormPaths.h"
 #include "app/form/FormUi.h"
+#include "app/form/SunTexts.h"
 #include "engine/Sun.h"
 
 namespace shado::form {
@@ -166,9 +167,8 @@ class TForm1 {
   std::string MENTAKA;
   // The grid the context menu acts on and that was loaded last.
   TStringGrid* sg = nullptr;
-  // A long command runs (cleared by the 中止 buttons); the outline routines drive the progress bar.
+  // A long command runs (cleared by the 中止 buttons).
   bool RunFlag = false;
-  bool ProgressFlag = false;
 
   // Start-up tables, indexed by the evaluation-step choice (row 3: no item selected).
   static constexpr std::array<int, 4> ToujiMeshSu = {2000, 1600, 1200, 640};

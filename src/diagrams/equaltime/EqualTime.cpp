@@ -1,5 +1,7 @@
 #include "diagrams/equaltime/EqualTime.h"
 
+#include "base/TimeText.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>

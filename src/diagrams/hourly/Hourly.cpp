@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/TimeText.h"
 #include "cad/DrawingOutput.h"
 #include "automation/RunningObjects.h"
 
@@ -79,7 +80,8 @@ class TTimePipeline {
       const std::size_t mine = next_.fetch_add(1);
       if (mine < results_.size()) {
         // Traced here with the window's progress: its events go on.
-        Trace(mine, ws_, &ui_);
+        TStopOnly windowStop(&ui_);
+        Trace(mine, ws_, &windowStop);
         continue;
       }
       std::unique_lock<std::mutex> lock(mutex_);

@@ -12,7 +12,7 @@
 
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
-#include "engine/CommandUi.h"
+#include "diagrams/common/CommandUi.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
 #include "geometry/Geometry.h"

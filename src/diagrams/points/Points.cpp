@@ -1,5 +1,7 @@
 #include "diagrams/points/Points.h"
 
+#include "base/TimeText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "diagrams/wall/Wall.h"
 
+#include "base/TimeText.h"
+
 #include <cmath>
 
 namespace shado::diagrams {
@@ -127,7 +129,9 @@ bool KabeSegments(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TS
 int MakeKabeLine(TOutlineWorkspace& ws, const TLineList& AryLineEnt, const TLineEnt& KabeEnt,
                  const TSunSettings& sun, double t, bool chk, const TPolygonSink& sink, TProgress* progress) {
   if (!KabeSegments(AryLineEnt, KabeEnt, sun, t, chk, ws.AryShadoLine)) return 0;
-  const TOutlineResult r = TraceOutlines(ws, sink, progress);
+  // The caller moves the bar; the outline routines only stop when asked.
+  TStopOnly stopOnly(progress);
+  const TOutlineResult r = TraceOutlines(ws, sink, progress ? &stopOnly : nullptr);
   ws.AryShadoLine.clear();
   return r.polygons;
 }

@@ -5,7 +5,7 @@
 
 #include "automation/Automation.h"
 #include "diagrams/wall/Wall.h"
-#include "engine/CommandUi.h"
+#include "diagrams/common/CommandUi.h"
 
 namespace shado::diagrams {
 

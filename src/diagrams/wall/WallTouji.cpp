@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Angles.h"
+#include "base/TimeText.h"
 #include "diagrams/mesh/Sampling.h"
 #include "diagrams/wall/Wall.h"
 

@@ -3,6 +3,7 @@
 #include "engine/Outline.h"
 #include "engine/Prism.h"
 #include "engine/Sun.h"
+#include "base/TimeText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,12 +18,12 @@ double Tidy(long double v) { return std::fabs(v) < 0.05L ? 0.0 : static_cast<dou
 }  // namespace
 
 int main() {
-  const TSunTexts texts;  // the startup values
-  const TSunSettings sun = MakeSunSettings(texts);
+  const TSunInput input;  // the startup values
+  const TSunSettings sun = MakeSunSettings(input);
   const char* seasons[] = {"winter solstice", "equinox", "summer solstice"};
-  std::printf("Sun table: latitude %s deg %s' %s\", true north %s deg, %s, measurement plane %s m\n",
-              texts.LatitudeDeg.c_str(), texts.LatitudeMin.c_str(), texts.LatitudeSec.c_str(), texts.North.c_str(),
-              seasons[sun.GB_kisetu], texts.PlaneHeight.c_str());
+  std::printf("Sun table: latitude %.0f deg %.0f' %.0f\", true north %.1f deg, %s, measurement plane %.1f m\n",
+              input.LatitudeDeg, input.LatitudeMin, input.LatitudeSec, input.North, seasons[sun.GB_kisetu],
+              input.PlaneHeight);
   std::printf("%-6s %12s %12s %14s\n", "time", "azimuth deg", "ratio", "shadow dir deg");
   for (double t = sun.GB_kaisi; t <= sun.GB_owari; t += 1.0) {
     double azimuth = 0, ratio = 1;

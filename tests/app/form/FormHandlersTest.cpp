@@ -117,10 +117,8 @@ TEST(FormHandlers, PageChangesRunThePreviewAndSelectAGridRow) {
   Fixture f;
   int previews = 0;
   f.form.Commands.CheckListBox1Click = [&] { ++previews; };
-  f.form.ProgressFlag = true;
   f.form.PageControl1.ActivePageIndex = 1;
   f.form.PageControl1Change();
-  EXPECT_FALSE(f.form.ProgressFlag);
   EXPECT_EQ(previews, 0);  // 等時間日影 still disabled
   f.form.EnableBuildingCommands();
   f.form.PageControl1Change();

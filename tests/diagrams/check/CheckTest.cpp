@@ -34,7 +34,7 @@ TLineList Ring(const std::vector<std::pair<double, double>>& pts) {
   return out;
 }
 
-TSunSettings Sun() { return MakeSunSettings(TSunTexts{}); }  // latitude 36, north up
+TSunSettings Sun() { return MakeSunSettings(TSunInput{}); }  // latitude 36, north up
 
 // ------------------------------------------------ the independent shadow time
 

@@ -30,8 +30,8 @@ TEqualTimeInputs Inputs(std::initializer_list<double> hours, int stepSeconds = 1
   return in;
 }
 
-TSunSettings Sun(const std::string& first = "8.0", const std::string& last = "16.0", const std::string& north = "90.0") {
-  TSunTexts t;
+TSunSettings Sun(double first = 8.0, double last = 16.0, double north = 90.0) {
+  TSunInput t;
   t.FirstTime = first;
   t.LastTime = last;
   t.North = north;
@@ -204,7 +204,7 @@ TEST(EqualTime, EightHoursInAnEightHourWindowAreTheCellsShadedAtEverySample) {
 
 TEST(EqualTime, ALevelLongerThanTheWindowDrawsNothingAndSaysNothing) {
   TMeshWorkspace ws;
-  const TEqualTimeResult r = ComputeEqualTime(Inputs({8.0, 2.5}), Box(0, 0, 20000, 10000, 40000), Sun("9.0", "15.0"), ws);
+  const TEqualTimeResult r = ComputeEqualTime(Inputs({8.0, 2.5}), Box(0, 0, 20000, 10000, 40000), Sun(9.0, 15.0), ws);
   ASSERT_NE(Level(r, 8.0), nullptr);
   EXPECT_TRUE(Level(r, 8.0)->lines.empty());
   EXPECT_EQ(Level(r, 8.0)->end, TLevelEnd::NoStart);
@@ -237,7 +237,7 @@ TEST(EqualTime, TwoSeparateRegionsGiveTwoLinesEachLabelledAtItsNorthmostVertex) 
     TMeshWorkspace ws;
     TEqualTimeInputs in = Inputs({3.0});
     in.smoothing = true;
-    const TEqualTimeResult r = ComputeEqualTime(in, two, Sun("8.0", "16.0", std::to_string(north)), ws);
+    const TEqualTimeResult r = ComputeEqualTime(in, two, Sun(8.0, 16.0, north), ws);
     const TEqualTimeLevel* level = Level(r, 3.0);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->lines.size(), 2u);
@@ -305,8 +305,8 @@ TEST(EqualTime, AnEmptyRangeSaysSoAndDrawsNothing) {
   };
   const std::vector<Case> cases = {
       {"below the plane", Box(0, 0, 10000, 10000, 3000), Sun()},
-      {"window shorter than a step", Box(0, 0, 10000, 10000, 30000), Sun("12.0", "12.0")},
-      {"window backwards", Box(0, 0, 10000, 10000, 30000), Sun("15.0", "9.0")},
+      {"window shorter than a step", Box(0, 0, 10000, 10000, 30000), Sun(12.0, 12.0)},
+      {"window backwards", Box(0, 0, 10000, 10000, 30000), Sun(15.0, 9.0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,9 +438,9 @@ TEST(EqualTime, WholeRoofOutlinesPaintTheSameCellsAsTheirEdges) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " season " + std::to_string(c.season) + " north " + c.north);
-    TSunTexts t;
+    TSunInput t;
     t.Season = c.season;
-    t.North = c.north;
+    t.North = std::stod(c.north);
     const TSunSettings sun = MakeSunSettings(t);
     TEqualTimeInputs in = Inputs({}, 120, 1200);  // nothing checked: AryMesh keeps the counts
     std::vector<std::uint16_t> counts[2];

@@ -5,6 +5,7 @@
 
 #include "FakeCad.h"
 #include "automation/RunningObjects.h"
+#include "base/TimeText.h"
 #include "diagrams/hourly/Hourly.h"
 
 using namespace shado;
@@ -42,7 +43,7 @@ struct ModelSpace : fake::Block {
 // The window side: inputs, sun texts, button states, messages.
 struct Form : TCommandUi {
   THourlyInputs inputs;
-  TSunTexts sunTexts;
+  TSunInput sunInput;
   TSunSettings sun = MakeSunSettings();
   bool runFlag = false;
   bool running = false;
@@ -97,7 +98,7 @@ struct HourlyTest : ::testing::Test {
   void Run(bool anime, const TLineList& building) {
     TOutlineWorkspace ws;
     CadWindowControl control(platform);
-    SetSunConstants(form.sun, form.sunTexts);
+    SetSunConstants(form.sun, form.sunInput);
     THourlyContext ctx{platform, control, form, form.sun, building, ws};
     DrawShadoLine(ctx, form.inputs, anime);
   }
@@ -165,12 +166,12 @@ TEST_F(HourlyTest, OneLabelledOutlinePerTimeInOneUndoGroup) {
 
 TEST_F(HourlyTest, NoonLabelSitsAtTheNorthmostVertexOfTheOutline) {
   // true north up the drawing, then along +x: the noon shadow and its label follow it
-  for (const auto& [north, axis] : {std::pair{"90", 1}, {"0", 0}}) {
+  for (const auto& [north, axis] : {std::pair{90.0, 1}, {0.0, 0}}) {
     SCOPED_TRACE(north);
     for (auto& e : dwg->modelSpace->entities) e->deleted = true;
-    form.sunTexts.North = north;
-    form.sunTexts.FirstTime = "12";
-    form.sunTexts.LastTime = "12";
+    form.sunInput.North = north;
+    form.sunInput.FirstTime = 12;
+    form.sunInput.LastTime = 12;
     Run(false, tower);
     auto outlines = Live<LwPoly>();
     auto labels = Live<fake::Text>();
@@ -207,7 +208,7 @@ TEST_F(HourlyTest, TimesTracedSideBySideAreDrawnInTheirOrder) {
   form.inputs.Step = 0.25;
   Run(false, block);
 
-  SetSunConstants(form.sun, form.sunTexts);
+  SetSunConstants(form.sun, form.sunInput);
   std::vector<GcadVertexList> expected;
   std::vector<std::string> texts;
   TOutlineWorkspace ws;
@@ -287,8 +288,8 @@ TEST_F(HourlyTest, ImpossibleTimeWindowIsReportedNotLooped) {
     SCOPED_TRACE(c.first + ".." + c.last + " by " + c.step);
     dwg->log.clear();
     form.messages.clear();
-    form.sunTexts.FirstTime = c.first;
-    form.sunTexts.LastTime = c.last;
+    form.sunInput.FirstTime = std::stod(c.first);
+    form.sunInput.LastTime = std::stod(c.last);
     form.inputs.Step = std::stod(c.step);
     Run(false, tower);
     EXPECT_EQ(form.messages, std::vector<std::string>{c.message});

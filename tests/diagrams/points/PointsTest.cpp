@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "diagrams/points/Points.h"
+#include "base/TimeText.h"
 #include "engine/Prism.h"
 
 using namespace shado;
@@ -109,8 +110,8 @@ std::array<std::string, 7> Results(const TPointRow& r) {
 }
 
 TPointsInputs Inputs(const Sky& sky, double stepSeconds, double h = 0) {
-  TSunTexts texts;
-  texts.North = DecimalText(sky.northDeg);
+  TSunInput texts;
+  texts.North = sky.northDeg;
   TPointsInputs in;
   in.sun = MakeSunSettings(texts);
   in.planeHeight = h;
@@ -212,7 +213,7 @@ TEST(PointsShadow, ShadowEdgesCountAsShade) {
   // Equinox noon at latitude 36, north up: the shadow runs straight north.
   // The tip of the noon shadow and the foot of a wall along the sun are on
   // the boundary; a millimetre off they are not.
-  TSunTexts texts;
+  TSunInput texts;
   texts.Season = 1;
   const TSunSettings sun = MakeSunSettings(texts);
   double az = 0, ratio = 1;

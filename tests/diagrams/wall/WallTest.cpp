@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "diagrams/wall/Wall.h"
+#include "base/TimeText.h"
 #include "engine/Prism.h"
 
 using namespace shado;
@@ -20,11 +21,11 @@ TLineList Box(double x0, double y0, double x1, double y1, double top) {
   return m;
 }
 
-TSunSettings Sun(const std::string& first = "8.0", const std::string& last = "16.0") {
-  TSunTexts t;
+TSunSettings Sun(double first = 8.0, double last = 16.0) {
+  TSunInput t;
   t.FirstTime = first;
   t.LastTime = last;
-  t.North = "90.0";  // north up the drawing
+  t.North = 90.0;  // north up the drawing
   return MakeSunSettings(t);
 }
 

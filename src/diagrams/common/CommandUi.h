@@ -5,12 +5,13 @@
 
 #include <string>
 
-#include "engine/Outline.h"
+#include "engine/Progress.h"
 
 namespace shado {
 
 class TCommandUi : public TProgress {
  public:
+  ~TCommandUi() override;
   // running: RunFlag set, the starting buttons off and the stop button on. Not running: the starting
   // buttons back and the stop button off (RunFlag is left as it is).
   virtual void SetRunning(bool running) { (void)running; }

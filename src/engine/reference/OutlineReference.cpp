@@ -1,7 +1,7 @@
 // The outline sequence as first written: every routine compares each segment
 // with every other. Slow (quadratic and worse) but plain; the indexed routines
-// of Outline.cpp must give the same outlines, and the tests hold them to it.
-#include "engine/OutlineReference.h"
+// of the engine must give the same outlines, and the tests hold them to it.
+#include "engine/reference/OutlineReference.h"
 
 #include "engine/OutlineSupport.h"
 

@@ -1,0 +1,7 @@
+#include "diagrams/common/CommandUi.h"
+
+namespace shado {
+
+TCommandUi::~TCommandUi() = default;
+
+}  // namespace shado
