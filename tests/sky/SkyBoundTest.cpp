@@ -121,8 +121,9 @@ TEST(SkyTriangles, GapsCourtyardsSlotsAndWallsAgainstIntegration) {
       {"U from inside", u, 6000, 5000, 1.5, 2},
       // Two blocks 1 m apart, seen through the slot between them.
       {"slot", {{0, 0, 10000, 10000, 20000}, {11000, 0, 21000, 10000, 20000}}, 10500, -6000, 0, 2},
-      {"wall 20 m at 6 m", {{-50000, 0, 50000, 300, 20000}}, 0, -6000, 0, 1},
-      {"wall 30 m at 3 m", {{-50000, 0, 50000, 300, 30000}}, 0, -3000, 0, 1},
+      // Walls 2 km long, seen over nearly half the horizon.
+      {"wall 20 m at 6 m", {{-1e6, 0, 1e6, 300, 20000}}, 0, -6000, 0, 1},
+      {"wall 30 m at 3 m", {{-1e6, 0, 1e6, 300, 30000}}, 0, -3000, 0, 1},
   };
   for (const Case& c : cases) {
     const Values v = Compute(c.boxes, c.x, c.y, c.h);
@@ -130,13 +131,19 @@ TEST(SkyTriangles, GapsCourtyardsSlotsAndWallsAgainstIntegration) {
                 v.area, v.planned, v.conforming, v.r.points.sectors.size());
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(v.triangles);
+    if (c.boxes.size() == 1 && c.boxes[0].x1 - c.boxes[0].x0 > 1e6) {
+      // The closed form of an endless wall at d, h above the plane.
+      const double d = -c.y, h = c.boxes[0].top;
+      EXPECT_NEAR(v.exact, 50 * (1 + d / std::hypot(d, h)), 0.001);
+    }
     EXPECT_EQ(v.r.points.sectors.size(), c.sectors);
     for (const TSkySector& s : v.r.points.sectors) EXPECT_LT(s.theta, M_PI);
     EXPECT_NEAR(v.area, v.exact, 0.01);
     EXPECT_LE(v.planned, v.exact + kBound);
     EXPECT_GE(v.conforming, v.exact - kBound);
-    // Within the triangles' own approximation.
-    EXPECT_GE(v.planned, v.exact - 0.15);
+    // Within the triangles' own approximation (coarsest for the walls
+    // reaching almost to the horizon on either side).
+    EXPECT_GE(v.planned, v.exact - 0.5);
     EXPECT_LE(v.conforming, v.exact + 0.15);
   }
 }
