@@ -945,11 +945,14 @@ bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSan
   // between parts of the building, the open side of the view). Between two
   // such stretches it runs inside the rim: each of these runs is measured on
   // its own, so no triangle spans open sky.
-  std::vector<char> rim(n, 0);
+  // A chain that breaks off (the drawn region loses the stretches it runs
+  // along twice, such as the rim across a gap) ends a run there too.
+  std::vector<char> rim(n, 0), brk(n, 0);
   std::size_t first = n;
   for (std::size_t i = 0; i < n; ++i) {
     rim[i] = SegmentDistance(outline[i].st, outline[i].ed) >= R - eps;
-    if (rim[i] && first == n) first = i;
+    brk[i] = Distance2D(outline[i].ed, outline[(i + 1) % n].st) > eps;
+    if ((rim[i] || brk[i]) && first == n) first = i;
   }
   if (first == n) {
     TSkySector s;
@@ -989,6 +992,7 @@ bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSan
       const std::size_t i = (first + step) % n;
       if (rim[i]) close();
       else run.push_back(i);
+      if (brk[i]) close();
     }
     close();
   }
