@@ -10,6 +10,7 @@
 
 #include "SkyModels.h"
 #include "sky/SkyFactor.h"
+#include "sky/SkyMap.h"
 
 using namespace shado;
 using namespace shado::sky;
@@ -145,6 +146,38 @@ TEST(SkyTriangles, GapsCourtyardsSlotsAndWallsAgainstIntegration) {
     // reaching almost to the horizon on either side).
     EXPECT_GE(v.planned, v.exact - 0.5);
     EXPECT_LE(v.conforming, v.exact + 0.15);
+  }
+}
+
+// The drawn map traces its region on its own (and drops the stretches it runs
+// along twice, the rim across a gap among them): its triangles, sectors and
+// value are those of the recalculation.
+TEST(SkyTriangles, DrawnRegionGivesTheRecalculatedValues) {
+  struct Case {
+    std::vector<Box> boxes;
+    double x, y, h;
+  };
+  const Case cases[] = {
+      {{{0, 0, 10000, 10000, 25000}, {24000, -5000, 32000, 3000, 16000}}, 5000, -12000, 0},
+      {{{0, 0, 3000, 12000, 10000}, {9000, 0, 12000, 12000, 10000}, {0, 9000, 12000, 12000, 10000}}, 6000, 5000, 1.5},
+      {{{0, 0, 10000, 10000, 20000}, {11000, 0, 21000, 10000, 20000}}, 10500, -6000, 0},
+  };
+  for (const Case& c : cases) {
+    const Values v = Compute(c.boxes, c.x, c.y, c.h);
+    ASSERT_TRUE(v.triangles);
+    TSkySettings s;
+    const long double R = s.R(kTypeB);
+    TSkyWorkspace sw;
+    ProjectSkyMap(sw, sky_test::Model(c.boxes), R, NorthRotation(s.kita), SetAcadPoint(c.x, c.y, 0), c.h);
+    ASSERT_TRUE(TraceSkyRegion(sw));
+    TSansyaPoints pts;
+    ASSERT_TRUE(GetSansyaPoints(sw.ws.AryShadoLine, R, s.syakudo, pts, nullptr, true));
+    EXPECT_EQ(pts.sectors.size(), v.r.points.sectors.size());
+    EXPECT_EQ(Format3(pts.thetaDeg), Format3(v.r.points.thetaDeg));
+    const TSansyaRows in = GetSansya(pts, sw.ws.AryShadoLine, R, s.syakudo, TSansyaMode::Inscribed);
+    const TSansyaRows out = GetSansya(pts, sw.ws.AryShadoLine, R, s.syakudo, TSansyaMode::Circumscribed);
+    EXPECT_EQ(Format3(SansyaValue(pts, in.sum)), Format3(v.planned));
+    EXPECT_EQ(Format3(SansyaValue(pts, out.sum)), Format3(v.conforming));
   }
 }
 
