@@ -167,11 +167,11 @@ struct TSansyaPoints {
 
 // From the traced outline (a closed chain), R and the scale: corners,
 // sectors, circle and sample points. Where the outline runs along the rim
-// (open sky down to the horizon) the sky is measured in one sector per run of
-// the outline inside the rim, each cut into parts below 180°; an outline
-// that nowhere touches the rim gets the one sector of its widest corner
-// pair. False with fewer than two corners (only `corners` is then filled). The corners also go to `AryTempPoint` when
-// given.
+// (open sky down to the horizon) or breaks off, the sky is measured in one
+// sector per run of the outline inside the rim, each cut into parts below
+// 180°; an outline that nowhere touches the rim gets the one sector of its
+// widest corner pair. False with fewer than two corners (only `corners` is
+// then filled). The corners also go to `AryTempPoint` when given.
 // With `skipTurnBack` a vertex where the chain turns straight back (angle 0)
 // is no corner either (the drawn triangles).
 bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSansyaPoints& out,
