@@ -26,11 +26,12 @@ inline constexpr const char* kHeaderArea = " AREA";
 
 inline constexpr const char* kNoBuildingMessage = "建物データがありません．";
 inline constexpr const char* kNoPointMessage = "測定点データがありません．";
-// The planned and conforming cells of a row whose building is seen over more
-// than half the horizon, and why.
-inline constexpr const char* kNotApplicableText = "180°超";
+// The three value cells of a row whose point the building surrounds all
+// round (the sky it sees is a hole in the covered region, which one traced
+// outline cannot hold), and why.
+inline constexpr const char* kNotApplicableText = "全周";
 inline constexpr const char* kNotApplicableReason =
-    "建物が天空図の半分（180°）を超えて見えるため、三斜求積では求められません．AREA をご覧ください．";
+    "建物が測定点の全周を囲んでいるため、天空率を求められません．";
 
 // Columns 1 to 4 of one grid row, as typed.
 struct TSkyGridRow {
@@ -51,7 +52,7 @@ enum class TSkyRowStatus {
   NoPoint,        // x or y empty: the loop stops at this row
   NoOutline,      // nothing above the plane, or no outline traced
   NoTriangles,    // fewer than two corners, or a triangle mode without rows
-  NotApplicable,  // planned and conforming not applicable (kNotApplicableReason), AREA given
+  NotApplicable,  // the building surrounds the point: no value applies (kNotApplicableReason)
 };
 
 // What one row's cells become.

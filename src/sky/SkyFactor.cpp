@@ -734,6 +734,172 @@ bool WidestPair(const std::vector<TAcadPoint>& points, TAcadPoint& N, TAcadPoint
   return true;
 }
 
+namespace {
+
+// Signed angle at O from the direction of a to that of b, in (-pi, pi].
+long double Turn(const TAcadPoint& a, const TAcadPoint& b) {
+  return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+}
+
+// Closest distance from O to the segment st-ed.
+long double SegmentDistance(const TAcadPoint& st, const TAcadPoint& ed) {
+  const long double dx = ed.x - st.x, dy = ed.y - st.y;
+  const long double len2 = dx * dx + dy * dy;
+  long double t = len2 > 0 ? -(st.x * dx + st.y * dy) / len2 : 0;
+  t = std::clamp(t, 0.0L, 1.0L);
+  return std::hypot(st.x + t * dx, st.y + t * dy);
+}
+
+// The nearest point where the ray O -> far meets the path between the
+// positions lo and hi (segment index + fraction); false when it misses.
+bool RayOnPath(const std::vector<TAcadPoint>& path, double lo, double hi, const TAcadPoint& far,
+               TAcadPoint& hit, double& at) {
+  bool found = false;
+  long double best = 0;
+  const long long k0 = std::max(0LL, static_cast<long long>(std::floor(lo)));
+  const long long k1 = std::min(static_cast<long long>(path.size()) - 2, static_cast<long long>(std::ceil(hi)) - 1);
+  for (long long k = k0; k <= k1; ++k) {
+    const TAcadPoint& a = path[static_cast<std::size_t>(k)];
+    const TAcadPoint& b = path[static_cast<std::size_t>(k) + 1];
+    // O + t far = a + f (b - a), the ends of the piece included.
+    const long double dx = b.x - a.x, dy = b.y - a.y;
+    const long double det = far.x * dy - far.y * dx;
+    if (std::fabs(det) <= 1e-12L * (std::fabs(far.x) + std::fabs(far.y)) * (std::fabs(dx) + std::fabs(dy)))
+      continue;
+    const long double f = (a.x * far.y - a.y * far.x) / det;
+    const long double t = (a.x * dy - a.y * dx) / det;
+    if (f < -1e-12L || f > 1 + 1e-12L || t <= 0 || t > 1) continue;
+    const long double fc = std::clamp(f, 0.0L, 1.0L);
+    const TAcadPoint x{a.x + fc * dx, a.y + fc * dy, 0};
+    const long double d = Distance2D(kO, x);
+    if (found && d >= best) continue;
+    found = true;
+    best = d;
+    hit = x;
+    at = static_cast<double>(k) + static_cast<double>(fc);
+  }
+  return found;
+}
+
+// The part of the horizon one sector of the triangle method measures.
+void SetSector(TSkySector& s, double circle) {
+  const TAcadPoint& first = s.samples.front();
+  const TAcadPoint& last = s.samples.back();
+  // Counter-clockwise from N to E.
+  const bool ccw = s.turn >= 0;
+  s.N = ccw ? first : last;
+  s.E = ccw ? last : first;
+  s.theta = std::fabs(s.turn) < 1e-12 ? 0 : Sweep(s.N, s.E);
+  s.thetaDeg = Round3(s.theta * kRadToDeg);
+  s.sector = circle * s.thetaDeg / 360;
+}
+
+// The sample points of one run of the outline inside the rim (`path`, in the
+// order the triangles take it; `key` the corners on it by index): every
+// corner, and between two corners rays at equal angles below 10°. The run is
+// cut into sectors below half the horizon.
+void RunSectors(std::vector<TAcadPoint> path, const std::vector<std::size_t>& key, long double R, double circle,
+                std::vector<TSkySector>& out) {
+  const long double eps = R * 0.000005L;
+  TSkySector s;
+  s.path = std::move(path);
+  const std::vector<TAcadPoint>& p = s.path;
+  std::vector<long double> phi(p.size(), 0);  // turn from path[0], summed along the path
+  for (std::size_t k = 1; k < p.size(); ++k) phi[k] = phi[k - 1] + Turn(p[k - 1], p[k]);
+  for (std::size_t i = 0; i + 1 < key.size(); ++i) {
+    const std::size_t a = key[i], b = key[i + 1];
+    const long double d = phi[b] - phi[a];
+    s.samples.push_back(p[a]);
+    s.at.push_back(static_cast<double>(a));
+    if (std::fabs(d) < 1e-9L) continue;
+    double V = d > 0 ? Sweep(p[a], p[b]) : Sweep(p[b], p[a]);
+    if (std::fabs(V - static_cast<double>(std::fabs(d))) > 1e-6) V = static_cast<double>(std::fabs(d));
+    const long long steps = static_cast<long long>(std::trunc(V / kMaxSampleAngle + 1));
+    const long double J = Angle2D(kO, p[a]);
+    const long double sign = d > 0 ? 1 : -1;
+    for (long long e = 1; e < steps; ++e) {
+      const TAcadPoint far = PolarPoint(kO, J + sign * static_cast<long double>(e) * V / steps, R - eps);
+      TAcadPoint hit;
+      double at = 0;
+      if (RayOnPath(p, static_cast<double>(a), static_cast<double>(b), far, hit, at)) {
+        s.samples.push_back(hit);
+        s.at.push_back(at);
+      }
+    }
+  }
+  s.samples.push_back(p[key.back()]);
+  s.at.push_back(static_cast<double>(key.back()));
+
+  // The turn from each sample to the next; sectors of at most 170° each.
+  const std::size_t m = s.samples.size();
+  std::vector<long double> psi(m, 0);
+  for (std::size_t j = 1; j < m; ++j) psi[j] = psi[j - 1] + Turn(s.samples[j - 1], s.samples[j]);
+  const long double total = std::fabs(psi[m - 1]);
+  const long double limit = 170 * kPi / 180;
+  const std::size_t pieces = total < kPi - 1e-9L ? 1 : static_cast<std::size_t>(std::ceil(total / limit));
+  std::size_t from = 0;
+  for (std::size_t q = 1; q <= pieces; ++q) {
+    std::size_t to = m - 1;
+    if (q < pieces) {
+      const long double target = total * static_cast<long double>(q) / static_cast<long double>(pieces);
+      to = from + 1;
+      while (to + 1 < m - 1 && std::fabs(psi[to + 1]) <= target) ++to;
+    }
+    TSkySector piece;
+    piece.path = s.path;
+    piece.samples.assign(s.samples.begin() + static_cast<std::ptrdiff_t>(from),
+                         s.samples.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    piece.at.assign(s.at.begin() + static_cast<std::ptrdiff_t>(from), s.at.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    piece.turn = static_cast<double>(psi[to] - psi[from]);
+    SetSector(piece, circle);
+    out.push_back(std::move(piece));
+    from = to;
+    if (from >= m - 1) break;
+  }
+}
+
+// The Part's single sector for an outline that nowhere runs along the rim:
+// between the widest corner pair, the corners from the one listed just
+// before E backwards, wrapping, to E, with rays below 10° between them.
+void WidestPairSector(const TLineList& outline, const std::vector<TAcadPoint>& corners, long double R,
+                      double circle, TSkySector& s) {
+  const long double eps = R * 0.000005L;
+  TAcadPoint N, E;
+  WidestPair(corners, N, E);
+  std::vector<TAcadPoint> order;
+  const std::size_t k = static_cast<std::size_t>(
+      std::find_if(corners.begin(), corners.end(), [&](const TAcadPoint& c) { return SamePoint2D(c, E, kTol); }) -
+      corners.begin());
+  const std::size_t m = corners.size();
+  if (k < m) {
+    order.reserve(m);
+    for (std::size_t i = 0; i < m; ++i) order.push_back(corners[(k + m - 1 - i) % m]);
+  } else {
+    order = corners;
+  }
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    const TAcadPoint& c = order[i];
+    const double V = Folded(Sweep(c, order[i + 1]));
+    const long long steps = static_cast<long long>(std::trunc(V / kMaxSampleAngle + 1));
+    const long double J = Angle2D(kO, c);
+    s.samples.push_back(c);
+    for (long long e = 1; e < steps; ++e) {
+      const TAcadPoint far = PolarPoint(kO, J + static_cast<long double>(e) * V / steps, R - eps);
+      TAcadPoint hit;
+      if (FirstCrossed(outline, far, hit)) s.samples.push_back(hit);
+    }
+  }
+  s.samples.push_back(order.back());
+  s.N = N;
+  s.E = E;
+  s.theta = Folded(Sweep(N, E));
+  s.turn = s.theta;
+  s.thetaDeg = Round3(s.theta * kRadToDeg);
+  s.sector = circle * s.thetaDeg / 360;
+}
+
+}  // namespace
+
 bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSansyaPoints& out,
                      TTempPointList* AryTempPoint, bool skipTurnBack) {
   out = TSansyaPoints{};
@@ -746,16 +912,19 @@ bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSan
     AryTempPoint->reserve(100);
   }
   const std::size_t n = outline.size();
-  auto examine = [&](const TAcadPoint& V, const TAcadPoint& a, const TAcadPoint& b) {
+  // corner[i]: the vertex outline[i].ed is a corner.
+  std::vector<char> corner(n, 0);
+  auto examine = [&](std::size_t i, const TAcadPoint& V, const TAcadPoint& a, const TAcadPoint& b) {
     const double angle = Folded(TurnAngle(a, V, b));
     if (angle < kCornerAngle && (!skipTurnBack || angle > 0) && Distance2D(kO, V) + eps < R) {
+      corner[i] = 1;
       out.corners.push_back(V);
       if (AryTempPoint)
         AryTempPoint->push_back(TTempPoint{static_cast<std::int32_t>(AryTempPoint->size()), V, {}});
     }
   };
-  for (std::size_t i = 0; i + 1 < n; ++i) examine(outline[i].ed, outline[i].st, outline[i + 1].ed);
-  if (n > 0) examine(outline[n - 1].ed, outline[n - 1].st, outline[0].ed);
+  for (std::size_t i = 0; i + 1 < n; ++i) examine(i, outline[i].ed, outline[i].st, outline[i + 1].ed);
+  if (n > 0) examine(n - 1, outline[n - 1].ed, outline[n - 1].st, outline[0].ed);
 
   // The extent of the outline seen from O: 2 pi less the widest gap between
   // the sorted directions of its vertices.
@@ -768,43 +937,76 @@ bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSan
     double gap = dirs.empty() ? kTwoPiD : kTwoPiD - (dirs.back() - dirs.front());
     for (std::size_t i = 1; i < dirs.size(); ++i) gap = std::max(gap, dirs[i] - dirs[i - 1]);
     out.span = kTwoPiD - gap;
-    out.withinSector = out.span <= M_PI + kHalfHorizonTol;
   }
 
   if (out.corners.size() < 2) return false;
 
-  WidestPair(out.corners, out.N, out.E);
-  out.theta = Folded(Sweep(out.N, out.E));
-  out.thetaDeg = Round3(out.theta * kRadToDeg);
-  out.sector = out.circle * out.thetaDeg / 360;
-
-  // Corners from the one listed just before E backwards, wrapping, to E.
-  std::vector<TAcadPoint> order;
-  const std::size_t k = static_cast<std::size_t>(
-      std::find_if(out.corners.begin(), out.corners.end(),
-                   [&](const TAcadPoint& c) { return SamePoint2D(c, out.E, kTol); }) -
-      out.corners.begin());
-  const std::size_t m = out.corners.size();
-  if (k < m) {
-    order.reserve(m);
-    for (std::size_t i = 0; i < m; ++i) order.push_back(out.corners[(k + m - 1 - i) % m]);
+  // The outline runs along the rim where the sky reaches the horizon (gaps
+  // between parts of the building, the open side of the view). Between two
+  // such stretches it runs inside the rim: each of these runs is measured on
+  // its own, so no triangle spans open sky.
+  // A chain that breaks off (the drawn region loses the stretches it runs
+  // along twice, such as the rim across a gap) ends a run there too.
+  std::vector<char> rim(n, 0), brk(n, 0);
+  std::size_t first = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    rim[i] = SegmentDistance(outline[i].st, outline[i].ed) >= R - eps;
+    brk[i] = Distance2D(outline[i].ed, outline[(i + 1) % n].st) > eps;
+    if ((rim[i] || brk[i]) && first == n) first = i;
+  }
+  if (first == n) {
+    TSkySector s;
+    WidestPairSector(outline, out.corners, R, out.circle, s);
+    out.sectors.push_back(std::move(s));
   } else {
-    order = out.corners;
-  }
-
-  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-    const TAcadPoint& c = order[i];
-    const double V = Folded(Sweep(c, order[i + 1]));
-    const long long steps = static_cast<long long>(std::trunc(V / kMaxSampleAngle + 1));
-    const long double J = Angle2D(kO, c);
-    out.samples.push_back(c);
-    for (long long e = 1; e < steps; ++e) {
-      const TAcadPoint far = PolarPoint(kO, J + static_cast<long double>(e) * V / steps, R - eps);
-      TAcadPoint hit;
-      if (FirstCrossed(outline, far, hit)) out.samples.push_back(hit);
+    std::vector<std::size_t> run;  // segment indexes in chain order
+    auto close = [&]() {
+      if (run.empty()) return;
+      // Reversed: the triangles take the outline counter-clockwise.
+      std::vector<TAcadPoint> path;
+      std::vector<std::size_t> key;
+      path.reserve(run.size() + 1);
+      for (std::size_t j = run.size(); j-- > 0;) {
+        const std::size_t i = run[j];
+        path.push_back(outline[i].ed);
+        if (corner[i]) key.push_back(path.size() - 1);
+      }
+      path.push_back(outline[run.front()].st);
+      run.clear();
+      // The ends on the rim count where the run leaves the rim off the radius
+      // of its first or last corner.
+      const std::size_t last = path.size() - 1;
+      auto off = [&](std::size_t end, std::size_t k) {
+        return std::fabs(Distance2D(kO, path[end]) * std::sin(Turn(path[k], path[end]))) > 0.1L;
+      };
+      if (key.empty()) {
+        key = {0, last};
+      } else {
+        if (key.front() != 0 && off(0, key.front())) key.insert(key.begin(), 0);
+        if (key.back() != last && off(last, key.back())) key.push_back(last);
+      }
+      if (key.size() < 2) return;
+      RunSectors(std::move(path), key, R, out.circle, out.sectors);
+    };
+    for (std::size_t step = 1; step <= n; ++step) {
+      const std::size_t i = (first + step) % n;
+      if (rim[i]) close();
+      else run.push_back(i);
+      if (brk[i]) close();
     }
+    close();
   }
-  out.samples.push_back(order.back());
+  if (out.sectors.empty()) return false;
+
+  out.N = out.sectors.front().N;
+  out.E = out.sectors.front().E;
+  for (const TSkySector& s : out.sectors) {
+    out.theta += s.theta;
+    out.thetaDeg += s.thetaDeg;
+    out.sector += s.sector;
+    out.samples.insert(out.samples.end(), s.samples.begin(), s.samples.end());
+  }
+  if (out.sectors.size() > 1) out.thetaDeg = Round3(out.thetaDeg);
   return true;
 }
 
@@ -824,39 +1026,183 @@ bool Triangle(TAcadPoint N, TAcadPoint E, TSansya& row) {
   return row.takasa > 0.1;
 }
 
-}  // namespace
+// Builds the triangles of one sector so that they bound the sky the outline
+// leaves: inscribed ones lie inside it, circumscribed ones hold it.
+class TTriangles {
+ public:
+  TTriangles(const TSkySector& s, const TLineList& outline, long double R, double scale, TSansyaMode mode,
+             TSansyaRows& out)
+      : s_(s), outline_(outline), R_(R), eps_(R * 0.000005L), tol_(R * 1e-7L), scale_(scale), mode_(mode),
+        out_(out) {}
 
-TSansyaRows GetSansya(const std::vector<TAcadPoint>& samples, const TLineList& outline, long double R,
-                      double scale, TSansyaMode mode) {
-  TSansyaRows out;
-  const long double eps = R * 0.000005L;
-  for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
-    TAcadPoint N = samples[i], E = samples[i + 1];
+  void Run() {
+    const bool path = !s_.path.empty() && s_.at.size() == s_.samples.size();
+    for (std::size_t i = 0; i + 1 < s_.samples.size(); ++i) {
+      if (path)
+        Pair({s_.samples[i], s_.at[i]}, {s_.samples[i + 1], s_.at[i + 1]}, 0);
+      else
+        Emit(Part(s_.samples[i], s_.samples[i + 1]));
+    }
+  }
+
+ private:
+  struct TSample {
+    TAcadPoint p;
+    double at;
+  };
+
+  // Outward offset of p from the chord N-E (positive away from O), with n the
+  // unit normal; false when the chord runs through O.
+  bool Normal(const TAcadPoint& N, const TAcadPoint& E, long double& nx, long double& ny, long double& c) const {
+    const long double dx = E.x - N.x, dy = E.y - N.y;
+    const long double len = std::hypot(dx, dy);
+    if (len <= 1e-9L) return false;
+    nx = dy / len;
+    ny = -dx / len;
+    c = nx * N.x + ny * N.y;
+    if (c < 0) {
+      nx = -nx;
+      ny = -ny;
+      c = -c;
+    }
+    return c > tol_;
+  }
+
+  // The path vertices strictly between two samples.
+  std::pair<std::size_t, std::size_t> Between(const TSample& a, const TSample& b) const {
+    const double lo = std::min(a.at, b.at), hi = std::max(a.at, b.at);
+    std::size_t k0 = static_cast<std::size_t>(std::floor(lo)) + 1;
+    std::size_t k1 = static_cast<std::size_t>(std::max(0.0, std::ceil(hi)));  // exclusive
+    if (std::ceil(hi) == hi) k1 = static_cast<std::size_t>(hi);
+    return {k0, std::max(k0, k1)};
+  }
+
+  void Pair(const TSample& a, const TSample& b, int depth) {
+    TAcadPoint N = a.p, E = b.p;
     if (Distance2D(kO, E) > Distance2D(kO, N)) std::swap(N, E);
-    if (mode == TSansyaMode::Circumscribed) {
-      // Move the chord outwards until it touches the outline over its middle.
-      const TAcadPoint M{(N.x + E.x) * 0.5L, (N.y + E.y) * 0.5L, 0};
-      TAcadPoint hit;
-      const TLineEnt* seg = FirstCrossed(outline, PolarPoint(kO, Angle2D(kO, M), R - eps), hit);
-      TAcadPoint G;
-      const long double chord = Angle2D(N, E);
-      if (seg && Intersect2D(seg->st, seg->ed, M, PolarPoint(M, chord + kHalfPi, 100), false, G)) {
-        const long double gm = Distance2D(G, M);
-        if (gm > 1e-5L && gm < R - eps) {
-          const TAcadPoint G2 = PolarPoint(G, chord, 100);
-          TAcadPoint X;
-          if (Intersect2D(G, G2, kO, N, false, X) && Distance2D(kO, X) < R) N = X;
-          if (Intersect2D(G, G2, kO, E, false, X) && Distance2D(kO, X) < R) E = X;
+    long double nx = 0, ny = 0, c = 0;
+    const auto [k0, k1] = Between(a, b);
+    if (k0 >= k1 || !Normal(N, E, nx, ny, c)) {
+      Emit(Part(a.p, b.p));
+      return;
+    }
+    // The vertices farthest inward and outward of the chord.
+    long double lo = 0, hi = 0;
+    std::size_t kLo = k0;
+    for (std::size_t k = k0; k < k1; ++k) {
+      const long double off = nx * s_.path[k].x + ny * s_.path[k].y - c;
+      if (off < lo) lo = off, kLo = k;
+      if (off > hi) hi = off;
+    }
+    if (mode_ == TSansyaMode::Inscribed) {
+      // The outline bulges toward the centre: split at its deepest vertex.
+      if (lo < -tol_ && depth < 40) {
+        const TSample m{s_.path[kLo], static_cast<double>(kLo)};
+        Pair(a, m, depth + 1);
+        Pair(m, b, depth + 1);
+        return;
+      }
+      Emit(Part(a.p, b.p));
+      return;
+    }
+    // Circumscribed: the chord moved out through the outline over its middle,
+    // as long as the outline stays inside; else onto the tangent parallel to
+    // the chord; where that leaves the map, the pair is split.
+    TAcadPoint n2 = N, e2 = E;
+    Moved(N, E, n2, e2);
+    if (!Holds(n2, e2, k0, k1)) {
+      const long double t = 1 + hi / c;
+      n2 = TAcadPoint{N.x * t, N.y * t, 0};
+      e2 = TAcadPoint{E.x * t, E.y * t, 0};
+      if ((Distance2D(kO, n2) >= R_ || Distance2D(kO, e2) >= R_) && depth < 40) {
+        TSample m;
+        if (Middle(a, b, m)) {
+          Pair(a, m, depth + 1);
+          Pair(m, b, depth + 1);
+          return;
         }
       }
     }
-    TSansya row;
-    if (!Triangle(N, E, row)) continue;
-    row.no = static_cast<std::int32_t>(out.rows.size() + 1);
-    row.menseki = Round3(Round5(row.teihen / scale) * Round5(row.takasa / scale * 0.5));
-    out.sum += row.menseki;
-    out.rows.push_back(row);
+    Emit(Measured(n2, e2));
   }
+
+  // The ray halfway between two samples, on the path.
+  bool Middle(const TSample& a, const TSample& b, TSample& m) const {
+    const long double turn = Turn(a.p, b.p);
+    if (std::fabs(turn) < 1e-7L) return false;
+    const TAcadPoint far = PolarPoint(kO, Angle2D(kO, a.p) + turn / 2, R_ - eps_);
+    if (!RayOnPath(s_.path, std::min(a.at, b.at), std::max(a.at, b.at), far, m.p, m.at)) return false;
+    return m.at > std::min(a.at, b.at) && m.at < std::max(a.at, b.at);
+  }
+
+  // Every path vertex between the two samples lies on O's side of n2-e2.
+  bool Holds(const TAcadPoint& n2, const TAcadPoint& e2, std::size_t k0, std::size_t k1) const {
+    long double nx = 0, ny = 0, c = 0;
+    if (!Normal(n2, e2, nx, ny, c)) return false;
+    for (std::size_t k = k0; k < k1; ++k)
+      if (nx * s_.path[k].x + ny * s_.path[k].y - c > tol_) return false;
+    return true;
+  }
+
+  // The chord through the outline over its middle (N the farther).
+  void Moved(TAcadPoint& N, TAcadPoint& E, TAcadPoint& n2, TAcadPoint& e2) const {
+    n2 = N;
+    e2 = E;
+    const TAcadPoint M{(N.x + E.x) * 0.5L, (N.y + E.y) * 0.5L, 0};
+    TAcadPoint hit;
+    const TLineEnt* seg = FirstCrossed(outline_, PolarPoint(kO, Angle2D(kO, M), R_ - eps_), hit);
+    TAcadPoint G;
+    const long double chord = Angle2D(N, E);
+    if (seg && Intersect2D(seg->st, seg->ed, M, PolarPoint(M, chord + kHalfPi, 100), false, G)) {
+      const long double gm = Distance2D(G, M);
+      if (gm > 1e-5L && gm < R_ - eps_) {
+        const TAcadPoint G2 = PolarPoint(G, chord, 100);
+        TAcadPoint X;
+        if (Intersect2D(G, G2, kO, N, false, X) && Distance2D(kO, X) < R_) n2 = X;
+        if (Intersect2D(G, G2, kO, E, false, X) && Distance2D(kO, X) < R_) e2 = X;
+      }
+    }
+  }
+
+  // The Part's triangle of two samples in this mode.
+  std::optional<TSansya> Part(TAcadPoint N, TAcadPoint E) const {
+    if (Distance2D(kO, E) > Distance2D(kO, N)) std::swap(N, E);
+    if (mode_ == TSansyaMode::Circumscribed) {
+      TAcadPoint n2, e2;
+      Moved(N, E, n2, e2);
+      return Measured(n2, e2);
+    }
+    return Measured(N, E);
+  }
+
+  std::optional<TSansya> Measured(const TAcadPoint& N, const TAcadPoint& E) const {
+    TSansya row;
+    if (!Triangle(N, E, row)) return std::nullopt;
+    return row;
+  }
+
+  void Emit(std::optional<TSansya> row) {
+    if (!row) return;
+    row->no = static_cast<std::int32_t>(out_.rows.size() + 1);
+    row->menseki = Round3(Round5(row->teihen / scale_) * Round5(row->takasa / scale_ * 0.5));
+    out_.sum += row->menseki;
+    out_.rows.push_back(*row);
+  }
+
+  const TSkySector& s_;
+  const TLineList& outline_;
+  long double R_, eps_, tol_;
+  double scale_;
+  TSansyaMode mode_;
+  TSansyaRows& out_;
+};
+
+}  // namespace
+
+TSansyaRows GetSansya(const TSansyaPoints& pts, const TLineList& outline, long double R, double scale,
+                      TSansyaMode mode) {
+  TSansyaRows out;
+  for (const TSkySector& s : pts.sectors) TTriangles(s, outline, R, scale, mode, out).Run();
   return out;
 }
 
@@ -885,12 +1231,12 @@ TTenkuRitu GetTenkuRitu(TSkyWorkspace& sw, const TSkySettings& settings, int typ
     r.areacmd = Round3((r.points.C3 - r.areaP) / r.points.C3 * 100);
   }
   if (corners) {
-    r.inscribed = GetSansya(r.points.samples, outline, R, scale, TSansyaMode::Inscribed);
-    r.circumscribed = GetSansya(r.points.samples, outline, R, scale, TSansyaMode::Circumscribed);
+    r.inscribed = GetSansya(r.points, outline, R, scale, TSansyaMode::Inscribed);
+    r.circumscribed = GetSansya(r.points, outline, R, scale, TSansyaMode::Circumscribed);
     if (!r.inscribed.rows.empty()) r.naisetu = SansyaValue(r.points, r.inscribed.sum);
     if (!r.circumscribed.rows.empty()) r.gaisetu = SansyaValue(r.points, r.circumscribed.sum);
     r.triangles = !r.inscribed.rows.empty() && !r.circumscribed.rows.empty();
-    r.notApplicable = r.triangles && (!r.points.withinSector || sw.enclosed);
+    r.notApplicable = r.triangles && sw.enclosed;
   }
   outline.clear();
   return r;

@@ -132,29 +132,46 @@ struct TSansya {
   TAcadPoint N, E, F;
 };
 
-// The first half of the triangle method.
-struct TSansyaPoints {
-  std::vector<TAcadPoint> corners;  // outline vertices below 178.2° inside the rim, chain order
-  TAcadPoint N, E;                  // the widest corner pair; the sector runs from N to E counter-clockwise
+// One sector of the triangle method: a run of the outline inside the rim
+// (between two stretches where the sky reaches the horizon), or a part of
+// one below half the horizon.
+struct TSkySector {
+  TAcadPoint N, E;                  // its end samples; the sector runs from N to E counter-clockwise
   double theta = 0;                 // sector angle, radians
   double thetaDeg = 0;              // round3 of it in degrees
   double sector = 0;                // sector area, paper mm² (not rounded)
+  double turn = 0;                  // signed turn from the first sample to the last, radians
+  std::vector<TAcadPoint> samples;  // sample points on the outline, in the order the triangles take them
+  // The outline of the run in that order, and where each sample lies on it
+  // (segment index + fraction). Empty for an outline that nowhere runs along
+  // the rim (one sector between the widest corner pair).
+  std::vector<TAcadPoint> path;
+  std::vector<double> at;
+};
+
+// The first half of the triangle method.
+struct TSansyaPoints {
+  std::vector<TAcadPoint> corners;  // outline vertices below 178.2° inside the rim, chain order
+  std::vector<TSkySector> sectors;  // one for an ordinary view; more across gaps and beyond half the horizon
+  TAcadPoint N, E;                  // the first sector's ends
+  double theta = 0;                 // sum of the sector angles, radians
+  double thetaDeg = 0;              // sum of the sectors' rounded angles, degrees
+  double sector = 0;                // sum of the sector areas, paper mm² (not rounded)
   double circle = 0;                // map circle area, paper mm²
   double C3 = 0;                    // round3(circle)
-  std::vector<TAcadPoint> samples;  // sample points on the outline, N first, E last
+  std::vector<TAcadPoint> samples;  // the sectors' sample points, one after the other
   // Angular extent of the outline seen from O (the smallest arc holding the
   // directions of all its vertices off the centre), radians.
   double span = 0;
-  // False when that extent is more than half the horizon: the sector of the
-  // widest corner pair (at most 180°) cannot hold the building, and the
-  // triangle values would leave part of it out.
-  bool withinSector = true;
 };
 
-// From the traced outline (a closed chain), R and the scale: corners, widest
-// pair, sector, circle and sample points. False with fewer than two corners
-// (only `corners` is then filled). The corners also go to `AryTempPoint` when
-// given.
+// From the traced outline (a closed chain), R and the scale: corners,
+// sectors, circle and sample points. Where the outline runs along the rim
+// (open sky down to the horizon) or breaks off, the sky is measured in one
+// sector per run of the outline inside the rim, each cut into parts below
+// 180°; an outline that nowhere touches the rim gets the one sector of its
+// widest corner pair. False with fewer than two corners (only `corners` is
+// then filled). The corners also go to `AryTempPoint` when given.
 // With `skipTurnBack` a vertex where the chain turns straight back (angle 0)
 // is no corner either (the drawn triangles).
 bool GetSansyaPoints(const TLineList& outline, long double R, double scale, TSansyaPoints& out,
@@ -167,12 +184,18 @@ struct TSansyaRows {
   double sum = 0;  // sum of the rounded row areas
 };
 
-// The triangles of consecutive sample points in one mode, with their rounded
-// areas and the sum.
-TSansyaRows GetSansya(const std::vector<TAcadPoint>& samples, const TLineList& outline, long double R,
-                      double scale, TSansyaMode mode);
+// The triangles of consecutive sample points of every sector in one mode,
+// numbered on through the sectors, with their rounded areas and the sum.
+// They bound the sky the outline leaves: an inscribed triangle lies inside
+// it (where the outline bulges toward the centre between two samples, the
+// pair is split at its deepest vertex); a circumscribed one holds it (the
+// chord moved out through the outline over its middle while that keeps the
+// outline inside, else onto the tangent parallel to the chord, the pair
+// split where that would leave the map).
+TSansyaRows GetSansya(const TSansyaPoints& pts, const TLineList& outline, long double R, double scale,
+                      TSansyaMode mode);
 
-// (C3 − round3(sector − S)) / C3 × 100.
+// (C3 − round3(sector − S)) / C3 × 100, sector the sum over the sectors.
 double SansyaValue(const TSansyaPoints& pts, double S);
 
 // The widest pair of `points` seen from the origin: the ordered pair (i, j)
@@ -196,8 +219,8 @@ class ISkyAreaHost {
 struct TTenkuRitu {
   bool outline = false;    // an outline of more than two segments was there
   bool triangles = false;  // both triangle modes produced rows
-  // The triangle values leave part of the building out (see
-  // TSansyaPoints::withinSector); naisetu and gaisetu carry no meaning.
+  // The footprints go all the way round the point (TSkyWorkspace::enclosed):
+  // naisetu and gaisetu carry no meaning.
   bool notApplicable = false;
   double naisetu = 0;      // planned: inscribed triangles, percent (unrounded)
   double gaisetu = 0;      // conforming: circumscribed triangles, percent

@@ -305,17 +305,27 @@ TSkyItems AreaTableItems(const TAreaTable& t, const std::string& layer) {
   }
   text("三斜面積合計", 1, -(n + 1.5L), 0);
   text(FormatFixed(t.S, 3), 15.5L, -(n + 1.5L), 2);
-  text("扇形面積 (扇形中心角 = " + FormatFixed(t.thetaDeg, 3) + "%%d)", 0.5L, -(n + 2.5L), 0);
-  text(FormatFixed(t.sector, 3), 15.5L, -(n + 2.5L), 2);
-  text("扇形面積 - 三斜面積合計 = 水平円射影面積", 0.5L, -(n + 3.5L), 0);
-  text(FormatFixed(t.sector - t.S, 3), 15.5L, -(n + 3.5L), 2);
-  text("天空図円面積", 0.5L, -(n + 4.5L), 0);
-  text(FormatFixed(t.C3, 3), 15.5L, -(n + 4.5L), 2);
-  text("三斜計算　　天空率", 0.5L, -(n + 5.5L), 0);
+  long double y = n + 2.5L;
+  if (t.sectors.size() > 1) {
+    for (const auto& [deg, area] : t.sectors) {
+      text("扇形面積 (扇形中心角 = " + FormatFixed(deg, 3) + "%%d)", 0.5L, -y, 0);
+      text(FormatFixed(area, 3), 15.5L, -y, 2);
+      ++y;
+    }
+    text("扇形面積合計 (扇形中心角 = " + FormatFixed(t.thetaDeg, 3) + "%%d)", 0.5L, -y, 0);
+  } else {
+    text("扇形面積 (扇形中心角 = " + FormatFixed(t.thetaDeg, 3) + "%%d)", 0.5L, -y, 0);
+  }
+  text(FormatFixed(t.sector, 3), 15.5L, -y, 2);
+  text("扇形面積 - 三斜面積合計 = 水平円射影面積", 0.5L, -(y + 1), 0);
+  text(FormatFixed(t.sector - t.S, 3), 15.5L, -(y + 1), 2);
+  text("天空図円面積", 0.5L, -(y + 2), 0);
+  text(FormatFixed(t.C3, 3), 15.5L, -(y + 2), 2);
+  text("三斜計算　　天空率", 0.5L, -(y + 3), 0);
   const double ritu = (t.C3 - Round3(t.sector - t.S)) / t.C3 * 100;
   text("(" + FormatFixed(t.C3, 3) + " - " + FormatFixed(t.sector - t.S, 3) + " ) / " + FormatFixed(t.C3, 3) +
            " * 100 = " + FormatFixed(ritu, 3) + "%",
-       0.5L, -(n + 6.5L), 0);
+       0.5L, -(y + 4), 0);
   return out;
 }
 

@@ -150,7 +150,10 @@ struct TAreaTable {
   std::vector<TSansya> rows;
   double S = 0;          // sum of the rounded row areas
   double thetaDeg = 0;   // sector angle
-  double sector = 0;     // sector area, paper mm²
+  double sector = 0;     // sector area, paper mm² (the sum when there are several sectors)
+  // Several sectors (gaps in the view, more than half the horizon): angle and
+  // area of each, listed one row each above a row with their sum.
+  std::vector<std::pair<double, double>> sectors;
   double C3 = 0;         // rounded circle area
   long double R = 0;     // map radius, drawing units
   double scale = 100;

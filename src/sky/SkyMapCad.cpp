@@ -181,7 +181,7 @@ double TSkyMapDrawer::InsertLineEnt(int typ, bool InsertFlag) {
   const int t = typ == kTypeB ? 1 : 0;
   const bool kyuseki = in_.kyuseki[t], tateiti = in_.tateiti[t];
   if (InsertFlag && tateiti) Write(*space, NumberTateiti(st_.AryTateiti, pts.corners, north, R, T, L.tateiti));
-  const TSansyaRows rows = GetSansya(pts.samples, outline, R, scale,
+  const TSansyaRows rows = GetSansya(pts, outline, R, scale,
                                      in_.menseki == 2 ? TSansyaMode::Circumscribed : TSansyaMode::Inscribed);
   if (InsertFlag && kyuseki) Write(*space, TriangleItems(rows.rows, R, T, L.sansya));
   if (rows.rows.empty()) return 0;
@@ -206,6 +206,8 @@ double TSkyMapDrawer::InsertLineEnt(int typ, bool InsertFlag) {
   table.S = rows.sum;
   table.thetaDeg = pts.thetaDeg;
   table.sector = pts.sector;
+  if (pts.sectors.size() > 1)
+    for (const TSkySector& sec : pts.sectors) table.sectors.emplace_back(sec.thetaDeg, sec.sector);
   table.C3 = pts.C3;
   table.R = R;
   table.scale = scale;

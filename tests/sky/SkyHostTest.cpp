@@ -74,9 +74,8 @@ TEST_F(HostArea, BoxFromSeveralDistancesAndHeightsMatchesIntegration) {
 namespace {
 
 // A courtyard open to the south: from inside it the building is seen over
-// about 270° of the horizon. The rim arc must run behind all of it for the
-// AREA to hold; the triangle values, which measure at most 180°, are marked
-// not applicable.
+// about 300° of the horizon. The rim arc must run behind all of it for the
+// AREA to hold; the triangles measure it in sectors below 180° each.
 TEST_F(HostArea, CourtyardSeenOverMoreThanHalfTheHorizon) {
   const std::vector<Box> boxes = {
       {0, 0, 3000, 12000, 8000}, {9000, 0, 12000, 12000, 8000}, {0, 9000, 12000, 12000, 8000}};
@@ -91,15 +90,21 @@ TEST_F(HostArea, CourtyardSeenOverMoreThanHalfTheHorizon) {
   ASSERT_EQ(port.rows.size(), 1u);
   const TSkyRowResult& row = port.rows[0];
   const double exact = sky_test::IntegratedSkyFactor(boxes, 6000, 5000, 0);
-  std::printf("  courtyard: integration %.4f  AREA %s  (triangles over %.1f° only: %.3f / %.3f)\n", exact,
-              row.area.c_str(), row.values.points.thetaDeg, row.values.naisetu, row.values.gaisetu);
+  std::printf("  courtyard: integration %.4f  AREA %s  planned %s  conforming %s over %.1f°\n", exact,
+              row.area.c_str(), row.planned.c_str(), row.conforming.c_str(), row.values.points.thetaDeg);
   ASSERT_TRUE(row.values.areacmd.has_value());
   EXPECT_NEAR(*row.values.areacmd, exact, 0.05);
   EXPECT_EQ(row.area, Format3(*row.values.areacmd));
   EXPECT_GT(row.values.points.span, M_PI);
-  EXPECT_EQ(row.status, TSkyRowStatus::NotApplicable);
-  EXPECT_EQ(row.planned, kNotApplicableText);
-  EXPECT_EQ(row.conforming, kNotApplicableText);
+  EXPECT_EQ(row.status, TSkyRowStatus::Done);
+  ASSERT_GE(row.values.points.sectors.size(), 2u);
+  for (const TSkySector& sec : row.values.points.sectors) EXPECT_LT(sec.theta, M_PI);
+  EXPECT_EQ(row.planned, Format3(row.values.naisetu));
+  EXPECT_EQ(row.conforming, Format3(row.values.gaisetu));
+  EXPECT_LE(row.values.naisetu, exact + 0.001);
+  EXPECT_GE(row.values.gaisetu, exact - 0.001);
+  EXPECT_NEAR(row.values.naisetu, exact, 0.1);
+  EXPECT_NEAR(row.values.gaisetu, exact, 0.1);
 }
 
 }  // namespace

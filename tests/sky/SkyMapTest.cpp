@@ -173,6 +173,46 @@ TEST(SkyMapAreaTable, GridTextsAndDerivation) {
   }
 }
 
+// Across a gap in the view the table lists every sector, then their sum; the
+// derivation below moves down by those rows and uses the sum.
+TEST(SkyMapAreaTable, OneRowPerSectorAndTheirSum) {
+  TAreaTable t;
+  t.R = 2500;
+  t.scale = 100;
+  t.u = 150;
+  t.memori = "10";
+  t.mentaka = "0";
+  TSansya r;
+  r.no = 1;
+  r.teihen = 2000;
+  r.takasa = 500;
+  r.menseki = 50;
+  t.rows = {r};
+  t.S = 50;
+  t.sectors = {{30, 1963.4954084936207 * 30 / 360}, {45, 1963.4954084936207 * 45 / 360}};
+  t.thetaDeg = 75;
+  t.sector = t.sectors[0].second + t.sectors[1].second;
+  t.C3 = 1963.495;
+  const TSkyItems items = AreaTableItems(t, "T");
+  const long double l = 300;
+  const TSkyItem* a = TextOf(items, "扇形面積 (扇形中心角 = 30.000%%d)");
+  const TSkyItem* b = TextOf(items, "扇形面積 (扇形中心角 = 45.000%%d)");
+  const TSkyItem* sum = TextOf(items, "扇形面積合計 (扇形中心角 = 75.000%%d)");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(a->a.y, -3.5L * l);
+  EXPECT_EQ(b->a.y, -4.5L * l);
+  EXPECT_EQ(sum->a.y, -5.5L * l);
+  ASSERT_NE(TextOf(items, "163.625"), nullptr);  // 1963.495 × 30 / 360
+  ASSERT_NE(TextOf(items, "245.437"), nullptr);
+  EXPECT_EQ(TextOf(items, "409.062")->a.y, -5.5L * l);  // the sum of the sectors
+  // sector − S = 359.062; (1963.495 − 359.062) / 1963.495 × 100 = 81.713.
+  const TSkyItem* last = TextOf(items, "(1963.495 - 359.062 ) / 1963.495 * 100 = 81.713%");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->a.y, -9.5L * l);
+}
+
 TEST(SkyMapPositionTable, RowsSortedDirectionsFoldedAndSize) {
   struct Dir {
     double houido, north;

@@ -79,8 +79,8 @@ class SkyCommand : public Command {
     sub_->footer(
         "Settings: Tenku.Syakudo (scale), Tenku.Hankei / Tenku.HankeiB (sky-map radii A / B in paper mm; the "
         "larger is computed), Tenku.Takasa (plane height, metres; --plane sets it here), Common.makita (true "
-        "north).\nA point without a result prints empty cells; \"180°超\": the building is seen over more "
-        "than half the horizon, only AREA applies.");
+        "north).\nA point without a result prints empty cells; \"全周\": the building surrounds the point all "
+        "round, no value applies.");
     return sub_;
   }
 
