@@ -5,7 +5,7 @@
 
 #include "FakeCad.h"
 #include "automation/RunningObjects.h"
-#include "diagrams/hourly/Hourly.h"
+#include "diagrams/hourly/HourlyDrawing.h"
 
 using namespace shado;
 using namespace shado::cad;
