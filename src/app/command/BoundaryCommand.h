@@ -8,7 +8,7 @@
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
-#include "diagrams/boundary/Boundary.h"
+#include "diagrams/boundary/BoundaryDrawing.h"
 #include "engine/Outline.h"
 
 namespace shado::command {

@@ -65,7 +65,7 @@ void TEqualTimeCommand::Button6Click() {
   } restore{form_};
   ui_.SetRunning(true);
 
-  diagrams::TEqualTimeReport report;
+  diagrams::TDiagramReport report;
   report.status = [this](const std::string& text) { form_.SetCaption(form_.Label2, text); };
   report.meshSize = [this](const std::string& text) { form_.SetCaption(form_.Label22, text); };
   report.message = [this](const std::string& text, const std::string& caption) {

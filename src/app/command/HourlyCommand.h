@@ -10,7 +10,7 @@
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
-#include "diagrams/hourly/Hourly.h"
+#include "diagrams/hourly/HourlyDrawing.h"
 
 namespace shado::command {
 

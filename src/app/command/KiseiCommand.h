@@ -14,7 +14,7 @@
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
-#include "diagrams/check/Check.h"
+#include "diagrams/check/CheckDrawing.h"
 #include "diagrams/mesh/ShadowMesh.h"
 #include "engine/Outline.h"
 

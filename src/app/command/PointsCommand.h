@@ -12,7 +12,7 @@
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
-#include "diagrams/points/Points.h"
+#include "diagrams/points/PointsDrawing.h"
 
 namespace shado::command {
 

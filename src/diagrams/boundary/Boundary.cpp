@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "cad/DrawingOutput.h"
 
 namespace shado::diagrams {
 
@@ -83,35 +82,6 @@ TKyoukaiResult MakeKyoukaisen(const TLineList& site, TOutlineWorkspace& ws) {
   if (r.outlines > 1) r.message = kKyoukaiFirstOnlyMessage;
   for (int i = 1; i <= kKyoukaiLines; ++i) r.lines.push_back(Offset(r.outline, i * kKyoukaiStep, r.arcs));
   return r;
-}
-
-int DrawKyoukaisen(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKyoukaiResult& result,
-                   const std::string& layer) {
-  int added = 0;
-  if (!result.lines.empty()) {
-    cad::UndoBracket undo(doc);
-    if (!layer.empty()) cad::AddLayer(app, layer);
-    auto space = doc.ModelSpace();
-    for (const TKyoukaisen& line : result.lines) {
-      cad::GcadVertexList xy;
-      xy.reserve(line.vertices.size() * 2);
-      for (const TLwpEle& v : line.vertices) {
-        xy.push_back(static_cast<double>(v.code10.x));
-        xy.push_back(static_cast<double>(v.code10.y));
-      }
-      auto polyline = space->AddLightWeightPolyline(xy);
-      polyline->SetClosed(true);
-      for (std::size_t i = 0; i < line.vertices.size(); ++i) {
-        if (line.vertices[i].code42 != 0) polyline->SetBulge(static_cast<int>(i), line.vertices[i].code42);
-      }
-      if (!layer.empty()) polyline->SetLayer(layer);
-      polyline->Update();
-      ++added;
-    }
-    undo.End();
-  }
-  if (!result.message.empty()) doc.Utility()->Prompt(result.message);
-  return added;
 }
 
 }  // namespace shado::diagrams

@@ -6,14 +6,13 @@
 // corner joins them. Each line is a closed lightweight polyline whose arcs
 // are given as bulges.
 //
-// The computation takes numbers and gives records; DrawKyoukaisen puts the
-// records into the drawing.
+// The computation takes numbers and gives records and needs no CAD;
+// BoundaryDrawing.h puts the records into the drawing.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "automation/Automation.h"
 #include "engine/Outline.h"
 #include "geometry/Geometry.h"
 
@@ -51,11 +50,5 @@ struct TKyoukaiResult {
 // acquisition converts a selection: curves in chords, thickness extruded).
 // Two segments or fewer give nothing and no message.
 TKyoukaiResult MakeKyoukaisen(const TLineList& site, TOutlineWorkspace& ws);
-
-// Puts the lines into model space on `layer` (made sure of first), in one
-// undo group, and shows the result's message on the command line. Returns
-// the number of polylines added.
-int DrawKyoukaisen(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKyoukaiResult& result,
-                   const std::string& layer);
 
 }  // namespace shado::diagrams

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "cad/DrawingOutput.h"
 #include "diagrams/boundary/Boundary.h"
 #include "diagrams/equaltime/EqualTime.h"
 #include "diagrams/mesh/Contours.h"
@@ -402,36 +401,6 @@ std::string KiseiVerdictText(const TKiseiInputs& in, const TKiseiResult& r) {
   }
   if (r.marginal) text += " 余裕が評価時間未満";
   return text;
-}
-
-int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
-              const TAcadPoint& textAt, double textHeight) {
-  if (!r.computed) return 0;
-  cad::UndoBracket undo(doc);
-  if (!layer.empty()) cad::AddLayer(app, layer);
-  auto space = doc.ModelSpace();
-  int added = 0;
-  for (const std::vector<TAcadPoint>& region : r.regions) {
-    cad::GcadVertexList xy;
-    xy.reserve(region.size() * 2);
-    for (const TAcadPoint& q : region) {
-      xy.push_back(static_cast<double>(q.x));
-      xy.push_back(static_cast<double>(q.y));
-    }
-    auto polyline = space->AddLightWeightPolyline(xy);
-    polyline->SetClosed(true);
-    polyline->SetColor(kKiseiColor);
-    if (!layer.empty()) polyline->SetLayer(layer);
-    ++added;
-  }
-  const cad::GcadPoint at{static_cast<double>(textAt.x), static_cast<double>(textAt.y), static_cast<double>(textAt.z)};
-  auto text = space->AddText(r.verdict, at, textHeight);
-  text->SetScaleFactor(kKiseiWidthFactor);
-  text->SetColor(kKiseiColor);
-  if (!layer.empty()) text->SetLayer(layer);
-  ++added;
-  undo.End();
-  return added;
 }
 
 }  // namespace shado::diagrams

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "automation/Automation.h"
 #include "diagrams/mesh/ShadowMesh.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
@@ -148,11 +147,5 @@ std::string KiseiVerdictText(const TKiseiInputs& in, const TKiseiResult& r);
 
 // The side of a traced outline nearest to a plan point (-1 for none).
 int NearestSide(const TLineList& outline, const TAcadPoint& p);
-
-// Puts the violating regions (closed polylines) and the verdict text at
-// `textAt` on `layer` (made sure of first, red) into model space, in one undo
-// group. Returns the number of entities added.
-int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
-              const TAcadPoint& textAt, double textHeight);
 
 }  // namespace shado::diagrams

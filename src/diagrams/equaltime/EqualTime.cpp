@@ -306,11 +306,6 @@ std::string MeshSizeLabel(double m) {
   return Format1("ﾒｯｼｭｻｲｽﾞ : %.1f", m);
 }
 
-double TToujiHani::MeshSize(int p) const {
-  const double m = std::max(tymax - tymin, txmax - txmin) / p;
-  return std::isfinite(m) ? m : 0;
-}
-
 int TEqualTimeResult::LineCount() const {
   int n = 0;
   for (const TEqualTimeLevel& l : levels) n += static_cast<int>(l.lines.size());
@@ -347,13 +342,12 @@ bool EdgeShadow(const TLineEnt& e, double h, double dirX, double dirY, TEdgeShad
   return true;
 }
 
-TToujiHani GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, double hours, TMeshWorkspace& ws,
+TMeshRange GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, double hours, TMeshWorkspace& ws,
                         TProgress* progress, unsigned threads, bool wholeOutlines) {
   ws.ClearMesh();
   // An empty range unless some coarse cell reaches the duration.
-  TToujiHani empty{0, 0, -1, -1};
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  if (!DayExtents(AryLineEnt, sun, xmin, ymin, xmax, ymax)) return empty;
+  if (!DayExtents(AryLineEnt, sun, xmin, ymin, xmax, ymax)) return kEmptyMeshRange;
   const double x0 = xmin - 0.025 * (xmax - xmin);
   const double y0 = ymin - 0.025 * (ymax - ymin);
   xmax += 0.0244 * (xmax - x0);
@@ -364,60 +358,18 @@ TToujiHani GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, do
   g.m = std::max(xmax - x0, ymax - y0) / kCoarseCells;
   g.x0 = x0;
   g.y0 = y0;
-  if (!(g.m > 0) || !std::isfinite(g.m)) return empty;
+  if (!(g.m > 0) || !std::isfinite(g.m)) return kEmptyMeshRange;
 
   const int n = StepCount(sun, kCoarseStepMinutes);
-  if (n - 1 > kMaxSamples) return empty;
+  if (n - 1 > kMaxSamples) return kEmptyMeshRange;
   const double h = sun.GB_takasa;
   const TCasters casters = GatherCasters(EdgesAbove(AryLineEnt, h), h, wholeOutlines);
-  if (progress) {
-    progress->SetMaximum(n);
-    progress->SetPosition(0);
-  }
-  TSampleRun run;
-  run.p = g.p;
-  run.first = 1;
-  run.last = n - 1;
-  run.threads = threads;
-  // The coarse pass is short: it is not stopped half way.
-  struct PumpOnly : TProgress {
-    TProgress* outer;
-    explicit PumpOnly(TProgress* o) : outer(o) {}
-    void SetPosition(int position) override {
-      if (outer) outer->SetPosition(position);
-    }
-    void ProcessMessages() override {
-      if (outer) outer->ProcessMessages();
-    }
-  } pumpOnly(progress);
-  AccumulateShadows(
-      ws, run,
+  return CoarseRange(
+      ws, g, n, Threshold(hours, kCoarseStepMinutes, sun),
       [&](int k, std::vector<TCellPolygon>& out) {
         SamplePolygons(casters, sun, h, sun.GB_kaisi + k * kCoarseStepMinutes / 60, g, out);
       },
-      &pumpOnly);
-
-  const int t = Threshold(hours, kCoarseStepMinutes, sun);
-  int minCol = g.p - 1, maxCol = 0, minRow = g.p - 1, maxRow = 0;
-  bool any = false;
-  for (int r = 0; r < g.p; ++r) {
-    for (int c = 0; c < g.p; ++c) {
-      if (ws.Count(c, r) < t) continue;
-      any = true;
-      minCol = std::min(minCol, c);
-      maxCol = std::max(maxCol, c);
-      minRow = std::min(minRow, r);
-      maxRow = std::max(maxRow, r);
-    }
-  }
-  if (progress) progress->SetPosition(0);
-  if (!any) return empty;
-  TToujiHani out;
-  out.txmin = x0 + (minCol - 10) * g.m;
-  out.txmax = x0 + (maxCol + 10) * g.m;
-  out.tymin = y0 + (kCoarseCells - maxRow - 11) * g.m;
-  out.tymax = y0 + (kCoarseCells - minRow + 9) * g.m;
-  return out;
+      progress, true, threads);
 }
 
 std::optional<std::string> CheckListBox1Click(TMeshPreviewState& state, int hyoukaIndex,
@@ -428,23 +380,22 @@ std::optional<std::string> CheckListBox1Click(TMeshPreviewState& state, int hyou
   state.GB_toujiidx = first;
   state.GB_hyoukaidx = hyoukaIndex;
   const double hours = first >= 0 ? LevelHours(first) : LevelHours(0);
-  const TToujiHani range = GetToujiHani(AryLineEnt, sun, hours, ws, progress, in.threads, in.wholeOutlines);
+  const TMeshRange range = GetToujiHani(AryLineEnt, sun, hours, ws, progress, in.threads, in.wholeOutlines);
   return MeshSizeLabel(range.MeshSize(in.meshCells));
 }
 
 TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& AryLineEnt,
                                   const TSunSettings& sun, TMeshWorkspace& ws, TProgress* progress,
-                                  const TEqualTimeReport& report) {
+                                  const TDiagramReport& report) {
   TEqualTimeResult result;
   result.h = sun.GB_takasa;
-  const auto now = report.clock ? report.clock : std::function<double()>(SteadySeconds);
   auto status = [&](const std::string& text) {
     result.status = text;
-    if (report.status) report.status(text);
+    report.Status(text);
   };
   auto message = [&](const std::string& text, const std::string& caption) {
     result.messages.push_back({text, caption});
-    if (report.message) report.message(text, caption);
+    report.Message(text, caption);
   };
   auto cancelled = [&] { return progress && progress->IsCancelled(); };
 
@@ -454,71 +405,55 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
     return result;
   }
 
-  // Range: where the shortest checked duration can occur.
-  const int first = FirstChecked(in);
-  const double shortest = in.rangeHours > 0 ? in.rangeHours : first >= 0 ? LevelHours(first) : LevelHours(0);
-  result.range = GetToujiHani(AryLineEnt, sun, shortest, ws, progress, in.threads, in.wholeOutlines);
-  const int p = std::clamp(in.meshCells / 8 * 8, 8, kMeshMax);
-  result.stepMinutes = in.stepSeconds / 60.0;
-  result.mesh.p = p;
-  result.mesh.m = result.range.MeshSize(p);
-  result.mesh.x0 = result.range.txmin;
-  result.mesh.y0 = result.range.tymin;
-  const double started = now();
-  if (!(result.mesh.m > 0) || !(result.stepMinutes > 0)) {
-    result.emptyRange = true;
-    message(kEmptyRangeMessage, "");
-    return result;
-  }
-  const int n = StepCount(sun, result.stepMinutes);
-  if (n - 1 > kMaxSamples) {
-    result.emptyRange = true;
-    message(kTooManySamplesMessage, "");
-    return result;
-  }
-
-  // Sampling.
   const double h = sun.GB_takasa;
-  const TCasters casters = GatherCasters(EdgesAbove(AryLineEnt, h), h, in.wholeOutlines);
-  const TMeshGeometry& g = result.mesh;
-  auto timeOf = [&](int k) { return sun.GB_kaisi + k * result.stepMinutes / 60; };
-  if (progress) {
-    progress->SetMaximum(n);
-    progress->SetPosition(0);
-  }
-  TSampleRun run;
-  run.p = p;
-  run.first = 1;
-  run.last = n - 1;
-  run.threads = in.threads;
-  run.onSample = [&](int k) { status("時刻：" + TimeToHM(timeOf(k))); };
-  const bool sampled = AccumulateShadows(
-      ws, run,
-      [&](int k, std::vector<TCellPolygon>& out) { SamplePolygons(casters, sun, h, timeOf(k), g, out); }, progress);
-  result.samples = std::max(0, n - 1);
-  if (progress) progress->SetPosition(0);
-  status("経過時間：" + ElapsedText(now() - started));
-  if (!sampled) {
-    result.cancelled = true;
-    return result;
-  }
-
-  // Levels, longest first.
-  bool traced = false;
-  if (progress) {
-    progress->SetMaximum(kLevelCount);
-    progress->SetPosition(0);
-  }
   const double window = sun.GB_owari - sun.GB_kaisi;
-  for (int index = kLevelCount - 1; index >= 0; --index) {
-    if (cancelled()) {
-      result.cancelled = true;
-      break;
-    }
-    if (progress) progress->SetPosition(kLevelCount - index);
-    if (!in.levels[index]) continue;
+  result.stepMinutes = in.stepSeconds / 60.0;
+  double started = 0;
+  bool traced = false;
+  TCasters casters;
+  TEqualTimeLevel level;  // the level being traced
 
-    TEqualTimeLevel level;
+  TLevelDiagram d;
+  // Range: where the shortest checked duration can occur.
+  d.range = [&] {
+    const int first = FirstChecked(in);
+    const double shortest = in.rangeHours > 0 ? in.rangeHours : first >= 0 ? LevelHours(first) : LevelHours(0);
+    return GetToujiHani(AryLineEnt, sun, shortest, ws, progress, in.threads, in.wholeOutlines);
+  };
+  d.meshCells = in.meshCells;
+  d.stepMinutes = result.stepMinutes;
+  d.threads = in.threads;
+  d.ready = [&](const TMeshGeometry& g, int n) {
+    started = report.Now();
+    if (!(g.m > 0) || !(result.stepMinutes > 0)) {
+      message(kEmptyRangeMessage, "");
+      return false;
+    }
+    if (n - 1 > kMaxSamples) {
+      message(kTooManySamplesMessage, "");
+      return false;
+    }
+    casters = GatherCasters(EdgesAbove(AryLineEnt, h), h, in.wholeOutlines);
+    return true;
+  };
+  d.paint = [&](double t, const TMeshGeometry& g, std::vector<TCellPolygon>& out) {
+    SamplePolygons(casters, sun, h, t, g, out);
+  };
+  d.sampled = [&](bool complete) {
+    status("経過時間：" + ElapsedText(report.Now() - started));
+    if (complete && progress) {
+      progress->SetMaximum(kLevelCount);
+      progress->SetPosition(0);
+    }
+  };
+  // Levels, longest first.
+  d.levels = kLevelCount;
+  d.beginLevel = [&](int i) {
+    const int index = kLevelCount - 1 - i;
+    if (cancelled()) return kStopLevels;
+    if (progress) progress->SetPosition(kLevelCount - index);
+    if (!in.levels[index]) return kSkipLevel;
+    level = TEqualTimeLevel{};
     level.index = index;
     level.text = LevelText(index);
     level.hours = LevelHours(index);
@@ -526,36 +461,37 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
     level.threshold = Threshold(level.hours, result.stepMinutes, sun);
     status("等時間：" + level.text);
     if (progress) progress->ProcessMessages();
-
-    level.end = TraceLevel(
-        ws, g, level.threshold,
-        [&](std::vector<TAcadPoint>& points) {
-          if (in.smoothing) SmoothContour(points, in.smoothFactor);
-          traced = true;
-          if (cancelled() || points.size() < 2) return;
-          TEqualTimeLine line;
-          line.points = points;
-          const int north = NorthmostPoint(points, sun.GB_kita);
-          line.label = SetAcadPoint(points[north].x, points[north].y, h);
-          level.lines.push_back(std::move(line));
-        },
-        progress);
-    if (level.end == TLevelEnd::Border) message(BorderMessage(level.text, level.hours > window), kBorderCaption);
-    const bool stop = level.end == TLevelEnd::Cancelled;
+    return level.threshold;
+  };
+  d.line = [&](int, std::vector<TAcadPoint>& points) {
+    if (in.smoothing) SmoothContour(points, in.smoothFactor);
+    traced = true;
+    if (cancelled() || points.size() < 2) return;
+    TEqualTimeLine line;
+    line.points = points;
+    const int north = NorthmostPoint(points, sun.GB_kita);
+    line.label = SetAcadPoint(points[north].x, points[north].y, h);
+    level.lines.push_back(std::move(line));
+  };
+  d.endLevel = [&](int, TLevelEnd end) {
+    level.end = end;
+    if (end == TLevelEnd::Border) message(BorderMessage(level.text, level.hours > window), kBorderCaption);
     result.levels.push_back(std::move(level));
-    if (stop) {
-      result.cancelled = true;
-      break;
-    }
-    status("経過時間：" + ElapsedText(now() - started));
-  }
-  if (progress) progress->SetPosition(0);
+    if (end != TLevelEnd::Cancelled) status("経過時間：" + ElapsedText(report.Now() - started));
+  };
 
-  if (!result.cancelled && traced) {
-    status("所要時間 : " + ElapsedText(now() - started));
-    result.meshSize = MeshSizeLabel(g.m);
-    if (report.meshSize) report.meshSize(result.meshSize);
-    result.meshText = Format1("%.1f", g.m) + " mm/mesh";
+  const TLevelRun run = RunLevels(d, sun, ws, progress, report);
+  result.range = run.range;
+  result.mesh = run.mesh;
+  result.samples = run.samples;
+  result.emptyRange = run.emptyRange;
+  result.cancelled = run.cancelled;
+
+  if (!result.emptyRange && !result.cancelled && traced) {
+    status("所要時間 : " + ElapsedText(report.Now() - started));
+    result.meshSize = MeshSizeLabel(result.mesh.m);
+    report.MeshSize(result.meshSize);
+    result.meshText = Format1("%.1f", result.mesh.m) + " mm/mesh";
   }
   return result;
 }

@@ -3,20 +3,22 @@
 // solar-time window, computed on the counter grid (diagrams/mesh).
 //
 // The computation takes plain values and reports through TProgress (progress
-// bar, pending events, stop) and TEqualTimeReport (status texts, message
-// boxes); it touches no CAD. EqualTimeDrawing.h puts its result into the
-// drawing.
+// bar, pending events, stop) and TDiagramReport (status texts, message
+// boxes); it touches no CAD. It runs on the driver of diagrams/mesh
+// (LevelDriver.h), as the wall's equal-time lines do. EqualTimeDrawing.h puts
+// its result into the drawing.
 #pragma once
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "diagrams/mesh/Contours.h"
+#include "diagrams/mesh/LevelDriver.h"
 #include "diagrams/mesh/Sampling.h"
 #include "diagrams/mesh/ShadowMesh.h"
+#include "diagrams/report/DiagramReport.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
 #include "geometry/Geometry.h"
@@ -62,30 +64,12 @@ struct TEqualTimeInputs {
   double rangeHours = 0;
 };
 
-// What the diagram tells its front end while it runs. Every member may be
-// left empty.
-struct TEqualTimeReport {
-  std::function<void(const std::string&)> status;    // the status line of the tab
-  std::function<void(const std::string&)> meshSize;  // the mesh-size line of the tab
-  // A message box: text and caption (empty caption: the application title).
-  std::function<void(const std::string& text, const std::string& caption)> message;
-  // Seconds on a steady clock, for the elapsed times (default: the system's).
-  std::function<double()> clock;
-};
-
-// The range the fine mesh covers, in drawing units.
-struct TToujiHani {
-  double txmin = 0, tymin = 0, txmax = 0, tymax = 0;
-  // Mesh size for p cells per side: max(span) / p; <= 0 for an empty range.
-  double MeshSize(int p) const;
-};
-
 // The coarse pass (480 cells, 2-minute samples): where the shortest duration
 // `hours` can occur, with a margin of about 10 cells. `sun` must have its
 // constants set (SetSunConstants). Uses (and clears) the counter grid. The
-// range is empty (MeshSize <= 0) when no cell reaches the duration or the
+// range is empty (MeshSize 0) when no cell reaches the duration or the
 // building is empty.
-TToujiHani GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, double hours, TMeshWorkspace& ws,
+TMeshRange GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, double hours, TMeshWorkspace& ws,
                         TProgress* progress = nullptr, unsigned threads = 0, bool wholeOutlines = true);
 
 // What the mesh-size preview was last computed for: the first checked
@@ -130,13 +114,13 @@ struct TEqualTimeResult {
   bool noBuilding = false;  // nothing to compute
   bool emptyRange = false;  // no ground reaches the shortest duration: nothing drawn
   bool cancelled = false;   // stopped by the user; the lines traced before stay
-  TToujiHani range;
+  TMeshRange range;
   TMeshGeometry mesh;       // p, m and the origin (txmin, tymin)
   double h = 0;             // measurement-plane height, mm (the labels' z)
   double stepMinutes = 0;
   int samples = 0;          // time samples painted
   std::vector<TEqualTimeLevel> levels;  // the checked levels, longest first
-  std::vector<TEqualTimeMessage> messages;  // as sent to TEqualTimeReport::message
+  std::vector<TEqualTimeMessage> messages;  // as sent to TDiagramReport::message
   // The "12.3 mm/mesh" text at (txmin, tymin), when some line was traced and
   // the run was not stopped.
   std::optional<std::string> meshText;
@@ -150,7 +134,7 @@ struct TEqualTimeResult {
 // taken from it.
 TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& AryLineEnt,
                                   const TSunSettings& sun, TMeshWorkspace& ws, TProgress* progress = nullptr,
-                                  const TEqualTimeReport& report = {});
+                                  const TDiagramReport& report = {});
 
 // The shadow of one edge on the measurement plane h as a polygon in plan
 // (up to four points): the wall standing under the edge, swept along the

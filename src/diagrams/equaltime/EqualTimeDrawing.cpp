@@ -44,7 +44,7 @@ void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& res
 
 TEqualTimeResult DrawToujikan5A(const cad::CadPlatform& platform, const TEqualTimeInputs& in,
                                 const TLineList& AryLineEnt, const TSunSettings& sun, TMeshWorkspace& ws,
-                                TProgress* progress, const TEqualTimeReport& report) {
+                                TProgress* progress, const TDiagramReport& report) {
   TEqualTimeResult result = ComputeEqualTime(in, AryLineEnt, sun, ws, progress, report);
   if (!result.noBuilding && !result.emptyRange) DrawEqualTime(platform, result, in);
   return result;

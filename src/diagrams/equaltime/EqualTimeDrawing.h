@@ -22,6 +22,6 @@ void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& res
 // stop: what was traced stays).
 TEqualTimeResult DrawToujikan5A(const cad::CadPlatform& platform, const TEqualTimeInputs& in,
                                 const TLineList& AryLineEnt, const TSunSettings& sun, TMeshWorkspace& ws,
-                                TProgress* progress = nullptr, const TEqualTimeReport& report = {});
+                                TProgress* progress = nullptr, const TDiagramReport& report = {});
 
 }  // namespace shado::diagrams

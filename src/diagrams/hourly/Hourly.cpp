@@ -11,11 +11,10 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/TimeText.h"
-#include "cad/DrawingOutput.h"
-#include "automation/RunningObjects.h"
 
 namespace shado::diagrams {
 
@@ -34,24 +33,20 @@ int StepCount(double first, double last, double step) {
 
 // One time's outlines, traced ahead of their drawing.
 struct TTimeOutlines {
-  struct TPolygon {
-    cad::GcadVertexList vertices;
-    TAcadPoint north;
-  };
-  std::vector<TPolygon> polygons;
+  std::vector<THourlyOutline> polygons;  // label z still 0
   TOutlineResult result;
 };
 
 // The outlines of the times of one diagram, traced by this thread and by
 // helper threads side by side; the times are independent of each other. The
-// drawing stays on this thread and in the order of the times: Get(k) hands
-// over time k, tracing further times itself while a helper is still at k, and
+// times are handed over on this thread and in their order: Get(k) hands over
+// time k, tracing further times itself while a helper is still at k, and
 // keeps the front end's events going while it has to wait.
 class TTimePipeline {
  public:
   TTimePipeline(const TLineList& building, const std::vector<long double>& angles,
                 const std::vector<double>& ratios, double h, long double northAngle, TOutlineWorkspace& ws,
-                TCommandUi& ui)
+                TProgress& ui)
       : building_(building), angles_(angles), ratios_(ratios), h_(h), north_(northAngle), ws_(ws), ui_(ui),
         results_(angles.size()), ready_(angles.size(), 0), stopFlag_(stop_) {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -123,13 +118,10 @@ class TTimePipeline {
   void Trace(std::size_t k, TOutlineWorkspace& ws, TProgress* progress) {
     TTimeOutlines out;
     out.result = ShadowOutlines(ws, building_, angles_[k], ratios_[k], h_, [&](const TOutlineWorkspace& w) {
-      TTimeOutlines::TPolygon polygon;
-      polygon.vertices.reserve(w.AryShadoLine.size() * 2);
-      for (const TLineEnt& side : w.AryShadoLine) {
-        polygon.vertices.push_back(static_cast<double>(side.st.x));
-        polygon.vertices.push_back(static_cast<double>(side.st.y));
-      }
-      polygon.north = NorthmostVertex(w, north_);
+      THourlyOutline polygon;
+      polygon.points.reserve(w.AryShadoLine.size());
+      for (const TLineEnt& side : w.AryShadoLine) polygon.points.push_back(SetAcadPoint(side.st.x, side.st.y, 0));
+      polygon.label = NorthmostVertex(w, north_);
       out.polygons.push_back(std::move(polygon));
     }, progress);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -144,7 +136,7 @@ class TTimePipeline {
   const double h_;
   const long double north_;
   TOutlineWorkspace& ws_;
-  TCommandUi& ui_;
+  TProgress& ui_;
   std::vector<TTimeOutlines> results_;
   std::vector<char> ready_;
   std::atomic<std::size_t> next_{0};
@@ -166,96 +158,76 @@ std::string HourlyLabel(double t, double azimuth, bool timeOnly) {
   return label + " " + deg + "%%d";
 }
 
-void DrawShadoLine(THourlyContext& ctx, const THourlyInputs& in, bool AnimeFlag) {
-  TCommandUi& ui = ctx.ui;
-  // However the command ends, the starting buttons come back and the
-  // progress bar is cleared.
-  struct Restore {
-    TCommandUi& ui;
-    ~Restore() {
-      ui.SetRunning(false);
-      ui.SetPosition(0);
-    }
-  } restore{ui};
-
-  if (ctx.AryLineEnt.empty() || !ctx.cad.IsCadRunning()) return;
-
-  auto app = cad::ConnectCad(ctx.platform.objects);
-  auto doc = app->ActiveDocument();
-  auto space = doc->ModelSpace();
-  cad::UndoBracket undo(*doc);  // ended (and regenerated) even when an error ends the command
-  ctx.platform.windows.SetForegroundWindow(app->MainWindow());
-  cad::LoadLinetype(*app, cad::kDashedLinetype, cad::kLinetypeFile);
-  cad::AddLayer(*app, in.Layer);
-
-  ui.SetRunning(true);
-
-  const TSunSettings& sun = ctx.sun;
+THourlyResult ComputeHourly(const THourlyInputs& in, const TLineList& AryLineEnt, const TSunSettings& sun,
+                            TOutlineWorkspace& ws, TProgress* progress, const THourlyTimeSink& sink,
+                            const TDiagramReport& report) {
+  TProgress none;
+  TProgress& ui = progress ? *progress : none;
+  THourlyResult result;
   const double first = sun.GB_kaisi;
   const double last = sun.GB_owari;
   const double step = in.Step;
   const double h = sun.GB_takasa;
+  result.h = h;
 
   if (!(step > 0)) {
-    ui.ShowMessage(kBadStepMessage);
-  } else if (first > last) {
-    ui.ShowMessage(kBadWindowMessage);
-  } else {
-    const int steps = StepCount(first, last, step);
-    ui.SetMaximum(steps);
-    ui.SetPosition(0);
-
-    // The times, their sun and shadow directions, worked out first.
-    std::vector<double> times, azimuths, ratios;
-    std::vector<long double> angles;
-    for (double t = first; t <= last; t += step) {
-      double azimuth = 0, ratio = 1;
-      GetTaiyouIti(sun, t, azimuth, ratio);
-      times.push_back(t);
-      azimuths.push_back(azimuth);
-      ratios.push_back(ratio);
-      angles.push_back(ShadowAngle(sun, azimuth));
-    }
-    TTimePipeline pipeline(ctx.AryLineEnt, angles, ratios, h, sun.GB_kita * kDegToRad, ctx.ws, ui);
-
-    for (std::size_t k = 0; k < times.size(); ++k) {
-      const double t = times[k];
-      ui.Advance();
-      if (ui.IsCancelled()) {
-        ctx.ws.AryShadoLine.clear();
-        break;
-      }
-      ui.ProcessMessages();
-      const TTimeOutlines& traced = pipeline.Get(k);
-      // A stop asked for while this time was traced leaves it undrawn.
-      if (traced.result.cancelled || ui.IsCancelled()) continue;
-
-      for (const TTimeOutlines::TPolygon& polygon : traced.polygons) {
-        auto outline = space->AddLightWeightPolyline(polygon.vertices);
-        outline->SetClosed(true);
-        outline->SetLayer(in.Layer);
-        if (t - std::trunc(t) > 0) outline->SetLinetype(cad::kDashedLinetype);
-
-        const cad::GcadPoint at{static_cast<double>(polygon.north.x), static_cast<double>(polygon.north.y), h};
-        auto label = space->AddText(HourlyLabel(t, azimuths[k], in.TimeOnly), at, in.TextHeight);
-        label->SetScaleFactor(kLabelWidthFactor);
-        label->SetLayer(in.Layer);
-
-        if (AnimeFlag) {
-          doc->Regen();
-          ui.ProcessMessages();
-          ui.AnimationFrame(t);
-          ctx.platform.clock.Sleep(kAnimationPauseMs);
-          outline->Delete();
-          label->Delete();
-        }
-      }
-      const TOutlineResult& r = traced.result;
-      if (r.traceFailed && r.rinkakuLeft > 3) ui.ShowMessage(TimeToHMS(t) + kTraceFailedMessage);
-    }
-    ui.SetPosition(steps);
+    result.badStep = true;
+    report.Message(kBadStepMessage);
+    return result;
   }
-  undo.End();
+  if (first > last) {
+    result.badWindow = true;
+    report.Message(kBadWindowMessage);
+    return result;
+  }
+  const int steps = StepCount(first, last, step);
+  result.steps = steps;
+  ui.SetMaximum(steps);
+  ui.SetPosition(0);
+
+  // The times, their sun and shadow directions, worked out first.
+  std::vector<double> times, azimuths, ratios;
+  std::vector<long double> angles;
+  for (double t = first; t <= last; t += step) {
+    double azimuth = 0, ratio = 1;
+    GetTaiyouIti(sun, t, azimuth, ratio);
+    times.push_back(t);
+    azimuths.push_back(azimuth);
+    ratios.push_back(ratio);
+    angles.push_back(ShadowAngle(sun, azimuth));
+  }
+  TTimePipeline pipeline(AryLineEnt, angles, ratios, h, sun.GB_kita * kDegToRad, ws, ui);
+
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    const double t = times[k];
+    ui.Advance();
+    if (ui.IsCancelled()) {
+      ws.AryShadoLine.clear();
+      result.cancelled = true;
+      break;
+    }
+    ui.ProcessMessages();
+    TTimeOutlines& traced = pipeline.Get(k);
+    // A stop asked for while this time was traced leaves it out.
+    if (traced.result.cancelled || ui.IsCancelled()) {
+      result.cancelled = true;
+      continue;
+    }
+    THourlyTime time;
+    time.t = t;
+    time.azimuth = azimuths[k];
+    time.label = HourlyLabel(t, azimuths[k], in.TimeOnly);
+    time.dashed = t - std::trunc(t) > 0;
+    time.outlines = std::move(traced.polygons);
+    for (THourlyOutline& outline : time.outlines) outline.label.z = h;
+    const TOutlineResult& r = traced.result;
+    time.traceFailed = r.traceFailed && r.rinkakuLeft > 3;
+    if (sink) sink(time);
+    if (time.traceFailed) report.Message(TimeToHMS(t) + kTraceFailedMessage);
+    result.times.push_back(std::move(time));
+  }
+  ui.SetPosition(steps);
+  return result;
 }
 
 }  // namespace shado::diagrams

@@ -1,18 +1,20 @@
 // The hourly shadow diagram: for each solar time of the window, the outline
-// of the building's shadow on the measurement plane, drawn into the drawing's
-// model space with its time label, all in one undo group. In animation mode
-// each time's outlines are shown briefly and removed again.
+// of the building's shadow on the measurement plane with its time label.
 //
-// The diagram knows nothing of the window it is started from: it takes typed
-// inputs, shows progress and messages through TCommandUi, and reaches the CAD
-// through the platform and the window control passed in.
+// The computation (ComputeHourly) takes plain values and gives plain records:
+// per time its outlines, their label points and the label text. It needs no
+// CAD; progress and stop go through TProgress, messages through
+// TDiagramReport. The times are traced on helper threads side by side, and
+// handed over in time order on the calling thread, each as soon as it is
+// ready, so a drawing can follow the tracing time by time (HourlyDrawing.h
+// puts them into the CAD, also as an animation).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "cad/Platform.h"
-#include "cad/WindowControl.h"
-#include "diagrams/common/CommandUi.h"
+#include "diagrams/report/DiagramReport.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
 #include "geometry/Geometry.h"
@@ -35,23 +37,47 @@ struct THourlyInputs {
   bool TimeOnly = true;                 // label with the time only (else with the azimuth too)
 };
 
-// The CAD and the working memory the diagram runs with.
-struct THourlyContext {
-  const cad::CadPlatform& platform;
-  cad::CadWindowControl& cad;
-  TCommandUi& ui;
-  const TSunSettings& sun;      // the sun constants of the window's settings
-  const TLineList& AryLineEnt;  // the building model
-  TOutlineWorkspace& ws;
-};
-
 // The label of time t: "08:00", or "08:00 -53.33%%d" with the azimuth
 // (radians) when not time only.
 std::string HourlyLabel(double t, double azimuth, bool timeOnly);
 
-// Draws the diagram (AnimeFlag: as an animation). Does nothing without a
-// building or a running CAD. After an error the buttons are restored and the
-// undo group ended before the error goes on.
-void DrawShadoLine(THourlyContext& ctx, const THourlyInputs& in, bool AnimeFlag);
+// One closed shadow outline of a time.
+struct THourlyOutline {
+  std::vector<TAcadPoint> points;  // the polygon's vertices in plan (closed: the last joins the first)
+  TAcadPoint label;                // label insertion: the vertex farthest toward true north, z = h
+};
+
+// The outlines of one time.
+struct THourlyTime {
+  double t = 0;          // solar time, decimal hours
+  double azimuth = 0;    // the sun's, radians
+  std::string label;     // the text of every outline's label
+  bool dashed = false;   // not a whole hour: the outlines are dashed
+  std::vector<THourlyOutline> outlines;
+  // The trace lost its way with segments left over: the outlines may be
+  // incomplete, and the message TimeToHMS(t) + kTraceFailedMessage was sent.
+  bool traceFailed = false;
+};
+
+struct THourlyResult {
+  bool badStep = false;    // the step is not above 0: nothing computed (kBadStepMessage sent)
+  bool badWindow = false;  // the window starts after it ends: nothing computed (kBadWindowMessage sent)
+  bool cancelled = false;  // stopped by the user; the times handed over before stay
+  int steps = 0;           // the time steps the progress bar counted
+  double h = 0;            // measurement-plane height (the labels' z)
+  std::vector<THourlyTime> times;  // the times traced, in order (a time stopped half way is left out)
+};
+
+// Receives each traced time, in order, on the thread that runs ComputeHourly.
+using THourlyTimeSink = std::function<void(const THourlyTime&)>;
+
+// The diagram of the building for the window and plane of `sun` (its
+// constants set) at in.Step: each time's outlines, handed to `sink` (when
+// given) as they are ready and gathered in the result. The progress bar
+// counts the times; a stop is seen before each time and while a time is
+// traced (that time is then left out). Messages go to report.message.
+THourlyResult ComputeHourly(const THourlyInputs& in, const TLineList& AryLineEnt, const TSunSettings& sun,
+                            TOutlineWorkspace& ws, TProgress* progress = nullptr, const THourlyTimeSink& sink = {},
+                            const TDiagramReport& report = {});
 
 }  // namespace shado::diagrams

@@ -5,7 +5,8 @@
 // Everything here works on plain values: the grid rows as texts, the points
 // picked or selected, the candidate name texts, the sun settings and the
 // building model. The window, the CAD link and the command line reach it
-// through these functions; DrawNiniText alone talks to the CAD.
+// through these functions; none needs a CAD. PointsDrawing.h draws the
+// result table (DrawNiniText).
 #pragma once
 
 #include <array>
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "cad/Platform.h"
-#include "cad/WindowControl.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
 #include "geometry/Geometry.h"
@@ -269,12 +268,15 @@ struct TPointsTableInputs {
   std::string layer = kPointsLayer;
 };
 
-// DrawNiniText: the table as a numbered "SHADO_" block the user places
-// (exploded and purged after placing), in one undo group; the texts on
-// `layer`, which is made sure of. Rows without a name get their number as
-// name first. Returns the block's name; empty, doing nothing, when no CAD
-// runs.
-std::string DrawNiniText(const cad::CadPlatform& platform, cad::CadWindowControl& cad,
-                         TPointRows& rows, const TPointsTableInputs& in);
+// One line of the drawn table: its text and its baseline y in the block
+// (the heading at 0, row r at -2 r times the text height).
+struct TPointsTableLine {
+  std::string text;
+  double y = 0;
+};
+
+// The table of the rows as DrawNiniText writes it: the rows' lines (a row
+// without a name named by its number, counted from 1), then the heading.
+std::vector<TPointsTableLine> NiniTable(const TPointRows& rows, const TPointsTableInputs& in);
 
 }  // namespace shado::diagrams

@@ -1,6 +1,4 @@
-// The result table of the specific points, drawn as a block the user places.
-#include "cad/DrawingOutput.h"
-#include "automation/RunningObjects.h"
+// The result table of the specific points: its lines.
 #include "diagrams/points/Points.h"
 
 namespace shado::diagrams {
@@ -23,35 +21,18 @@ std::string NiniHeading(const std::string& planeHeightText, std::int32_t stepInd
   return heading;
 }
 
-std::string DrawNiniText(const cad::CadPlatform& platform, cad::CadWindowControl& cad, TPointRows& rows,
-                         const TPointsTableInputs& in) {
-  if (!cad.IsCadRunning()) return {};
-  cad.SendCadCommand(cad::kCancel);
-  platform.clock.Sleep(100);
-  auto app = cad::ConnectCad(platform.objects);
-  platform.windows.SetForegroundWindow(app->MainWindow());
-  auto doc = app->ActiveDocument();
-  cad::AddLayer(*app, in.layer);
-  cad::UndoBracket undo(*doc);  // ended even when an error ends the command
-  auto block = cad::AddNumberedBlock(*doc, cad::kShadowBlockPrefix);
+std::vector<TPointsTableLine> NiniTable(const TPointRows& rows, const TPointsTableInputs& in) {
   const double H = in.textHeight;
-
-  auto add = [&](const std::string& text, double y) {
-    auto t = block->AddText(text, {0, y, 0}, H);
-    t->SetScaleFactor(kTableWidthFactor);
-    t->SetLayer(in.layer);
-  };
+  std::vector<TPointsTableLine> lines;
+  lines.reserve(rows.size() + 1);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const int r = static_cast<int>(i) + 1;
-    if (rows[i][kColName].empty()) rows[i][kColName] = std::to_string(r);
-    add(NiniTableLine(rows[i]), -2 * H * r);
+    TPointRow row = rows[i];
+    if (row[kColName].empty()) row[kColName] = std::to_string(r);
+    lines.push_back({NiniTableLine(row), -2 * H * r});
   }
-  add(NiniHeading(in.planeHeightText, in.stepIndex), 0);
-
-  const std::string name = block->Name();
-  cad::InsertNewBlock(platform, *app, *doc, *block, "0.0", false);
-  undo.End();
-  return name;
+  lines.push_back({NiniHeading(in.planeHeightText, in.stepIndex), 0});
+  return lines;
 }
 
 }  // namespace shado::diagrams

@@ -8,12 +8,13 @@
 // their results into a block.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "diagrams/mesh/Contours.h"
+#include "diagrams/mesh/LevelDriver.h"
 #include "diagrams/mesh/ShadowMesh.h"
+#include "diagrams/report/DiagramReport.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
 #include "geometry/Geometry.h"
@@ -114,25 +115,13 @@ TWallShadowResult ComputeKabeLine(const TWallInputs& in, const TLineList& AryLin
 
 // --- Equal-time lines on the wall --------------------------------------
 
-struct TWallReport {
-  std::function<void(const std::string&)> status;    // Label26
-  std::function<void(const std::string&)> meshSize;  // Label24
-  std::function<void(const std::string& text, const std::string& caption)> message;
-  std::function<double()> clock;
-};
-
-struct TKabeHani {
-  double txmin = 0, tymin = 0, txmax = 0, tymax = 0;
-  double MeshSize(int p) const;
-};
-
 // Extent in wall coordinates of the wall images of the hourly instants
 // (starting from the wall's lower-left corner).
 void GetKabeHani(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TSunSettings& sun, double& xmin,
                  double& ymin, double& xmax, double& ymax);
 // The range of the fine mesh: where the wall is shaded for an hour in the
-// coarse pass, with a margin. Empty (MeshSize <= 0) when nowhere.
-TKabeHani GetKabeToujiHani(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TSunSettings& sun,
+// coarse pass, with a margin. Empty (MeshSize 0) when nowhere.
+TMeshRange GetKabeToujiHani(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TSunSettings& sun,
                            TMeshWorkspace& ws, TProgress* progress = nullptr, unsigned threads = 0);
 // The wall images of the edges at instant t in the cell coordinates of g
 // (an edge counts when the sun ray from one of its ends reaches the wall line
@@ -155,7 +144,7 @@ struct TWallLevel {
 };
 
 struct TWallToujiResult {
-  TKabeHani range;
+  TMeshRange range;
   TMeshGeometry mesh;
   bool emptyRange = false;
   bool cancelled = false;
@@ -167,9 +156,12 @@ struct TWallToujiResult {
 std::string WallLevelText(int w);   // w = 0 .. 7: "8.0Hr" .. "1.0Hr"
 int WallLevelColor(int w);
 
-// The equal-time lines of the wall: 8, 7, ... 1 hours.
+// The equal-time lines of the wall: 8, 7, ... 1 hours, on the driver of
+// diagrams/mesh (LevelDriver.h) as the ground's equal-time lines. The status
+// goes to report.status (Label26), the mesh size to report.meshSize
+// (Label24).
 TWallToujiResult ComputeKabeTouji(const TWallInputs& in, const TLineList& AryLineEnt, const TLineEnt& KabeEnt,
                                   const TSunSettings& sun, TMeshWorkspace& ws, TProgress* progress = nullptr,
-                                  const TWallReport& report = {});
+                                  const TDiagramReport& report = {});
 
 }  // namespace shado::diagrams

@@ -67,7 +67,7 @@ bool DrawKabeTouji(TWallContext& ctx, const TWallInputs& in, TWallToujiResult* o
   if (ctx.AryLineEnt.empty()) return false;
   cad::LoadLinetype(ctx.app, cad::kDashedLinetype, cad::kLinetypeFile);
   cad::AddLayer(ctx.app, in.toujiLayer);
-  TWallReport report;
+  TDiagramReport report;
   report.status = [&](const std::string& s) { ctx.ui.SetStatus(1, s); };
   report.meshSize = [&](const std::string& s) { ctx.ui.SetStatus(0, s); };
   report.message = [&](const std::string& text, const std::string&) { ctx.ui.ShowMessage(text); };

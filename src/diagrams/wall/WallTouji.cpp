@@ -60,11 +60,6 @@ bool EdgeImage(const TLineEnt& e, const TWallFrame& w, long double SA, double ra
 std::string WallLevelText(int w) { return Format1("%.1fHr", kWallLevelCount - w); }
 int WallLevelColor(int w) { return kColors[w]; }
 
-double TKabeHani::MeshSize(int p) const {
-  const double m = std::max(tymax - tymin, txmax - txmin) / p;
-  return std::isfinite(m) && m > 0 ? m : 0;
-}
-
 bool TWallToujiResult::Drawn() const {
   for (const TWallLevel& l : levels)
     if (!l.lines.empty()) return true;
@@ -113,11 +108,10 @@ bool DrawKabeBitmap(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const 
   return any;
 }
 
-TKabeHani GetKabeToujiHani(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TSunSettings& sun,
-                           TMeshWorkspace& ws, TProgress* progress, unsigned threads) {
+TMeshRange GetKabeToujiHani(const TLineList& AryLineEnt, const TLineEnt& KabeEnt, const TSunSettings& sun,
+                            TMeshWorkspace& ws, TProgress* progress, unsigned threads) {
   ws.ClearMesh();
-  const TKabeHani empty{0, 0, -1, -1};
-  if (AryLineEnt.empty()) return empty;
+  if (AryLineEnt.empty()) return kEmptyMeshRange;
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   GetKabeHani(AryLineEnt, KabeEnt, sun, xmin, ymin, xmax, ymax);
   const double dx = xmax - xmin, dy = ymax - ymin;
@@ -128,149 +122,95 @@ TKabeHani GetKabeToujiHani(const TLineList& AryLineEnt, const TLineEnt& KabeEnt,
   g.m = std::max(xmax - xmin, ymax - ymin) / kCoarseCells;
   g.x0 = xmin;
   g.y0 = ymin;
-  if (!(g.m > 0) || !std::isfinite(g.m)) return empty;
+  if (!(g.m > 0) || !std::isfinite(g.m)) return kEmptyMeshRange;
   const int n = StepCount(sun, kCoarseStepMinutes);
-  if (n - 1 > kMaxSamples || n < 2) return empty;
-
-  TSampleRun run;
-  run.p = g.p;
-  run.first = 1;
-  run.last = n - 1;
-  run.threads = threads;
-  // The coarse pass is short: it is not stopped half way.
-  struct PumpOnly : TProgress {
-    TProgress* outer;
-    explicit PumpOnly(TProgress* o) : outer(o) {}
-    void ProcessMessages() override {
-      if (outer) outer->ProcessMessages();
-    }
-  } pumpOnly(progress);
-  AccumulateShadows(
-      ws, run,
+  if (n - 1 > kMaxSamples || n < 2) return kEmptyMeshRange;
+  const int threshold = static_cast<int>(60 / kCoarseStepMinutes);  // one hour
+  return CoarseRange(
+      ws, g, n, threshold,
       [&](int k, std::vector<TCellPolygon>& out) {
         DrawKabeBitmap(AryLineEnt, KabeEnt, sun, sun.GB_kaisi + k * kCoarseStepMinutes / 60, g, out);
       },
-      &pumpOnly);
-
-  const int threshold = static_cast<int>(60 / kCoarseStepMinutes);  // one hour
-  int minCol = g.p, maxCol = -1, minRow = g.p, maxRow = -1;
-  for (int r = 0; r < g.p; ++r) {
-    for (int c = 0; c < g.p; ++c) {
-      if (ws.Count(c, r) < threshold) continue;
-      minCol = std::min(minCol, c), maxCol = std::max(maxCol, c);
-      minRow = std::min(minRow, r), maxRow = std::max(maxRow, r);
-    }
-  }
-  if (maxCol < 0) return empty;
-  TKabeHani out;
-  out.txmin = xmin + (minCol - 10) * g.m;
-  out.txmax = xmin + (maxCol + 10) * g.m;
-  out.tymin = ymin + (kCoarseCells - maxRow - 11) * g.m;
-  out.tymax = ymin + (kCoarseCells - minRow + 9) * g.m;
-  return out;
+      progress, false, threads);
 }
 
 TWallToujiResult ComputeKabeTouji(const TWallInputs& in, const TLineList& AryLineEnt, const TLineEnt& KabeEnt,
                                   const TSunSettings& sun, TMeshWorkspace& ws, TProgress* progress,
-                                  const TWallReport& report) {
+                                  const TDiagramReport& report) {
   TWallToujiResult result;
-  const auto now = report.clock ? report.clock : std::function<double()>(SteadySeconds);
-  auto status = [&](const std::string& text) {
-    if (report.status) report.status(text);
-  };
-  auto meshSize = [&](const std::string& text) {
-    if (report.meshSize) report.meshSize(text);
-  };
   auto cancelled = [&] { return progress && progress->IsCancelled(); };
-  const double started = now();
+  const double started = report.Now();
   const double L = WallLength(KabeEnt), B = WallHeight(KabeEnt);
-
-  result.range = GetKabeToujiHani(AryLineEnt, KabeEnt, sun, ws, progress, in.threads);
-  const int p = std::clamp(in.meshCells / 8 * 8, 8, kMeshMax);
-  const double stepMinutes = in.stepSeconds / 60.0;
-  TMeshGeometry& g = result.mesh;
-  g.p = p;
-  g.m = result.range.MeshSize(p);
-  g.x0 = result.range.txmin;
-  g.y0 = result.range.tymin;
-  meshSize(Format1("ﾒｯｼｭｻｲｽﾞ :%.1f", g.m));
-  status("");
-  const int n = stepMinutes > 0 ? StepCount(sun, stepMinutes) : 0;
-  if (!(g.m > 0) || n - 1 > kMaxSamples) {
-    result.emptyRange = true;
-    if (report.message) report.message(kKabeToujiFailedMessage, kKabeToujiCaption);
-    return result;
-  }
-
-  // Sampling.
-  auto timeOf = [&](int k) { return sun.GB_kaisi + k * stepMinutes / 60; };
-  if (progress) {
-    progress->SetMaximum(n);
-    progress->SetPosition(0);
-  }
-  TSampleRun run;
-  run.p = p;
-  run.first = 1;
-  run.last = n - 1;
-  run.threads = in.threads;
-  run.onSample = [&](int k) { status("時刻：" + TimeToHM(timeOf(k))); };
-  const bool sampled = AccumulateShadows(
-      ws, run, [&](int k, std::vector<TCellPolygon>& out) { DrawKabeBitmap(AryLineEnt, KabeEnt, sun, timeOf(k), g, out); },
-      progress);
-  result.samples = std::max(0, n - 1);
-  if (progress) progress->SetPosition(0);
-  if (!sampled) {
-    result.cancelled = true;
-    return result;
-  }
-
-  // Levels, longest first.
   const double window = sun.GB_owari - sun.GB_kaisi;
-  for (int w = 0; w < kWallLevelCount; ++w) {
-    TWallLevel level;
+  const double stepMinutes = in.stepSeconds / 60.0;
+  TWallLevel level;  // the level being traced
+
+  TLevelDiagram d;
+  d.range = [&] { return GetKabeToujiHani(AryLineEnt, KabeEnt, sun, ws, progress, in.threads); };
+  d.meshCells = in.meshCells;
+  d.stepMinutes = stepMinutes;
+  d.threads = in.threads;
+  d.ready = [&](const TMeshGeometry& g, int n) {
+    report.MeshSize(Format1("ﾒｯｼｭｻｲｽﾞ :%.1f", g.m));
+    report.Status("");
+    if (!(g.m > 0) || n - 1 > kMaxSamples) {
+      report.Message(kKabeToujiFailedMessage, kKabeToujiCaption);
+      return false;
+    }
+    return true;
+  };
+  d.paint = [&](double t, const TMeshGeometry& g, std::vector<TCellPolygon>& out) {
+    DrawKabeBitmap(AryLineEnt, KabeEnt, sun, t, g, out);
+  };
+  bool sampledAll = false;
+  d.sampled = [&](bool complete) { sampledAll = complete; };
+  // Levels, longest first.
+  d.levels = kWallLevelCount;
+  d.beginLevel = [&](int w) {
+    level = TWallLevel{};
     level.hours = kWallLevelCount - w;
     level.text = WallLevelText(w);
     level.color = WallLevelColor(w);
-    status("時間：" + std::to_string(kWallLevelCount - w) + ".0Hr");
+    report.Status("時間：" + std::to_string(kWallLevelCount - w) + ".0Hr");
     if (progress) progress->ProcessMessages();
-    if (cancelled()) {
-      result.cancelled = true;
-      break;
-    }
+    if (cancelled()) return kStopLevels;
     level.threshold = SampleThreshold(level.hours, stepMinutes, window, in.lowerFullWindow);
-    level.end = TraceLevel(
-        ws, g, level.threshold,
-        [&](std::vector<TAcadPoint>& points) {
-          if (cancelled()) return;
-          SmoothContour(points, in.smoothFactor);
-          if (points.size() < 2) return;
-          TLineList ring;
-          for (std::size_t i = 0; i < points.size(); ++i)
-            ring.push_back(TLineEnt{0, points[i], points[(i + 1) % points.size()]});
-          TWallLevelLine line;
-          line.polylines = ClipToWall(ring, L, B);
-          if (line.polylines.empty()) return;
-          for (std::size_t k = 0; k < line.polylines.size(); ++k) {
-            const TWallPolyline& pl = line.polylines[k];
-            const TAcadPoint& anchor = k == 0 ? pl[pl.size() - 1] : pl[0];
-            const TAcadPoint& other = k == 0 ? pl[pl.size() - 2] : pl[1];
-            const long double angle = Angle2D(anchor, other);
-            line.labels.push_back(
-                {level.text, PolarPoint(anchor, angle + base::kPiL / 4, 0.2L * in.textHeight), static_cast<double>(angle)});
-          }
-          level.lines.push_back(std::move(line));
-        },
-        progress);
-    const bool stop = level.end == TLevelEnd::Cancelled;
-    result.levels.push_back(std::move(level));
-    if (stop) {
-      result.cancelled = true;
-      break;
+    return level.threshold;
+  };
+  d.line = [&](int, std::vector<TAcadPoint>& points) {
+    if (cancelled()) return;
+    SmoothContour(points, in.smoothFactor);
+    if (points.size() < 2) return;
+    TLineList ring;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      ring.push_back(TLineEnt{0, points[i], points[(i + 1) % points.size()]});
+    TWallLevelLine line;
+    line.polylines = ClipToWall(ring, L, B);
+    if (line.polylines.empty()) return;
+    for (std::size_t k = 0; k < line.polylines.size(); ++k) {
+      const TWallPolyline& pl = line.polylines[k];
+      const TAcadPoint& anchor = k == 0 ? pl[pl.size() - 1] : pl[0];
+      const TAcadPoint& other = k == 0 ? pl[pl.size() - 2] : pl[1];
+      const long double angle = Angle2D(anchor, other);
+      line.labels.push_back(
+          {level.text, PolarPoint(anchor, angle + base::kPiL / 4, 0.2L * in.textHeight), static_cast<double>(angle)});
     }
-  }
-  if (progress) progress->SetPosition(0);
-  status("所要時間 : " + ElapsedText(now() - started));
-  meshSize(Format1("ﾒｯｼｭｻｲｽﾞ : %.1f", g.m));
+    level.lines.push_back(std::move(line));
+  };
+  d.endLevel = [&](int, TLevelEnd end) {
+    level.end = end;
+    result.levels.push_back(std::move(level));
+  };
+
+  const TLevelRun run = RunLevels(d, sun, ws, progress, report);
+  result.range = run.range;
+  result.mesh = run.mesh;
+  result.samples = run.samples;
+  result.emptyRange = run.emptyRange;
+  result.cancelled = run.cancelled;
+  if (!sampledAll) return result;  // an empty range, or stopped while sampling
+  report.Status("所要時間 : " + ElapsedText(report.Now() - started));
+  report.MeshSize(Format1("ﾒｯｼｭｻｲｽﾞ : %.1f", result.mesh.m));
   return result;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HostFixture.h"
-#include "diagrams/boundary/Boundary.h"
+#include "diagrams/boundary/BoundaryDrawing.h"
 
 using namespace shado;
 using namespace shado::diagrams;

@@ -217,7 +217,7 @@ TEST(EqualTime, ALevelLongerThanTheWindowDrawsNothingAndSaysNothing) {
 TEST(EqualTime, NothingCheckedSamplesButDrawsNoLineAndNoMeshText) {
   TMeshWorkspace ws;
   std::vector<std::string> statuses;
-  TEqualTimeReport report;
+  TDiagramReport report;
   report.status = [&](const std::string& s) { statuses.push_back(s); };
   const TEqualTimeResult r = ComputeEqualTime(Inputs({}), Box(0, 0, 10000, 10000, 30000), Sun(), ws, nullptr, report);
   EXPECT_EQ(r.samples, 239);
@@ -296,7 +296,7 @@ TEST(EqualTime, ASlopedEdgeCastsTheShadowOfItsPartAboveThePlane) {
 
 TEST(EqualTime, AnEmptyRangeSaysSoAndDrawsNothing) {
   std::vector<std::string> boxes;
-  TEqualTimeReport report;
+  TDiagramReport report;
   report.message = [&](const std::string& text, const std::string&) { boxes.push_back(text); };
   struct Case {
     const char* what;
@@ -330,7 +330,7 @@ TEST(EqualTime, StatusesProgressAndTheMeshText) {
   TMeshWorkspace ws;
   std::vector<std::string> statuses, sizes;
   double clock = 100;
-  TEqualTimeReport report;
+  TDiagramReport report;
   report.status = [&](const std::string& s) { statuses.push_back(s); };
   report.meshSize = [&](const std::string& s) { sizes.push_back(s); };
   report.clock = [&] { return clock += 1; };

@@ -6,7 +6,8 @@
 #include "FakeCad.h"
 #include "automation/RunningObjects.h"
 #include "base/TimeText.h"
-#include "diagrams/hourly/Hourly.h"
+#include "cad/DrawingOutput.h"
+#include "diagrams/hourly/HourlyDrawing.h"
 
 using namespace shado;
 using namespace shado::cad;
@@ -327,3 +328,83 @@ TEST_F(HourlyTest, NothingHappensWithoutACadOrABuilding) {
 }
 
 }  // namespace
+
+// The computation alone, with no CAD: each time handed over once, in order,
+// and its records exactly what the drawing then writes.
+TEST_F(HourlyTest, ComputedRecordsAreWhatTheDrawingWrites) {
+  TLineList building = tower;
+  for (const TLineEnt& e : Box(40000, 0, 46000, 30000, 9000)) building.push_back(e);
+  form.inputs.Step = 0.5;
+  form.inputs.TimeOnly = false;
+  SetSunConstants(form.sun, form.sunTexts);
+
+  TOutlineWorkspace ws;
+  std::vector<double> handed;
+  const THourlyResult r = ComputeHourly(form.inputs, building, form.sun, ws, nullptr,
+                                        [&](const THourlyTime& time) { handed.push_back(time.t); });
+  ASSERT_EQ(r.times.size(), 17u);
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_EQ(r.steps, 17);
+  ASSERT_EQ(handed.size(), r.times.size());
+  for (std::size_t k = 0; k < r.times.size(); ++k) {
+    EXPECT_EQ(handed[k], r.times[k].t);
+    if (k) {
+      EXPECT_GT(r.times[k].t, r.times[k - 1].t);
+    }
+    EXPECT_EQ(r.times[k].dashed, k % 2 == 1);
+    EXPECT_FALSE(r.times[k].outlines.empty());
+  }
+
+  Run(false, building);
+  auto outlines = Live<LwPoly>();
+  auto labels = Live<fake::Text>();
+  std::size_t i = 0;
+  for (const THourlyTime& time : r.times) {
+    for (const THourlyOutline& o : time.outlines) {
+      SCOPED_TRACE(time.label);
+      ASSERT_LT(i, outlines.size());
+      GcadVertexList xy;
+      for (const TAcadPoint& p : o.points) {
+        xy.push_back(static_cast<double>(p.x));
+        xy.push_back(static_cast<double>(p.y));
+      }
+      EXPECT_EQ(outlines[i]->coords, xy);
+      EXPECT_TRUE(outlines[i]->closed);
+      EXPECT_EQ(outlines[i]->linetype, time.dashed ? std::string(kDashedLinetype) : std::string("BYLAYER"));
+      EXPECT_EQ(labels[i]->text, time.label);
+      const GcadPoint at{static_cast<double>(o.label.x), static_cast<double>(o.label.y),
+                         static_cast<double>(o.label.z)};
+      EXPECT_EQ(labels[i]->insertion, at);
+      ++i;
+    }
+  }
+  EXPECT_EQ(i, outlines.size());
+  EXPECT_EQ(labels.size(), outlines.size());
+}
+
+// Inputs the computation refuses: reported through the report record, no
+// time computed.
+TEST_F(HourlyTest, ComputationReportsRefusedInputs) {
+  struct Case {
+    double step, first, last;
+    const char* message;
+  };
+  for (const Case& c : {Case{0, 8, 16, kBadStepMessage}, Case{-1, 8, 16, kBadStepMessage},
+                        Case{1, 16, 8, kBadWindowMessage}}) {
+    SCOPED_TRACE(c.message);
+    form.inputs.Step = c.step;
+    SetSunConstants(form.sun, form.sunTexts);
+    form.sun.GB_kaisi = c.first;
+    form.sun.GB_owari = c.last;
+    std::vector<std::string> messages;
+    TDiagramReport report;
+    report.message = [&](const std::string& text, const std::string&) { messages.push_back(text); };
+    TOutlineWorkspace ws;
+    const THourlyResult r = ComputeHourly(form.inputs, tower, form.sun, ws, nullptr, {}, report);
+    EXPECT_TRUE(r.times.empty());
+    EXPECT_EQ(r.badStep, c.message == std::string(kBadStepMessage));
+    EXPECT_EQ(r.badWindow, c.message == std::string(kBadWindowMessage));
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+  }
+}
+

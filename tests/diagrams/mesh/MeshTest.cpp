@@ -7,6 +7,7 @@
 #include <random>
 
 #include "diagrams/mesh/Contours.h"
+#include "diagrams/mesh/LevelDriver.h"
 #include "diagrams/mesh/ShadowMesh.h"
 
 using namespace shado;
@@ -361,6 +362,77 @@ TEST(NorthmostPoint, FollowsTrueNorthAndTakesTheLaterOnATie) {
     EXPECT_EQ(NorthmostPoint(pts, c.north), c.index);
   }
   EXPECT_EQ(NorthmostPoint({}, 90), -1);
+}
+
+// The driver of the level drawings, with a drawing that paints the same
+// square at every sample: each step calls its hook in order, a skipped level
+// is not traced, a stop ends the levels, and a range the drawing refuses is
+// never sampled.
+TEST(LevelDriver, RunsRangeMeshSamplesLevelsThroughTheHooks) {
+  TSunSettings sun;
+  sun.GB_kaisi = 8;
+  sun.GB_owari = 16;
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse);
+    TMeshWorkspace ws;
+    std::vector<std::string> calls;
+    std::vector<double> times;
+    TLevelDiagram d;
+    d.range = [&] {
+      calls.push_back("range");
+      return TMeshRange{0, 0, 6400, 6400};
+    };
+    d.meshCells = 64;
+    d.stepMinutes = 60;
+    d.threads = 1;
+    d.ready = [&](const TMeshGeometry& g, int steps) {
+      calls.push_back("ready " + std::to_string(g.p) + " " + std::to_string(steps));
+      return !refuse;
+    };
+    d.paint = [&](double t, const TMeshGeometry&, std::vector<TCellPolygon>& out) {
+      times.push_back(t);
+      TCellPolygon square;
+      square.n = 4;
+      const double x[4] = {20, 40, 40, 20}, y[4] = {20, 20, 40, 40};
+      std::copy(x, x + 4, square.X);
+      std::copy(y, y + 4, square.Y);
+      out.push_back(square);
+    };
+    d.sampled = [&](bool complete) { calls.push_back(complete ? "sampled" : "stopped"); };
+    d.levels = 3;
+    d.beginLevel = [&](int i) {
+      calls.push_back("level " + std::to_string(i));
+      return i == 0 ? 7 : i == 1 ? kSkipLevel : kStopLevels;
+    };
+    int outlines = 0;
+    d.line = [&](int i, std::vector<TAcadPoint>& points) {
+      EXPECT_EQ(i, 0);
+      EXPECT_GT(points.size(), 3u);
+      ++outlines;
+    };
+    d.endLevel = [&](int i, TLevelEnd) { calls.push_back("end " + std::to_string(i)); };
+
+    std::vector<std::string> statuses;
+    TDiagramReport report;
+    report.status = [&](const std::string& s) { statuses.push_back(s); };
+    const TLevelRun run = RunLevels(d, sun, ws, nullptr, report);
+    EXPECT_EQ(run.mesh.p, 64);
+    EXPECT_EQ(run.mesh.m, 100);
+    if (refuse) {
+      EXPECT_TRUE(run.emptyRange);
+      EXPECT_EQ(calls, (std::vector<std::string>{"range", "ready 64 8"}));
+      EXPECT_TRUE(times.empty());
+      continue;
+    }
+    EXPECT_FALSE(run.emptyRange);
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_EQ(run.samples, 7);
+    EXPECT_EQ(times, (std::vector<double>{9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(statuses.front(), "時刻：09:00");
+    EXPECT_EQ(calls, (std::vector<std::string>{"range", "ready 64 8", "sampled", "level 0", "end 0", "level 1",
+                                               "level 2"}));
+    EXPECT_EQ(outlines, 1);
+  }
 }
 
 }  // namespace

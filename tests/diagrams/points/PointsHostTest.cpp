@@ -3,7 +3,7 @@
 // undo takes it back; the saved drawing read by an independent reader.
 #include "HostFixture.h"
 #include "cad/DrawingOutput.h"
-#include "diagrams/points/Points.h"
+#include "diagrams/points/PointsDrawing.h"
 #include "host/core/Document.h"
 
 using namespace testing_host;

@@ -495,4 +495,31 @@ TEST(PointsGrid, ReverseAndClipboard) {
             "1\t1\t2\tP1\t00:30'00\"\t\t\t\t\t\t\r\n");
 }
 
+// The table's lines, computed without a CAD: one line per row from the top
+// down (a row without a name named by its number), the heading at 0; the
+// rows themselves are left as they are.
+TEST(PointsTableLines, RowsThenHeadingTwoTextHeightsApart) {
+  TPointRows rows(2);
+  rows[0][kColName] = "A";
+  rows[0][kColDuration] = "01:30'00\"";
+  rows[0][kColIn1] = "10:00";
+  rows[0][kColOut1] = "11:30";
+  rows[1][kColDuration] = "00:00'00\"";
+  TPointsTableInputs in;
+  in.textHeight = 250;
+  in.planeHeightText = "4.0";
+  in.stepIndex = 2;
+  const std::vector<TPointsTableLine> lines = NiniTable(rows, in);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, NiniTableLine(rows[0]));
+  EXPECT_EQ(lines[0].y, -500);
+  TPointRow named = rows[1];
+  named[kColName] = "2";
+  EXPECT_EQ(lines[1].text, NiniTableLine(named));
+  EXPECT_EQ(lines[1].y, -1000);
+  EXPECT_EQ(lines[2].text, NiniHeading("4.0", 2));
+  EXPECT_EQ(lines[2].y, 0);
+  EXPECT_EQ(rows[1][kColName], "");
+}
+
 }  // namespace

@@ -218,7 +218,7 @@ TEST(Wall, NothingWhenTheSunShinesFromTheWallsSide) {
 
   TMeshWorkspace mesh;
   std::vector<std::string> messages;
-  TWallReport report;
+  TDiagramReport report;
   report.message = [&](const std::string& text, const std::string&) { messages.push_back(text); };
   in.meshCells = 320;
   const TWallToujiResult r = ComputeKabeTouji(in, box, wall, Sun(), mesh, nullptr, report);

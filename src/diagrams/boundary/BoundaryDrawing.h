@@ -1,0 +1,18 @@
+// The deemed boundary lines in the drawing: the records of MakeKyoukaisen
+// as closed lightweight polylines with bulges.
+#pragma once
+
+#include <string>
+
+#include "automation/Automation.h"
+#include "diagrams/boundary/Boundary.h"
+
+namespace shado::diagrams {
+
+// Puts the lines into model space on `layer` (made sure of first), in one
+// undo group, and shows the result's message on the command line. Returns
+// the number of polylines added.
+int DrawKyoukaisen(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKyoukaiResult& result,
+                   const std::string& layer);
+
+}  // namespace shado::diagrams

@@ -1,0 +1,37 @@
+#include "diagrams/check/CheckDrawing.h"
+
+#include "cad/DrawingOutput.h"
+
+namespace shado::diagrams {
+
+int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
+              const TAcadPoint& textAt, double textHeight) {
+  if (!r.computed) return 0;
+  cad::UndoBracket undo(doc);
+  if (!layer.empty()) cad::AddLayer(app, layer);
+  auto space = doc.ModelSpace();
+  int added = 0;
+  for (const std::vector<TAcadPoint>& region : r.regions) {
+    cad::GcadVertexList xy;
+    xy.reserve(region.size() * 2);
+    for (const TAcadPoint& q : region) {
+      xy.push_back(static_cast<double>(q.x));
+      xy.push_back(static_cast<double>(q.y));
+    }
+    auto polyline = space->AddLightWeightPolyline(xy);
+    polyline->SetClosed(true);
+    polyline->SetColor(kKiseiColor);
+    if (!layer.empty()) polyline->SetLayer(layer);
+    ++added;
+  }
+  const cad::GcadPoint at{static_cast<double>(textAt.x), static_cast<double>(textAt.y), static_cast<double>(textAt.z)};
+  auto text = space->AddText(r.verdict, at, textHeight);
+  text->SetScaleFactor(kKiseiWidthFactor);
+  text->SetColor(kKiseiColor);
+  if (!layer.empty()) text->SetLayer(layer);
+  ++added;
+  undo.End();
+  return added;
+}
+
+}  // namespace shado::diagrams

@@ -1,0 +1,34 @@
+// The result table of the specific points, drawn as a block the user places.
+#include "diagrams/points/PointsDrawing.h"
+
+#include "automation/RunningObjects.h"
+#include "cad/DrawingOutput.h"
+
+namespace shado::diagrams {
+
+std::string DrawNiniText(const cad::CadPlatform& platform, cad::CadWindowControl& cad, TPointRows& rows,
+                         const TPointsTableInputs& in) {
+  if (!cad.IsCadRunning()) return {};
+  cad.SendCadCommand(cad::kCancel);
+  platform.clock.Sleep(100);
+  auto app = cad::ConnectCad(platform.objects);
+  platform.windows.SetForegroundWindow(app->MainWindow());
+  auto doc = app->ActiveDocument();
+  cad::AddLayer(*app, in.layer);
+  cad::UndoBracket undo(*doc);  // ended even when an error ends the command
+  auto block = cad::AddNumberedBlock(*doc, cad::kShadowBlockPrefix);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i][kColName].empty()) rows[i][kColName] = std::to_string(i + 1);
+  for (const TPointsTableLine& line : NiniTable(rows, in)) {
+    auto t = block->AddText(line.text, {0, line.y, 0}, in.textHeight);
+    t->SetScaleFactor(kTableWidthFactor);
+    t->SetLayer(in.layer);
+  }
+
+  const std::string name = block->Name();
+  cad::InsertNewBlock(platform, *app, *doc, *block, "0.0", false);
+  undo.End();
+  return name;
+}
+
+}  // namespace shado::diagrams
