@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/TimeText.h"
 #include "diagrams/mesh/Sampling.h"
 
 namespace shado::diagrams {
