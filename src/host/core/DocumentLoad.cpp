@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/core/DocumentImpl.h"
+#include "host/core/DxfCheck.h"
 #include "host/core/EntityDefs.h"
 
 namespace shado::host {
@@ -77,27 +78,12 @@ class Parser {
 
   Document::Impl& d_;
   SourceBuffer& sb_;
+  std::unordered_map<std::string_view, std::string> names_;
 
  private:
   static void validate(const RawTag& t) {
-    switch (tagKind(t.code)) {
-      case TagKind::Double: {
-        double v;
-        if (!parseDouble(t.value, v)) bad(t, "a number");
-        break;
-      }
-      case TagKind::Int: {
-        int64_t v;
-        if (!parseInt(t.value, v)) bad(t, "an integer");
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  [[noreturn]] static void bad(const RawTag& t, const char* what) {
-    throw DxfError("group code " + std::to_string(t.code) + " needs " + what + ", found '" + printableText(t.value) + "'",
-                   static_cast<int>(t.line + 1));
+    const char* needs = nullptr;
+    if (!tagValueFits(t.code, t.value, needs)) throw badTagValue(t.code, t.value, needs, t.line);
   }
 
   TagReader rd_;
@@ -146,6 +132,7 @@ std::unique_ptr<Entity> makeEntity(Parser& p) {
   const EntityDef& def = entityDef(type);
   std::unique_ptr<Entity> e = def.make ? def.make() : std::make_unique<RawEntity>(std::string(type));
   FieldReadContext ctx{p.sb_.codec, &p.d_.nextHandle};
+  ctx.names = &p.names_;
   bool in102 = false;
   for (size_t i = 1; i < r.tags.size(); ++i) {
     const RawTag& t = r.tags[i];
@@ -472,6 +459,10 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp) {
   for (auto& b : d.blocks)
     for (auto& e : A::entities(*b)) fix(*e);
   d.handles = anyHandle || d.version >= 1012;
+  size_t count = A::entities(d.model).size();
+  for (auto& b : d.blocks) count += A::entities(*b).size();
+  d.byHandle.reserve(count);
+  d.byId.reserve(count);
   auto give = [&](Entity& e) {
     if (A::handle(e) == 0) A::handle(e) = d.nextHandle++;
     d.index(e);

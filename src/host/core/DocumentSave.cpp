@@ -77,6 +77,16 @@ class Writer {
 
   std::string& out() { return out_; }
   TagWriter& w() { return w_; }
+  // Pieces of the text go to the sink as they fill up (without one, everything stays in out()).
+  void setSink(TextSink* sink) { sink_ = sink; }
+  void maybeFlush() {
+    if (sink_ && out_.size() >= kChunk) flush();
+  }
+  void flush() {
+    if (!sink_ || out_.empty()) return;
+    sink_->write(out_);
+    out_.clear();
+  }
   int version() const { return version_; }
   uint64_t nextHandle() const { return nextHandle_; }
   uint64_t extraHandle() { return nextHandle_++; }
@@ -85,10 +95,19 @@ class Writer {
   void span(const SourceSpan& s, bool finalRecord = false) {
     if (!s.valid()) return;
     if (s.src->codec.charset() == d_.codec().charset() && !(version_ < 1012 && s.src->version >= 1012)) {
-      out_.append(s.src->data, s.begin, s.end - s.begin);
+      std::string_view bytes = std::string_view(s.src->data).substr(s.begin, s.end - s.begin);
+      if (sink_ && bytes.size() >= kChunk / 4) {
+        // Long stretches (a section copied whole) go out without passing through the buffer.
+        flush();
+        sink_->write(bytes);
+      } else {
+        out_.append(bytes);
+      }
       // A record at the very end of a file without a final line end is followed by more here.
-      if (!finalRecord && s.end == s.src->data.size() && !out_.empty() && out_.back() != '\n')
-        out_.append(out_.back() == '\r' || !d_.crlf ? "\n" : "\r\n");
+      const char last = bytes.back();
+      if (!finalRecord && s.end == s.src->data.size() && last != '\n')
+        out_.append(last == '\r' || !d_.crlf ? "\n" : "\r\n");
+      maybeFlush();
       return;
     }
     auto tags = tokenize(s, true);
@@ -256,10 +275,12 @@ class Writer {
   const Document::Impl& d_;
 
  private:
+  static constexpr size_t kChunk = size_t(1) << 20;
   std::string out_;
   TagWriter w_;
   int version_;
   uint64_t nextHandle_;
+  TextSink* sink_ = nullptr;
 };
 
 Slot slot(std::initializer_list<int> codes, const char* anchor, bool want, std::function<void(TagWriter&)> emit) {
@@ -341,6 +362,7 @@ void writeSynthPolyline(Writer& wr, const Entity& e, const std::vector<PolyVerte
 void writeEntity(Writer& wr, const Entity& e);
 
 void writeEntity(Writer& wr, const Entity& e) {
+  wr.maybeFlush();
   const SourceSpan& sp = A::span(A::mut(e));
   const int version = wr.version();
   if (!e.isModified() && sp.valid() && sp.src == wr.d_.src.get()) {
@@ -476,6 +498,7 @@ const char* recordSubclass(std::string_view table) {
 }
 
 void writeTableEntry(Writer& wr, const Table& t, const TableEntry& e) {
+  wr.maybeFlush();
   auto& me = A::mut(e);
   const SourceSpan& sp = A::span(me);
   if (!e.isModified() && sp.valid() && sp.src == wr.d_.src.get()) {
@@ -611,43 +634,12 @@ void sectionTail(Writer& wr, const Section& s) {
 
 }  // namespace
 
-std::string writeDocument(const Document::Impl& d, int precision) {
-  Writer body(d, precision);
-  size_t headerAt = std::string::npos;
-  const Section* headerSec = nullptr;
-  for (const Section& s : d.sections) {
-    if (s.kind == SectionKind::Header) {
-      headerAt = body.out().size();
-      headerSec = &s;
-      continue;
-    }
-    sectionHead(body, s);
-    switch (s.kind) {
-      case SectionKind::Tables:
-        for (auto& t : d.tables) writeTable(body, *t);
-        break;
-      case SectionKind::Blocks:
-        for (auto& b : d.blocks) writeBlock(body, *b);
-        break;
-      case SectionKind::Entities:
-        for (auto& e : A::entities(A::block(d.model))) writeEntity(body, *e);
-        break;
-      default:
-        body.span(s.body);
-        break;
-    }
-    sectionTail(body, s);
-  }
-  if (d.hadEof && d.trailer.valid()) body.span(d.trailer, true);
-  else body.w().tag(0, "EOF");
+namespace {
 
-  if (d.preamble.valid() && d.preamble.src == d.src.get()) body.out().insert(0, d.preamble.src->data, 0, d.preamble.end);
-  if (!headerSec) return std::move(body.out());
-  // The header goes last so that $HANDSEED covers every handle handed out while writing.
-  Writer hwr(d, precision);
-  sectionHead(hwr, *headerSec);
+// Writes the header section; seed is the $HANDSEED when handles were handed out.
+void writeHeader(Writer& hwr, const Document::Impl& d, const Section& headerSec, uint64_t seed) {
+  sectionHead(hwr, headerSec);
   bool seedWritten = false;
-  uint64_t seed = body.nextHandle();
   bool newSeed = d.handles && (d.handlesAllocated || seed != d.nextHandle);
   for (const HeaderVar& v : d.header) {
     if (v.name == "$HANDSEED" && newSeed) {
@@ -668,11 +660,69 @@ std::string writeDocument(const Document::Impl& d, int precision) {
     hwr.w().tag(9, "$HANDSEED");
     hwr.w().handle(5, seed);
   }
-  sectionTail(hwr, *headerSec);
-  std::string& out = body.out();
-  if (d.preamble.valid() && d.preamble.src == d.src.get()) headerAt += d.preamble.end;
-  out.insert(headerAt, hwr.out());
-  return std::move(out);
+  sectionTail(hwr, headerSec);
+}
+
+// One pass in file order, the header written with the given seed; returns the seed the pass
+// ended with (handles handed out to records that had none while they were written).
+uint64_t writePass(const Document::Impl& d, int precision, TextSink& sink, uint64_t seed) {
+  Writer w(d, precision);
+  w.setSink(&sink);
+  if (d.preamble.valid() && d.preamble.src == d.src.get())
+    w.out().append(d.preamble.src->data, 0, d.preamble.end);
+  for (const Section& s : d.sections) {
+    if (s.kind == SectionKind::Header) {
+      writeHeader(w, d, s, seed);
+      continue;
+    }
+    sectionHead(w, s);
+    switch (s.kind) {
+      case SectionKind::Tables:
+        for (auto& t : d.tables) writeTable(w, *t);
+        break;
+      case SectionKind::Blocks:
+        for (auto& b : d.blocks) writeBlock(w, *b);
+        break;
+      case SectionKind::Entities:
+        for (auto& e : A::entities(A::block(d.model))) writeEntity(w, *e);
+        break;
+      default:
+        w.span(s.body);
+        break;
+    }
+    sectionTail(w, s);
+  }
+  if (d.hadEof && d.trailer.valid()) w.span(d.trailer, true);
+  else w.w().tag(0, "EOF");
+  w.flush();
+  return w.nextHandle();
+}
+
+struct StringSink : TextSink {
+  std::string text;
+  void write(std::string_view bytes) override { text.append(bytes); }
+  void restart() override { text.clear(); }
+};
+
+}  // namespace
+
+void writeDocument(const Document::Impl& d, int precision, TextSink& sink) {
+  // The header comes first but its $HANDSEED covers every handle handed out while the records
+  // after it are written: most drawings hand out none; the others are written a second time with
+  // the seed the first pass ended with (the same handles go to the same records).
+  uint64_t seed = writePass(d, precision, sink, d.nextHandle);
+  if (seed == d.nextHandle) return;
+  bool hasHeader = false;
+  for (const Section& s : d.sections) hasHeader = hasHeader || s.kind == SectionKind::Header;
+  if (!hasHeader) return;
+  sink.restart();
+  writePass(d, precision, sink, seed);
+}
+
+std::string writeDocument(const Document::Impl& d, int precision) {
+  StringSink sink;
+  writeDocument(d, precision, sink);
+  return std::move(sink.text);
 }
 
 std::string writeEntityText(const Document::Impl& d, const Entity& e) {

@@ -1,4 +1,5 @@
 #include "host/core/Dxf.h"
+#include "host/core/DxfCheck.h"
 
 
 #include <algorithm>
@@ -134,6 +135,46 @@ bool parseInt(std::string_view text, int64_t& out) {
   return true;
 }
 
+// The common shapes of numbers ("-12", "3.25") are recognised without converting them; anything
+// else goes through the full parse, so that what is accepted is exactly what parseDouble and
+// parseInt accept.
+static bool plainDecimal(std::string_view s, bool integer) {
+  size_t i = 0, n = s.size();
+  if (n == 0 || n > 64) return false;
+  if (s[0] == '-') ++i;
+  size_t digits = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (digits == 0) return false;
+  if (i == n) return integer ? digits <= 18 : true;
+  if (integer || s[i] != '.') return false;
+  ++i;
+  size_t frac = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++frac;
+  return frac > 0 && i == n;
+}
+
+bool tagValueFits(int code, std::string_view value, const char*& needs) {
+  switch (tagKind(code)) {
+    case TagKind::Double: {
+      double v;
+      needs = "a number";
+      return plainDecimal(value, false) || parseDouble(value, v);
+    }
+    case TagKind::Int: {
+      int64_t v;
+      needs = "an integer";
+      return plainDecimal(value, true) || parseInt(value, v);
+    }
+    default:
+      return true;
+  }
+}
+
+DxfError badTagValue(int code, std::string_view value, const char* needs, uint32_t codeLine) {
+  return DxfError("group code " + std::to_string(code) + " needs " + needs + ", found '" + printableText(value) + "'",
+                  static_cast<int>(codeLine + 1));
+}
+
 bool parseHandle(std::string_view text, uint64_t& out) {
   text = trimBlanks(text);
   if (text.empty() || text.size() > 16) return false;
@@ -175,6 +216,33 @@ bool TagReader::readRaw(RawTag& t) {
   const char* base = buf_.data();
   const char* nl = static_cast<const char*>(std::memchr(base + p, '\n', n - p));
   size_t codeEnd = nl ? static_cast<size_t>(nl - base) : n;
+  // The usual code line: blanks, then digits, then the line end.
+  {
+    size_t q = p;
+    while (q < codeEnd && base[q] == ' ') ++q;
+    size_t end = codeEnd > q && base[codeEnd - 1] == '\r' ? codeEnd - 1 : codeEnd;
+    if (q < end && end - q <= 4) {
+      int code = 0;
+      size_t k = q;
+      while (k < end && base[k] >= '0' && base[k] <= '9') code = code * 10 + (base[k++] - '0');
+      if (k == end && code <= 1071 && nl) {
+        size_t vStart = codeEnd + 1;
+        if (vStart < n) {
+          const char* nl2 = static_cast<const char*>(std::memchr(base + vStart, '\n', n - vStart));
+          size_t vEnd = nl2 ? static_cast<size_t>(nl2 - base) : n;
+          size_t valEnd = vEnd;
+          if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
+          t.code = code;
+          t.line = line_;
+          t.offset = p;
+          t.value = buf_.substr(vStart, valEnd - vStart);
+          pos_ = nl2 ? vEnd + 1 : n;
+          line_ += 2;
+          return true;
+        }
+      }
+    }
+  }
   std::string_view codeText = trimBlanks(buf_.substr(p, codeEnd - p));
   if (codeText.empty()) {
     // Only trailing whitespace left: a normal end of the buffer.

@@ -79,10 +79,14 @@ FieldDef integer(int code, const char* anchor, G g, W want = kAlways) {
   return f;
 }
 
+// A text group; names (layer, linetype, style, block) are decoded once per drawing.
 template <class T, class G, class W = decltype(kAlways)>
 FieldDef text(int code, const char* anchor, G g, W want = kAlways) {
   FieldDef f = field({code}, anchor);
-  f.read = [g](Entity& e, const RawTag& t, FieldReadContext& c) { g(as<T>(e)) = c.decode(t.value); };
+  if (code == 1)
+    f.read = [g](Entity& e, const RawTag& t, FieldReadContext& c) { g(as<T>(e)) = c.decode(t.value); };
+  else
+    f.read = [g](Entity& e, const RawTag& t, FieldReadContext& c) { g(as<T>(e)) = c.decodeName(t.value); };
   f.want = [want](const Entity& e, const Ctx&) { return want(as<T>(e)); };
   f.write = [g, code](TagWriter& w, const Entity& e, const Ctx&) { w.tag(code, std::string_view(get<T>(g, e))); };
   return f;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/core/Dxf.h"
@@ -22,7 +23,14 @@ struct FieldReadContext {
   const TextCodec& codec;
   uint64_t* nextHandle;   // raised past every handle read
   bool ownerSeen = false;  // the first 330 group is the owner; later ones belong to reactors
+  // Names (layers, linetypes, styles, blocks) decoded so far: a drawing repeats few of them.
+  std::unordered_map<std::string_view, std::string>* names = nullptr;
   std::string decode(std::string_view raw) const { return codec.decode(raw); }
+  const std::string& decodeName(std::string_view raw) {
+    auto it = names->find(raw);
+    if (it == names->end()) it = names->emplace(raw, codec.decode(raw)).first;
+    return it->second;
+  }
   void noteHandle(uint64_t h) const {
     if (h >= *nextHandle) *nextHandle = h + 1;
   }
