@@ -109,7 +109,33 @@ static std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
+// Plain decimals of up to 15 digits with up to 22 after the point: the digits as an integer and
+// the power of ten are both exact doubles, so one division gives the correctly rounded value,
+// the same that from_chars gives.
+static bool plainDouble(std::string_view s, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0, n = s.size();
+  bool neg = n > 0 && s[0] == '-';
+  if (neg) ++i;
+  uint64_t m = 0;
+  int digits = 0, frac = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') m = m * 10 + static_cast<uint64_t>(s[i++] - '0'), ++digits;
+  if (digits == 0) return false;
+  if (i < n) {
+    if (s[i] != '.') return false;
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') m = m * 10 + static_cast<uint64_t>(s[i++] - '0'), ++digits, ++frac;
+    if (i < n || frac == 0) return false;
+  }
+  if (digits > 15 || frac > 22) return false;
+  double v = static_cast<double>(m) / kPow10[frac];
+  out = neg ? -v : v;
+  return true;
+}
+
 bool parseDouble(std::string_view text, double& out) {
+  if (plainDouble(text, out)) return true;
   text = trimBlanks(text);
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
@@ -214,7 +240,14 @@ bool TagReader::readRaw(RawTag& t) {
   const size_t n = buf_.size();
   if (p >= n) return false;
   const char* base = buf_.data();
-  const char* nl = static_cast<const char*>(std::memchr(base + p, '\n', n - p));
+  // Code lines are short: a plain loop finds their end sooner than memchr.
+  const char* nl = nullptr;
+  for (size_t k = p, stop = std::min(n, p + 16); k < stop; ++k)
+    if (base[k] == '\n') {
+      nl = base + k;
+      break;
+    }
+  if (!nl && n - p > 16) nl = static_cast<const char*>(std::memchr(base + p + 16, '\n', n - p - 16));
   size_t codeEnd = nl ? static_cast<size_t>(nl - base) : n;
   // The usual code line: blanks, then digits, then the line end.
   {

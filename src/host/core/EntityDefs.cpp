@@ -312,6 +312,7 @@ EntityDef def(EntityType type, const char* name, std::unique_ptr<Entity> (*make)
 
 struct Registry {
   std::vector<EntityDef> defs;  // indexed by EntityType
+  std::vector<std::pair<std::string_view, const EntityDef*>> byName;  // the modelled types
   Registry();
 };
 
@@ -353,6 +354,9 @@ Registry::Registry() {
   {
     const char* a = "AcDbPolyline";
     FieldDef count = field({90}, a);
+    count.read = [](Entity& e, const RawTag& t, FieldReadContext&) {
+      as<LwPolyline>(e).vertices.reserve(static_cast<size_t>(std::clamp(inum(t), 0, 1 << 16)));
+    };
     count.want = [](const Entity&, const Ctx&) { return true; };
     count.write = [](TagWriter& w, const Entity& e, const Ctx&) {
       w.integer(90, static_cast<int>(as<LwPolyline>(e).vertices.size()));
@@ -440,6 +444,8 @@ Registry::Registry() {
 
   // Everything else: the common properties of its first part are read, the rest stays as it came.
   put(def(T::Raw, "", nullptr, markers({}), nullptr, false, false, {}, rawBounds, nullptr));
+  for (const auto& d : defs)
+    if (d.type != T::Raw) byName.emplace_back(d.dxfName, &d);
 }
 
 const Registry& registry() {
@@ -452,10 +458,10 @@ const Registry& registry() {
 const EntityDef& entityDef(EntityType type) { return registry().defs[static_cast<size_t>(type)]; }
 
 const EntityDef& entityDef(std::string_view dxfName) {
-  const auto& defs = registry().defs;
-  for (const auto& d : defs)
-    if (d.type != EntityType::Raw && dxfName == d.dxfName) return d;
-  return defs[static_cast<size_t>(EntityType::Raw)];
+  const Registry& r = registry();
+  for (const auto& [name, d] : r.byName)
+    if (name == dxfName) return *d;
+  return r.defs[static_cast<size_t>(EntityType::Raw)];
 }
 
 }  // namespace shado::host
