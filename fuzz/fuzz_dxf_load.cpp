@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the drawing loader: it must either load or throw DxfError with a
 // message that is text. What it loads it writes, and what it writes reads back with the same
-// entities and handles. Then the editing paths: add, extents, write, undo.
+// entities and handles; the writer's streaming check agrees with the loader on both texts. Then the
+// editing paths: add, extents, write, undo.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "host/core/Document.h"
+#include "host/core/DxfCheck.h"
 
 namespace {
 
@@ -25,17 +27,40 @@ void checkMessage(const DxfError& e) {
   FUZZ_CHECK(printableText(what, std::string::npos) == what);
 }
 
+// The streaming check of the writer accepts exactly what the loader accepts, in pieces of any size,
+// and counts the model space entities the loader reads. Returns whether it accepted.
+bool streamCheckAgrees(const std::string& text, const Document* loaded, size_t piece) {
+  DxfStreamCheck check;
+  bool ok = true;
+  try {
+    for (size_t at = 0; at < text.size(); at += piece) check.feed(std::string_view(text).substr(at, piece));
+    check.finish();
+  } catch (const DxfError& e) {
+    checkMessage(e);
+    ok = false;
+  }
+  if (ok != (loaded != nullptr)) {
+    std::fprintf(stderr, "stream check %s what the loader %s\n", ok ? "accepts" : "rejects", loaded ? "reads" : "rejects");
+    FUZZ_CHECK(!"the stream check and the loader agree");
+  }
+  if (ok) FUZZ_CHECK(check.modelEntities() == loaded->modelSpace().entities().size());
+  return ok;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
+  const size_t piece = 1 + (size > 0 ? data[0] % 23 : 0);
   std::unique_ptr<Document> doc;
   try {
     doc = Document::fromBuffer(text);
   } catch (const DxfError& e) {
     checkMessage(e);
+    streamCheckAgrees(text, nullptr, piece);
     return 0;
   }
+  streamCheckAgrees(text, doc.get(), piece);
   std::string out = doc->toDxf();
   std::unique_ptr<Document> again;
   try {
@@ -44,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "written drawing does not read back: %s\n", e.what());
     FUZZ_CHECK(!"what is written reads back");
   }
+  streamCheckAgrees(out, again.get(), piece + 7);
   FUZZ_CHECK(handles(*again) == handles(*doc));
   FUZZ_CHECK(again->blocks().size() == doc->blocks().size());
 

@@ -16,6 +16,7 @@
 
 #include "base/Files.h"
 #include "host/core/DocumentImpl.h"
+#include "host/core/DxfCheck.h"
 
 namespace shado::host {
 
@@ -311,33 +312,93 @@ std::unique_ptr<Document> Document::load(const std::string& path) {
 
 std::string Document::toDxf() const { return writeDocument(*d_, 0); }
 
-static void writeAtomically(const std::string& path, const std::string& text) {
-  try {
-    base::WriteFileAtomically(path, text);
-  } catch (const std::system_error& e) {
-    throw DxfError(std::string(e.what()));
-  }
+namespace {
+
+[[noreturn]] void ioFail(int err, const std::string& what) {
+  throw DxfError(std::system_error(err, std::generic_category(), what).what());
 }
 
-// Reads the text about to be saved before any file is touched: a drawing that would not read
-// back, or not with the entities written, is a fault of the writer and must not reach the disk.
-static void checkReadsBack(const std::string& path, const std::string& text, size_t entities) {
-  size_t got = 0;
-  try {
-    got = Document::fromBuffer(text)->modelSpace().entities().size();
-  } catch (const DxfError& e) {
-    throw DxfError("cannot save '" + path + "': the written drawing would not read back (" + e.what() +
+// Writes the drawing into a temporary file beside the target while checking the text against
+// the loader's grammar as it goes out; only a text proved readable, with the entities written,
+// replaces the target. Otherwise the temporary file is removed and nothing was saved.
+class VerifiedFile : public TextSink {
+ public:
+  explicit VerifiedFile(const std::string& path) : path_(path) {
+    std::string tmpl = path + ".tmpXXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) ioFail(errno, "cannot write '" + path + "'");
+    tmp_.assign(name.data());
+  }
+  ~VerifiedFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  }
+
+  void write(std::string_view bytes) override {
+    try {
+      check_.feed(bytes);
+    } catch (const DxfError& e) {
+      unreadable(e);
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ioFail(n < 0 ? errno : EIO, "cannot write '" + path_ + "'");
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void restart() override {
+    check_ = DxfStreamCheck();
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) ioFail(errno, "cannot write '" + path_ + "'");
+  }
+
+  // The whole text is written: proves it readable with the entities expected, then puts it in place.
+  void commit(size_t entities) {
+    try {
+      check_.finish();
+    } catch (const DxfError& e) {
+      unreadable(e);
+    }
+    if (check_.modelEntities() != entities)
+      throw DxfError("cannot save '" + path_ + "': the written drawing would read back with " +
+                     std::to_string(check_.modelEntities()) + " entities instead of " + std::to_string(entities) +
+                     "; nothing was saved");
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+      ::fchmod(fd_, st.st_mode & 07777);
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(fd_, 0666 & ~mask);
+    }
+    if (::fsync(fd_) != 0) ioFail(errno, "cannot write '" + path_ + "'");
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) ioFail(errno, "cannot write '" + path_ + "'");
+    if (std::rename(tmp_.c_str(), path_.c_str()) != 0) ioFail(errno, "cannot replace '" + path_ + "'");
+    tmp_.clear();
+  }
+
+ private:
+  [[noreturn]] void unreadable(const DxfError& e) const {
+    throw DxfError("cannot save '" + path_ + "': the written drawing would not read back (" + e.what() +
                    "); nothing was saved");
   }
-  if (got != entities)
-    throw DxfError("cannot save '" + path + "': the written drawing would read back with " + std::to_string(got) +
-                   " entities instead of " + std::to_string(entities) + "; nothing was saved");
-}
+  std::string path_, tmp_;
+  int fd_ = -1;
+  DxfStreamCheck check_;
+};
+
+}  // namespace
 
 void Document::save(const std::string& path) const {
-  std::string text = toDxf();
-  checkReadsBack(path, text, d_->model.entities().size());
-  writeAtomically(path, text);
+  VerifiedFile file(path);
+  writeDocument(*d_, 0, file);
+  file.commit(d_->model.entities().size());
   d_->savedClean = true;
 }
 
@@ -406,9 +467,9 @@ void Document::saveEntities(const std::string& path, const std::vector<const Ent
     for (auto& c : b->entities()) copyInto(nb, c);
   }
   for (auto* e : which) copyInto(out->modelSpace(), *e);
-  std::string text = writeDocument(o, precision);
-  checkReadsBack(path, text, o.model.entities().size());
-  writeAtomically(path, text);
+  VerifiedFile file(path);
+  writeDocument(o, precision, file);
+  file.commit(o.model.entities().size());
 }
 
 // ---------------------------------------------------------------- information

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/core/DocumentImpl.h"
+#include "host/core/EntityDefs.h"
 #include "base/Angles.h"
 
 namespace shado::host {
@@ -97,153 +98,176 @@ void Document::walk(const Block& space, const std::function<bool(const WalkItem&
 }
 
 static Box3 entityBox(const Document& doc, const Entity& e, const Transform& t, int depth) {
+  return entityDef(e.type()).bounds(doc, e, t, depth);
+}
+
+Box3 lineBounds(const Document&, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  auto& x = *e.as<Line>();
+  box.add(t.apply(x.start));
+  box.add(t.apply(x.end));
+  if (e.thickness != 0) {
+    Vec3 up = e.extrusion * e.thickness;
+    box.add(t.apply(x.start + up));
+    box.add(t.apply(x.end + up));
+  }
+  return box;
+}
+
+Box3 circleBounds(const Document&, const Entity& e, const Transform& t, int) {
   Box3 box;
   Transform o = t * ocsToWcs(e.extrusion);
-  switch (e.type()) {
-    case EntityType::Line: {
-      auto& x = *e.as<Line>();
-      box.add(t.apply(x.start));
-      box.add(t.apply(x.end));
-      if (e.thickness != 0) {
-        Vec3 up = e.extrusion * e.thickness;
-        box.add(t.apply(x.start + up));
-        box.add(t.apply(x.end + up));
-      }
-      break;
-    }
-    case EntityType::Circle: {
-      auto& x = *e.as<Circle>();
-      arcPoints(box, o, x.center, x.radius, 0, 2 * M_PI, x.center.z);
-      break;
-    }
-    case EntityType::Arc: {
-      auto& x = *e.as<Arc>();
-      arcPoints(box, o, x.center, x.radius, x.startAngleDeg * kDeg, x.endAngleDeg * kDeg, x.center.z);
-      break;
-    }
-    case EntityType::Ellipse: {
-      auto& x = *e.as<Ellipse>();
-      Vec3 n = e.extrusion * (1.0 / std::max(length(e.extrusion), 1e-300));
-      Vec3 minor = cross(n, x.majorAxis) * x.ratio;
-      double a0 = x.startParam, a1 = x.endParam;
-      if (a1 <= a0) a1 += 2 * M_PI;
-      for (int i = 0; i <= 64; ++i) {
-        double p = a0 + (a1 - a0) * i / 64;
-        box.add(t.apply(x.center + x.majorAxis * std::cos(p) + minor * std::sin(p)));
-      }
-      break;
-    }
-    case EntityType::LwPolyline: {
-      auto& x = *e.as<LwPolyline>();
-      size_t n = x.vertices.size();
-      for (size_t i = 0; i < n; ++i) {
-        auto& a = x.vertices[i];
-        if (i + 1 < n || x.closed()) {
-          auto& b = x.vertices[(i + 1) % n];
-          bulgeSegment(box, o, a.x, a.y, b.x, b.y, a.bulge, x.elevation);
-        } else {
-          box.add(o.apply({a.x, a.y, x.elevation}));
-        }
-      }
-      break;
-    }
-    case EntityType::Polyline: {
-      auto& x = *e.as<Polyline>();
-      size_t n = x.vertices.size();
-      for (size_t i = 0; i < n; ++i) {
-        auto& a = x.vertices[i].location;
-        if (x.is3d() || x.isMeshOrFace()) {
-          if (!(x.vertices[i].flags & 128) || (x.vertices[i].flags & 64)) box.add(t.apply(a));
-        } else if (i + 1 < n || x.closed()) {
-          auto& b = x.vertices[(i + 1) % n];
-          bulgeSegment(box, o, a.x, a.y, b.location.x, b.location.y, x.vertices[i].bulge, x.elevation);
-        } else {
-          box.add(o.apply({a.x, a.y, x.elevation}));
-        }
-      }
-      break;
-    }
-    case EntityType::Text:
-    case EntityType::Attrib: {
-      auto& x = *static_cast<const Text*>(&e);
-      double w = x.height * x.widthFactor * textUnits(x.text);
-      double h = x.height;
-      Vec3 anchor = (x.hAlign || x.vAlign) && x.hasAlignPoint ? x.alignPoint : x.insert;
-      double dx = 0, dy = 0;
-      if (x.hAlign == 1 || x.hAlign == 4) dx = -w / 2;
-      else if (x.hAlign == 2) dx = -w;
-      else if (x.hAlign == 3 || x.hAlign == 5) { anchor = x.insert; w = std::hypot(x.alignPoint.x - x.insert.x, x.alignPoint.y - x.insert.y); }
-      if (x.vAlign == 2 || x.hAlign == 4) dy = -h / 2;
-      else if (x.vAlign == 3) dy = -h;
-      else if (x.vAlign == 1) dy = -0.2 * h;
-      Transform tt = o * Transform::translation(anchor) * Transform::rotationZ(x.rotationDeg * kDeg);
-      for (double px : {dx, dx + w})
-        for (double py : {dy, dy + h}) box.add(tt.apply({px, py, 0}));
-      break;
-    }
-    case EntityType::MText: {
-      auto& x = *e.as<MText>();
-      double lines = 1;
-      for (size_t p = x.text.find("\\P"); p != std::string::npos; p = x.text.find("\\P", p + 2)) ++lines;
-      double w = x.width > 0 ? x.width : x.height * textUnits(x.text);
-      double h = x.height * lines * 1.67;
-      int col = (x.attachment - 1) % 3, row = (x.attachment - 1) / 3;
-      double dx = -w * col / 2.0, dy = -h + h * row / 2.0;
-      double ang = x.direction.x != 1 || x.direction.y != 0 ? std::atan2(x.direction.y, x.direction.x) : x.rotationDeg * kDeg;
-      Transform tt = t * Transform::translation(x.insert) * Transform::rotationZ(ang);
-      for (double px : {dx, dx + w})
-        for (double py : {dy, dy + h}) box.add(tt.apply({px, py, 0}));
-      break;
-    }
-    case EntityType::Point:
-      box.add(t.apply(e.as<Point>()->location));
-      break;
-    case EntityType::Insert: {
-      auto& x = *e.as<Insert>();
-      const Block* b = doc.findBlock(x.blockName);
-      if (b && depth < kMaxDepth) {
-        Transform bt = t * doc.insertTransform(x);
-        Box3 inner;
-        for (const Entity& c : b->entities()) inner.add(entityBox(doc, c, Transform{}, depth + 1));
-        if (!inner.empty()) {
-          int cols = std::max(1, x.columns), rows = std::max(1, x.rows);
-          for (double px : {inner.min.x, inner.max.x})
-            for (double py : {inner.min.y, inner.max.y})
-              for (double pz : {inner.min.z, inner.max.z}) {
-                box.add(bt.apply({px, py, pz}));
-                if (cols > 1 || rows > 1)
-                  box.add(bt.apply({px, py, pz}) + t.applyVector(Transform::rotationZ(x.rotationDeg * kDeg).apply(
-                                                     {(cols - 1) * x.columnSpacing, (rows - 1) * x.rowSpacing, 0})));
-              }
-        }
-      } else {
-        box.add(t.apply(x.insert));
-      }
-      for (auto& a : x.attribs) box.add(entityBox(doc, a, t, depth + 1));
-      break;
-    }
-    case EntityType::Raw: {
-      // Every point group of the record.
-      auto tags = doc.tags(e);
-      Vec3 p;
-      int have = 0;
-      for (auto& tg : tags) {
-        if (tg.code >= 1000) break;
-        double v;
-        if (tg.code >= 10 && tg.code <= 18 && parseDouble(tg.value, v)) {
-          if (have) box.add(t.apply(p));
-          p = {v, 0, 0};
-          have = 1;
-        } else if (have && tg.code >= 20 && tg.code <= 28 && parseDouble(tg.value, v)) {
-          p.y = v;
-        } else if (have && tg.code >= 30 && tg.code <= 38 && parseDouble(tg.value, v)) {
-          p.z = v;
-        }
-      }
-      if (have) box.add(t.apply(p));
-      break;
+  auto& x = *e.as<Circle>();
+  arcPoints(box, o, x.center, x.radius, 0, 2 * M_PI, x.center.z);
+  return box;
+}
+
+Box3 arcBounds(const Document&, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  Transform o = t * ocsToWcs(e.extrusion);
+  auto& x = *e.as<Arc>();
+  arcPoints(box, o, x.center, x.radius, x.startAngleDeg * kDeg, x.endAngleDeg * kDeg, x.center.z);
+  return box;
+}
+
+Box3 ellipseBounds(const Document&, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  auto& x = *e.as<Ellipse>();
+  Vec3 n = e.extrusion * (1.0 / std::max(length(e.extrusion), 1e-300));
+  Vec3 minor = cross(n, x.majorAxis) * x.ratio;
+  double a0 = x.startParam, a1 = x.endParam;
+  if (a1 <= a0) a1 += 2 * M_PI;
+  for (int i = 0; i <= 64; ++i) {
+    double p = a0 + (a1 - a0) * i / 64;
+    box.add(t.apply(x.center + x.majorAxis * std::cos(p) + minor * std::sin(p)));
+  }
+  return box;
+}
+
+Box3 lwPolylineBounds(const Document&, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  Transform o = t * ocsToWcs(e.extrusion);
+  auto& x = *e.as<LwPolyline>();
+  size_t n = x.vertices.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto& a = x.vertices[i];
+    if (i + 1 < n || x.closed()) {
+      auto& b = x.vertices[(i + 1) % n];
+      bulgeSegment(box, o, a.x, a.y, b.x, b.y, a.bulge, x.elevation);
+    } else {
+      box.add(o.apply({a.x, a.y, x.elevation}));
     }
   }
+  return box;
+}
+
+Box3 polylineBounds(const Document&, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  Transform o = t * ocsToWcs(e.extrusion);
+  auto& x = *e.as<Polyline>();
+  size_t n = x.vertices.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto& a = x.vertices[i].location;
+    if (x.is3d() || x.isMeshOrFace()) {
+      if (!(x.vertices[i].flags & 128) || (x.vertices[i].flags & 64)) box.add(t.apply(a));
+    } else if (i + 1 < n || x.closed()) {
+      auto& b = x.vertices[(i + 1) % n];
+      bulgeSegment(box, o, a.x, a.y, b.location.x, b.location.y, x.vertices[i].bulge, x.elevation);
+    } else {
+      box.add(o.apply({a.x, a.y, x.elevation}));
+    }
+  }
+  return box;
+}
+
+Box3 textBounds(const Document&, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  Transform o = t * ocsToWcs(e.extrusion);
+  auto& x = *static_cast<const Text*>(&e);
+  double w = x.height * x.widthFactor * textUnits(x.text);
+  double h = x.height;
+  Vec3 anchor = (x.hAlign || x.vAlign) && x.hasAlignPoint ? x.alignPoint : x.insert;
+  double dx = 0, dy = 0;
+  if (x.hAlign == 1 || x.hAlign == 4) dx = -w / 2;
+  else if (x.hAlign == 2) dx = -w;
+  else if (x.hAlign == 3 || x.hAlign == 5) { anchor = x.insert; w = std::hypot(x.alignPoint.x - x.insert.x, x.alignPoint.y - x.insert.y); }
+  if (x.vAlign == 2 || x.hAlign == 4) dy = -h / 2;
+  else if (x.vAlign == 3) dy = -h;
+  else if (x.vAlign == 1) dy = -0.2 * h;
+  Transform tt = o * Transform::translation(anchor) * Transform::rotationZ(x.rotationDeg * kDeg);
+  for (double px : {dx, dx + w})
+    for (double py : {dy, dy + h}) box.add(tt.apply({px, py, 0}));
+  return box;
+}
+
+Box3 mtextBounds(const Document&, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  auto& x = *e.as<MText>();
+  double lines = 1;
+  for (size_t p = x.text.find("\\P"); p != std::string::npos; p = x.text.find("\\P", p + 2)) ++lines;
+  double w = x.width > 0 ? x.width : x.height * textUnits(x.text);
+  double h = x.height * lines * 1.67;
+  int col = (x.attachment - 1) % 3, row = (x.attachment - 1) / 3;
+  double dx = -w * col / 2.0, dy = -h + h * row / 2.0;
+  double ang = x.direction.x != 1 || x.direction.y != 0 ? std::atan2(x.direction.y, x.direction.x) : x.rotationDeg * kDeg;
+  Transform tt = t * Transform::translation(x.insert) * Transform::rotationZ(ang);
+  for (double px : {dx, dx + w})
+    for (double py : {dy, dy + h}) box.add(tt.apply({px, py, 0}));
+  return box;
+}
+
+Box3 pointBounds(const Document&, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  box.add(t.apply(e.as<Point>()->location));
+  return box;
+}
+
+Box3 insertBounds(const Document& doc, const Entity& e, const Transform& t, int depth) {
+  Box3 box;
+  auto& x = *e.as<Insert>();
+  const Block* b = doc.findBlock(x.blockName);
+  if (b && depth < kMaxDepth) {
+    Transform bt = t * doc.insertTransform(x);
+    Box3 inner;
+    for (const Entity& c : b->entities()) inner.add(entityBox(doc, c, Transform{}, depth + 1));
+    if (!inner.empty()) {
+      int cols = std::max(1, x.columns), rows = std::max(1, x.rows);
+      for (double px : {inner.min.x, inner.max.x})
+        for (double py : {inner.min.y, inner.max.y})
+          for (double pz : {inner.min.z, inner.max.z}) {
+            box.add(bt.apply({px, py, pz}));
+            if (cols > 1 || rows > 1)
+              box.add(bt.apply({px, py, pz}) + t.applyVector(Transform::rotationZ(x.rotationDeg * kDeg).apply(
+                                                 {(cols - 1) * x.columnSpacing, (rows - 1) * x.rowSpacing, 0})));
+          }
+    }
+  } else {
+    box.add(t.apply(x.insert));
+  }
+  for (auto& a : x.attribs) box.add(entityBox(doc, a, t, depth + 1));
+  return box;
+}
+
+Box3 rawBounds(const Document& doc, const Entity& e, const Transform& t, int) {
+  Box3 box;
+  // Every point group of the record.
+  auto tags = doc.tags(e);
+  Vec3 p;
+  int have = 0;
+  for (auto& tg : tags) {
+    if (tg.code >= 1000) break;
+    double v;
+    if (tg.code >= 10 && tg.code <= 18 && parseDouble(tg.value, v)) {
+      if (have) box.add(t.apply(p));
+      p = {v, 0, 0};
+      have = 1;
+    } else if (have && tg.code >= 20 && tg.code <= 28 && parseDouble(tg.value, v)) {
+      p.y = v;
+    } else if (have && tg.code >= 30 && tg.code <= 38 && parseDouble(tg.value, v)) {
+      p.z = v;
+    }
+  }
+  if (have) box.add(t.apply(p));
   return box;
 }
 
@@ -269,121 +293,130 @@ std::vector<const Entity*> Document::selectWindow(const Block& space, Vec3 c1, V
   return out;
 }
 
+Placement::Placement(const Transform& tr) : t(tr) {
+  Vec3 ex = t.applyVector({1, 0, 0}), ey = t.applyVector({0, 1, 0});
+  ez = t.applyVector({0, 0, 1});
+  sx = length(ex);
+  sy = length(ey);
+  mirrored = dot(cross(ex, ey), ez) < 0;
+  rot = std::atan2(ex.y, ex.x);
+  uniform = std::fabs(sx - sy) <= 1e-12 * std::max(sx, sy);
+  planarXy = std::fabs(ex.z) < 1e-12 && std::fabs(ey.z) < 1e-12;
+}
+
+bool Placement::planar(const Entity& e) const { return planarXy && e.extrusion == Vec3{0, 0, 1}; }
+
+bool transformLine(Entity& e, const Placement& p) {
+  auto& x = *e.as<Line>();
+  x.start = p.t.apply(x.start);
+  x.end = p.t.apply(x.end);
+  e.thickness *= length(p.ez);
+  return true;
+}
+
+bool transformPoint(Entity& e, const Placement& p) {
+  auto& x = *e.as<Point>();
+  x.location = p.t.apply(x.location);
+  return true;
+}
+
+bool transformCircle(Entity& e, const Placement& p) {
+  if (!p.planar(e) || !p.uniform) return false;
+  auto& x = *e.as<Circle>();
+  x.center = p.t.apply(x.center);
+  x.radius *= p.sx;
+  e.thickness *= length(p.ez);
+  return true;
+}
+
+bool transformArc(Entity& e, const Placement& p) {
+  if (!p.planar(e) || !p.uniform) return false;
+  auto& x = *e.as<Arc>();
+  x.center = p.t.apply(x.center);
+  x.radius *= p.sx;
+  double a0 = x.startAngleDeg * kDeg, a1 = x.endAngleDeg * kDeg;
+  auto map = [&](double a) {
+    Vec3 d = p.t.applyVector({std::cos(a), std::sin(a), 0});
+    return std::atan2(d.y, d.x) / kDeg;
+  };
+  double n0 = map(a0), n1 = map(a1);
+  if (p.mirrored) std::swap(n0, n1);
+  x.startAngleDeg = n0;
+  x.endAngleDeg = n1;
+  e.thickness *= length(p.ez);
+  return true;
+}
+
+bool transformEllipse(Entity& e, const Placement& p) {
+  if (!p.uniform) return false;
+  auto& x = *e.as<Ellipse>();
+  x.center = p.t.apply(x.center);
+  x.majorAxis = p.t.applyVector(x.majorAxis);
+  Vec3 n = p.t.applyVector(e.extrusion);
+  e.extrusion = n * (1.0 / length(n));
+  return true;
+}
+
+bool transformLwPolyline(Entity& e, const Placement& p) {
+  if (!p.planar(e)) return false;
+  auto& x = *e.as<LwPolyline>();
+  for (auto& v : x.vertices) {
+    Vec3 q = p.t.apply({v.x, v.y, x.elevation});
+    v.x = q.x;
+    v.y = q.y;
+    if (p.mirrored) v.bulge = -v.bulge;
+    v.startWidth *= p.sx;
+    v.endWidth *= p.sx;
+  }
+  x.elevation = p.t.apply({0, 0, x.elevation}).z;
+  x.constantWidth *= p.sx;
+  e.thickness *= length(p.ez);
+  return true;
+}
+
+bool transformPolyline(Entity& e, const Placement& p) {
+  auto& x = *e.as<Polyline>();
+  if (!x.is3d() && !x.isMeshOrFace() && !p.planar(e)) return false;
+  for (auto& v : x.vertices) {
+    v.location = p.t.apply(x.is3d() || x.isMeshOrFace() ? v.location : Vec3{v.location.x, v.location.y, x.elevation});
+    if (p.mirrored) v.bulge = -v.bulge;
+  }
+  if (!x.is3d() && !x.isMeshOrFace()) {
+    x.elevation = x.vertices.empty() ? p.t.apply({0, 0, x.elevation}).z : x.vertices.front().location.z;
+    for (auto& v : x.vertices) v.location.z = 0;
+  }
+  e.thickness *= length(p.ez);
+  return true;
+}
+
+bool transformText(Entity& e, const Placement& p) {
+  if (!p.planar(e) || p.mirrored) return false;
+  auto& x = *static_cast<Text*>(&e);
+  x.insert = p.t.apply(x.insert);
+  x.alignPoint = p.t.apply(x.alignPoint);
+  x.rotationDeg += p.rot / kDeg;
+  x.height *= p.sy;
+  x.widthFactor *= p.sx / p.sy;
+  return true;
+}
+
+bool transformInsert(Entity& e, const Placement& p) {
+  if (!p.planar(e)) return false;
+  auto& x = *e.as<Insert>();
+  x.insert = p.t.apply(x.insert);
+  x.rotationDeg += p.rot / kDeg;
+  x.scale.x *= p.sx * (p.mirrored ? -1 : 1);
+  x.scale.y *= p.sy;
+  x.scale.z *= length(p.ez);
+  for (auto& a : x.attribs)
+    if (!transformText(a, p)) return false;
+  return true;
+}
+
 // Places a copy of a block entity into the INSERT's space; false if it cannot be transformed.
 static bool transformEntity(Entity& e, const Transform& t) {
-  // Scale factors of the transform in its own xy plane (uniform checks).
-  Vec3 ex = t.applyVector({1, 0, 0}), ey = t.applyVector({0, 1, 0}), ez = t.applyVector({0, 0, 1});
-  double sx = length(ex), sy = length(ey);
-  bool mirrored = dot(cross(ex, ey), ez) < 0;
-  double rot = std::atan2(ex.y, ex.x);
-  bool planar = std::fabs(ex.z) < 1e-12 && std::fabs(ey.z) < 1e-12 && e.extrusion == Vec3{0, 0, 1};
-  bool uniform = std::fabs(sx - sy) <= 1e-12 * std::max(sx, sy);
-  auto thick = [&] { e.thickness *= length(ez); };
-  switch (e.type()) {
-    case EntityType::Line: {
-      auto& x = *e.as<Line>();
-      x.start = t.apply(x.start);
-      x.end = t.apply(x.end);
-      thick();
-      return true;
-    }
-    case EntityType::Point: {
-      auto& x = *e.as<Point>();
-      x.location = t.apply(x.location);
-      return true;
-    }
-    case EntityType::Circle: {
-      if (!planar || !uniform) return false;
-      auto& x = *e.as<Circle>();
-      x.center = t.apply(x.center);
-      x.radius *= sx;
-      thick();
-      return true;
-    }
-    case EntityType::Arc: {
-      if (!planar || !uniform) return false;
-      auto& x = *e.as<Arc>();
-      x.center = t.apply(x.center);
-      x.radius *= sx;
-      double a0 = x.startAngleDeg * kDeg, a1 = x.endAngleDeg * kDeg;
-      auto map = [&](double a) {
-        Vec3 d = t.applyVector({std::cos(a), std::sin(a), 0});
-        return std::atan2(d.y, d.x) / kDeg;
-      };
-      double n0 = map(a0), n1 = map(a1);
-      if (mirrored) std::swap(n0, n1);
-      x.startAngleDeg = n0;
-      x.endAngleDeg = n1;
-      thick();
-      return true;
-    }
-    case EntityType::Ellipse: {
-      if (!uniform) return false;
-      auto& x = *e.as<Ellipse>();
-      x.center = t.apply(x.center);
-      x.majorAxis = t.applyVector(x.majorAxis);
-      Vec3 n = t.applyVector(e.extrusion);
-      e.extrusion = n * (1.0 / length(n));
-      return true;
-    }
-    case EntityType::LwPolyline: {
-      if (!planar) return false;
-      auto& x = *e.as<LwPolyline>();
-      for (auto& v : x.vertices) {
-        Vec3 p = t.apply({v.x, v.y, x.elevation});
-        v.x = p.x;
-        v.y = p.y;
-        if (mirrored) v.bulge = -v.bulge;
-        v.startWidth *= sx;
-        v.endWidth *= sx;
-      }
-      x.elevation = t.apply({0, 0, x.elevation}).z;
-      x.constantWidth *= sx;
-      thick();
-      return true;
-    }
-    case EntityType::Polyline: {
-      auto& x = *e.as<Polyline>();
-      if (!x.is3d() && !x.isMeshOrFace() && !planar) return false;
-      for (auto& v : x.vertices) {
-        v.location = t.apply(x.is3d() || x.isMeshOrFace() ? v.location : Vec3{v.location.x, v.location.y, x.elevation});
-        if (mirrored) v.bulge = -v.bulge;
-      }
-      if (!x.is3d() && !x.isMeshOrFace()) {
-        x.elevation = x.vertices.empty() ? t.apply({0, 0, x.elevation}).z : x.vertices.front().location.z;
-        for (auto& v : x.vertices) v.location.z = 0;
-      }
-      thick();
-      return true;
-    }
-    case EntityType::Text:
-    case EntityType::Attrib: {
-      if (!planar || mirrored) return false;
-      auto& x = *static_cast<Text*>(&e);
-      x.insert = t.apply(x.insert);
-      x.alignPoint = t.apply(x.alignPoint);
-      x.rotationDeg += rot / kDeg;
-      x.height *= sy;
-      x.widthFactor *= sx / sy;
-      return true;
-    }
-    case EntityType::Insert: {
-      if (!planar) return false;
-      auto& x = *e.as<Insert>();
-      x.insert = t.apply(x.insert);
-      x.rotationDeg += rot / kDeg;
-      x.scale.x *= sx * (mirrored ? -1 : 1);
-      x.scale.y *= sy;
-      x.scale.z *= length(ez);
-      for (auto& a : x.attribs)
-        if (!transformEntity(a, t)) return false;
-      return true;
-    }
-    case EntityType::MText:
-    case EntityType::Raw:
-      return t.isIdentity();
-  }
-  return false;
+  auto place = entityDef(e.type()).transform;
+  return place ? place(e, Placement(t)) : t.isIdentity();
 }
 
 std::vector<const Entity*> Document::explode(const Insert& insert) {

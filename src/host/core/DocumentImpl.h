@@ -98,7 +98,15 @@ inline bool iequals(std::string_view a, std::string_view b) { return base::Equal
 
 // Builds the document structure from a buffer; throws DxfError.
 void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> src);
-// Writes the document as DXF text.
+// Takes the text of a drawing piece by piece as it is written; restart() drops what came so far
+// (the writer starts over).
+struct TextSink {
+  virtual ~TextSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void restart() = 0;
+};
+// Writes the document as DXF text, in pieces of about a megabyte.
+void writeDocument(const Document::Impl& d, int precision, TextSink& sink);
 std::string writeDocument(const Document::Impl& d, int precision);
 // Tags of a record as stored (decoded).
 std::vector<Tag> spanTags(const SourceSpan& s);

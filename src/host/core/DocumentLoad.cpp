@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "host/core/DocumentImpl.h"
+#include "host/core/DxfCheck.h"
+#include "host/core/EntityDefs.h"
 
 namespace shado::host {
 
@@ -76,27 +78,12 @@ class Parser {
 
   Document::Impl& d_;
   SourceBuffer& sb_;
+  std::unordered_map<std::string_view, std::string> names_;
 
  private:
   static void validate(const RawTag& t) {
-    switch (tagKind(t.code)) {
-      case TagKind::Double: {
-        double v;
-        if (!parseDouble(t.value, v)) bad(t, "a number");
-        break;
-      }
-      case TagKind::Int: {
-        int64_t v;
-        if (!parseInt(t.value, v)) bad(t, "an integer");
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  [[noreturn]] static void bad(const RawTag& t, const char* what) {
-    throw DxfError("group code " + std::to_string(t.code) + " needs " + what + ", found '" + printableText(t.value) + "'",
-                   static_cast<int>(t.line + 1));
+    const char* needs = nullptr;
+    if (!tagValueFits(t.code, t.value, needs)) throw badTagValue(t.code, t.value, needs, t.line);
   }
 
   TagReader rd_;
@@ -139,79 +126,14 @@ uint64_t recHandle(Document::Impl& d, const Rec& r, int code = 5) {
   return 0;
 }
 
-// Common properties; returns false for codes it does not own.
-bool commonTag(Parser& p, Entity& e, const RawTag& t, bool& ownerSeen) {
-  switch (t.code) {
-    case 5: {
-      uint64_t h = 0;
-      if (parseHandle(t.value, h)) {
-        A::handle(e) = h;
-        A::handleInFile(e) = true;
-        noteHandle(p.d_, h);
-      }
-      return true;
-    }
-    case 330:
-      if (!ownerSeen) {
-        uint64_t h = 0;
-        if (parseHandle(t.value, h)) A::owner(e) = h;
-        ownerSeen = true;
-      }
-      return true;
-    case 8: e.layer = p.decode(t.value); return true;
-    case 6: e.linetype = p.decode(t.value); return true;
-    case 62: e.color = inum(t); return true;
-    case 67: e.paperSpace = inum(t) == 1; return true;
-    case 39: e.thickness = num(t); return true;
-    case 210: e.extrusion.x = num(t); return true;
-    case 220: e.extrusion.y = num(t); return true;
-    case 230: e.extrusion.z = num(t); return true;
-    default: return false;
-  }
-}
-
-void parseText(Parser& p, Text& x, const RawTag& t, bool attrib) {
-  switch (t.code) {
-    case 1: x.text = p.decode(t.value); break;
-    case 10: x.insert.x = num(t); break;
-    case 20: x.insert.y = num(t); break;
-    case 30: x.insert.z = num(t); break;
-    case 11: x.alignPoint.x = num(t); x.hasAlignPoint = true; break;
-    case 21: x.alignPoint.y = num(t); break;
-    case 31: x.alignPoint.z = num(t); break;
-    case 40: x.height = num(t); break;
-    case 41: x.widthFactor = num(t); break;
-    case 50: x.rotationDeg = num(t); break;
-    case 51: x.obliqueDeg = num(t); break;
-    case 7: x.style = p.decode(t.value); break;
-    case 71: x.generation = inum(t); break;
-    case 72: x.hAlign = inum(t); break;
-    case 73: if (!attrib) x.vAlign = inum(t); break;
-    case 74: if (attrib) x.vAlign = inum(t); break;
-    default: break;
-  }
-}
-
 std::unique_ptr<Entity> makeEntity(Parser& p) {
   Rec& r = p.cur();
   std::string_view type = r.type();
-  std::unique_ptr<Entity> e;
-  if (type == "LINE") e = std::make_unique<Line>();
-  else if (type == "CIRCLE") e = std::make_unique<Circle>();
-  else if (type == "ARC") e = std::make_unique<Arc>();
-  else if (type == "ELLIPSE") e = std::make_unique<Ellipse>();
-  else if (type == "LWPOLYLINE") e = std::make_unique<LwPolyline>();
-  else if (type == "POLYLINE") e = std::make_unique<Polyline>();
-  else if (type == "TEXT") e = std::make_unique<Text>();
-  else if (type == "ATTRIB") e = std::make_unique<Attrib>();
-  else if (type == "MTEXT") e = std::make_unique<MText>();
-  else if (type == "INSERT") e = std::make_unique<Insert>();
-  else if (type == "POINT") e = std::make_unique<Point>();
-  else e = std::make_unique<RawEntity>(std::string(type));
-
-  bool ownerSeen = false;
+  const EntityDef& def = entityDef(type);
+  std::unique_ptr<Entity> e = def.make ? def.make() : std::make_unique<RawEntity>(std::string(type));
+  FieldReadContext ctx{p.sb_.codec, &p.d_.nextHandle};
+  ctx.names = &p.names_;
   bool in102 = false;
-  bool mtextDirection = false;
   for (size_t i = 1; i < r.tags.size(); ++i) {
     const RawTag& t = r.tags[i];
     if (t.code >= 1000 || t.code == 101) break;  // xdata / embedded objects: kept raw
@@ -220,146 +142,8 @@ std::unique_ptr<Entity> makeEntity(Parser& p) {
       continue;
     }
     if (in102) continue;
-    if (e->type() == EntityType::Raw) {
-      // Only the common properties of the first part are read; the rest stays as it came.
-      if (t.code == 5 || t.code == 330 || t.code == 8 || t.code == 6 || t.code == 62 || t.code == 67)
-        commonTag(p, *e, t, ownerSeen);
-      continue;
-    }
-    if (commonTag(p, *e, t, ownerSeen)) continue;
-    switch (e->type()) {
-      case EntityType::Line: {
-        auto& x = static_cast<Line&>(*e);
-        switch (t.code) {
-          case 10: x.start.x = num(t); break;
-          case 20: x.start.y = num(t); break;
-          case 30: x.start.z = num(t); break;
-          case 11: x.end.x = num(t); break;
-          case 21: x.end.y = num(t); break;
-          case 31: x.end.z = num(t); break;
-        }
-        break;
-      }
-      case EntityType::Circle:
-      case EntityType::Arc: {
-        Vec3* c;
-        double* rad;
-        if (e->type() == EntityType::Circle) {
-          c = &static_cast<Circle&>(*e).center;
-          rad = &static_cast<Circle&>(*e).radius;
-        } else {
-          c = &static_cast<Arc&>(*e).center;
-          rad = &static_cast<Arc&>(*e).radius;
-        }
-        switch (t.code) {
-          case 10: c->x = num(t); break;
-          case 20: c->y = num(t); break;
-          case 30: c->z = num(t); break;
-          case 40: *rad = num(t); break;
-          case 50: if (auto* a = e->as<Arc>()) a->startAngleDeg = num(t); break;
-          case 51: if (auto* a = e->as<Arc>()) a->endAngleDeg = num(t); break;
-        }
-        break;
-      }
-      case EntityType::Ellipse: {
-        auto& x = static_cast<Ellipse&>(*e);
-        switch (t.code) {
-          case 10: x.center.x = num(t); break;
-          case 20: x.center.y = num(t); break;
-          case 30: x.center.z = num(t); break;
-          case 11: x.majorAxis.x = num(t); break;
-          case 21: x.majorAxis.y = num(t); break;
-          case 31: x.majorAxis.z = num(t); break;
-          case 40: x.ratio = num(t); break;
-          case 41: x.startParam = num(t); break;
-          case 42: x.endParam = num(t); break;
-        }
-        break;
-      }
-      case EntityType::LwPolyline: {
-        auto& x = static_cast<LwPolyline&>(*e);
-        switch (t.code) {
-          case 70: x.flags = inum(t); break;
-          case 38: x.elevation = num(t); break;
-          case 43: x.constantWidth = num(t); break;
-          case 10: x.vertices.push_back({}); x.vertices.back().x = num(t); break;
-          case 20: if (!x.vertices.empty()) x.vertices.back().y = num(t); break;
-          case 40: if (!x.vertices.empty()) x.vertices.back().startWidth = num(t); break;
-          case 41: if (!x.vertices.empty()) x.vertices.back().endWidth = num(t); break;
-          case 42: if (!x.vertices.empty()) x.vertices.back().bulge = num(t); break;
-          case 91: if (!x.vertices.empty()) parseInt(t.value, x.vertices.back().id); break;
-        }
-        break;
-      }
-      case EntityType::Polyline: {
-        auto& x = static_cast<Polyline&>(*e);
-        switch (t.code) {
-          case 70: x.flags = inum(t); break;
-          case 30: x.elevation = num(t); break;
-          case 40: x.defaultStartWidth = num(t); break;
-          case 41: x.defaultEndWidth = num(t); break;
-        }
-        break;
-      }
-      case EntityType::Text: parseText(p, static_cast<Text&>(*e), t, false); break;
-      case EntityType::Attrib: {
-        auto& x = static_cast<Attrib&>(*e);
-        if (t.code == 2) x.tag = p.decode(t.value);
-        else if (t.code == 70) x.attribFlags = inum(t);
-        else parseText(p, x, t, true);
-        break;
-      }
-      case EntityType::MText: {
-        auto& x = static_cast<MText&>(*e);
-        switch (t.code) {
-          case 3: x.text += p.decode(t.value); break;
-          case 1: x.text += p.decode(t.value); break;
-          case 10: x.insert.x = num(t); break;
-          case 20: x.insert.y = num(t); break;
-          case 30: x.insert.z = num(t); break;
-          case 11: x.direction.x = num(t); mtextDirection = true; break;
-          case 21: x.direction.y = num(t); break;
-          case 31: x.direction.z = num(t); break;
-          case 40: x.height = num(t); break;
-          case 41: x.width = num(t); break;
-          case 50: x.rotationDeg = num(t); break;
-          case 71: x.attachment = inum(t); break;
-          case 7: x.style = p.decode(t.value); break;
-        }
-        break;
-      }
-      case EntityType::Insert: {
-        auto& x = static_cast<Insert&>(*e);
-        switch (t.code) {
-          case 2: x.blockName = p.decode(t.value); break;
-          case 10: x.insert.x = num(t); break;
-          case 20: x.insert.y = num(t); break;
-          case 30: x.insert.z = num(t); break;
-          case 41: x.scale.x = num(t); break;
-          case 42: x.scale.y = num(t); break;
-          case 43: x.scale.z = num(t); break;
-          case 50: x.rotationDeg = num(t); break;
-          case 70: x.columns = inum(t); break;
-          case 71: x.rows = inum(t); break;
-          case 44: x.columnSpacing = num(t); break;
-          case 45: x.rowSpacing = num(t); break;
-        }
-        break;
-      }
-      case EntityType::Point: {
-        auto& x = static_cast<Point&>(*e);
-        switch (t.code) {
-          case 10: x.location.x = num(t); break;
-          case 20: x.location.y = num(t); break;
-          case 30: x.location.z = num(t); break;
-        }
-        break;
-      }
-      default: break;
-    }
-  }
-  if (auto* m = e->as<MText>(); m && mtextDirection) {
-    (void)m;
+    const FieldDef* f = def.fieldFor(t.code);
+    if (f && f->read) f->read(*e, t, ctx);
   }
   A::span(*e) = p.span();
   A::dirty(*e) = false;
@@ -675,6 +459,10 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp) {
   for (auto& b : d.blocks)
     for (auto& e : A::entities(*b)) fix(*e);
   d.handles = anyHandle || d.version >= 1012;
+  size_t count = A::entities(d.model).size();
+  for (auto& b : d.blocks) count += A::entities(*b).size();
+  d.byHandle.reserve(count);
+  d.byId.reserve(count);
   auto give = [&](Entity& e) {
     if (A::handle(e) == 0) A::handle(e) = d.nextHandle++;
     d.index(e);

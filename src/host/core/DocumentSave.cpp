@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/core/DocumentImpl.h"
+#include "host/core/EntityDefs.h"
 
 namespace shado::host {
 
@@ -76,6 +77,16 @@ class Writer {
 
   std::string& out() { return out_; }
   TagWriter& w() { return w_; }
+  // Pieces of the text go to the sink as they fill up (without one, everything stays in out()).
+  void setSink(TextSink* sink) { sink_ = sink; }
+  void maybeFlush() {
+    if (sink_ && out_.size() >= kChunk) flush();
+  }
+  void flush() {
+    if (!sink_ || out_.empty()) return;
+    sink_->write(out_);
+    out_.clear();
+  }
   int version() const { return version_; }
   uint64_t nextHandle() const { return nextHandle_; }
   uint64_t extraHandle() { return nextHandle_++; }
@@ -84,10 +95,19 @@ class Writer {
   void span(const SourceSpan& s, bool finalRecord = false) {
     if (!s.valid()) return;
     if (s.src->codec.charset() == d_.codec().charset() && !(version_ < 1012 && s.src->version >= 1012)) {
-      out_.append(s.src->data, s.begin, s.end - s.begin);
+      std::string_view bytes = std::string_view(s.src->data).substr(s.begin, s.end - s.begin);
+      if (sink_ && bytes.size() >= kChunk / 4) {
+        // Long stretches (a section copied whole) go out without passing through the buffer.
+        flush();
+        sink_->write(bytes);
+      } else {
+        out_.append(bytes);
+      }
       // A record at the very end of a file without a final line end is followed by more here.
-      if (!finalRecord && s.end == s.src->data.size() && !out_.empty() && out_.back() != '\n')
-        out_.append(out_.back() == '\r' || !d_.crlf ? "\n" : "\r\n");
+      const char last = bytes.back();
+      if (!finalRecord && s.end == s.src->data.size() && last != '\n')
+        out_.append(last == '\r' || !d_.crlf ? "\n" : "\r\n");
+      maybeFlush();
       return;
     }
     auto tags = tokenize(s, true);
@@ -255,10 +275,12 @@ class Writer {
   const Document::Impl& d_;
 
  private:
+  static constexpr size_t kChunk = size_t(1) << 20;
   std::string out_;
   TagWriter w_;
   int version_;
   uint64_t nextHandle_;
+  TextSink* sink_ = nullptr;
 };
 
 Slot slot(std::initializer_list<int> codes, const char* anchor, bool want, std::function<void(TagWriter&)> emit) {
@@ -278,25 +300,6 @@ Slot startSlot(std::initializer_list<int> codes, bool want, std::function<void(T
 
 bool isDefaultExtrusion(const Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 1; }
 
-void commonSlots(Writer& wr, const Entity& e, const char* typeAnchor, bool thickness, bool extrusion,
-                 std::vector<Slot>& s) {
-  uint64_t h = e.handle();
-  bool handles = wr.d_.handles;
-  int version = wr.version();
-  s.push_back(startSlot({5}, handles && h, [h](TagWriter& w) { w.handle(5, h); }));
-  uint64_t owner = e.ownerHandle();
-  s.push_back(startSlot({330}, version >= 1012 && owner, [owner](TagWriter& w) { w.handle(330, owner); }));
-  s.push_back(slot({67}, "AcDbEntity", e.paperSpace, [&e](TagWriter& w) { w.integer(67, e.paperSpace ? 1 : 0); }));
-  s.push_back(slot({8}, "AcDbEntity", true, [&e](TagWriter& w) { w.tag(8, e.layer.empty() ? std::string_view("0") : std::string_view(e.layer)); }));
-  s.push_back(slot({6}, "AcDbEntity", !e.linetype.empty(), [&e](TagWriter& w) { w.tag(6, e.linetype.empty() ? std::string_view("BYLAYER") : std::string_view(e.linetype)); }));
-  s.push_back(slot({62}, "AcDbEntity", e.color != kColorByLayer, [&e](TagWriter& w) { w.integer(62, e.color); }));
-  if (thickness)
-    s.push_back(slot({39}, typeAnchor, e.thickness != 0, [&e](TagWriter& w) { w.tag(39, e.thickness); }));
-  if (extrusion)
-    s.push_back(slot({210, 220, 230}, typeAnchor, !isDefaultExtrusion(e.extrusion),
-                     [&e](TagWriter& w) { w.point(210, e.extrusion.x, e.extrusion.y, e.extrusion.z); }));
-}
-
 Slot pointSlot(int code, const char* anchor, const Vec3& p, bool want = true) {
   return slot({code, code + 10, code + 20}, anchor, want, [&p, code](TagWriter& w) { w.point(code, p.x, p.y, p.z); });
 }
@@ -308,28 +311,6 @@ Slot intSlot(int code, const char* anchor, int v, bool want) {
 }
 Slot strSlot(int code, const char* anchor, const std::string& v, bool want) {
   return slot({code}, anchor, want, [&v, code](TagWriter& w) { w.tag(code, v); });
-}
-
-void textSlots(const Text& x, bool attrib, std::vector<Slot>& s) {
-  const char* a = "AcDbText";
-  s.push_back(pointSlot(10, a, x.insert));
-  s.push_back(numSlot(40, a, x.height, true));
-  s.push_back(strSlot(1, a, x.text, true));
-  s.push_back(numSlot(50, a, x.rotationDeg, x.rotationDeg != 0));
-  s.push_back(numSlot(41, a, x.widthFactor, x.widthFactor != 1));
-  s.push_back(numSlot(51, a, x.obliqueDeg, x.obliqueDeg != 0));
-  s.push_back(strSlot(7, a, x.style, x.style != "STANDARD" && x.style != "Standard"));
-  s.push_back(intSlot(71, a, x.generation, x.generation != 0));
-  s.push_back(intSlot(72, a, x.hAlign, x.hAlign != 0));
-  s.push_back(pointSlot(11, a, x.alignPoint, x.hasAlignPoint || x.hAlign != 0 || x.vAlign != 0));
-  if (attrib) {
-    auto& at = static_cast<const Attrib&>(x);
-    s.push_back(strSlot(2, "AcDbAttribute", at.tag, true));
-    s.push_back(intSlot(70, "AcDbAttribute", at.attribFlags, true));
-    s.push_back(intSlot(74, "AcDbAttribute", x.vAlign, x.vAlign != 0));
-  } else {
-    s.push_back(intSlot(73, nullptr, x.vAlign, x.vAlign != 0));
-  }
 }
 
 void writeSeqend(Writer& wr, const SourceSpan& span, uint64_t handle, uint64_t owner, const std::string& layer) {
@@ -378,43 +359,10 @@ void writeSynthPolyline(Writer& wr, const Entity& e, const std::vector<PolyVerte
   w.tag(8, e.layer.empty() ? std::string("0") : e.layer);
 }
 
-// Where each vertex of the original record went: to a vertex with the same place and id, else
-// (same number of vertices) to the one at its index, else nowhere (-1).
-std::vector<int> vertexMap(const std::vector<RawTag>& tags, const std::vector<LwVertex>& now) {
-  std::vector<LwVertex> was;
-  bool in102 = false;
-  for (size_t i = 1; i < tags.size(); ++i) {
-    const RawTag& t = tags[i];
-    if (t.code >= 1000) break;
-    if (t.code == 102) { in102 = !t.value.empty() && t.value[0] == '{'; continue; }
-    if (in102) continue;
-    if (t.code == 10) was.emplace_back();
-    if (was.empty()) continue;
-    if (t.code == 10) parseDouble(t.value, was.back().x);
-    else if (t.code == 20) parseDouble(t.value, was.back().y);
-    else if (t.code == 91) parseInt(t.value, was.back().id);
-  }
-  std::vector<int> map(was.size(), -1);
-  std::vector<bool> used(now.size(), false);
-  for (size_t k = 0; k < was.size(); ++k)
-    for (size_t j = 0; j < now.size(); ++j)
-      if (!used[j] && now[j].x == was[k].x && now[j].y == was[k].y && now[j].id == was[k].id) {
-        map[k] = static_cast<int>(j);
-        used[j] = true;
-        break;
-      }
-  if (was.size() == now.size())
-    for (size_t k = 0; k < was.size(); ++k)
-      if (map[k] < 0 && !used[k]) {
-        map[k] = static_cast<int>(k);
-        used[k] = true;
-      }
-  return map;
-}
-
 void writeEntity(Writer& wr, const Entity& e);
 
 void writeEntity(Writer& wr, const Entity& e) {
+  wr.maybeFlush();
   const SourceSpan& sp = A::span(A::mut(e));
   const int version = wr.version();
   if (!e.isModified() && sp.valid() && sp.src == wr.d_.src.get()) {
@@ -470,162 +418,31 @@ void writeEntity(Writer& wr, const Entity& e) {
     tags = tokenize(sp, true);
     src = sp.src;
   }
+  const EntityDef& def = entityDef(e.type());
+  if (tags.empty()) {
+    tags.push_back({0, e.dxfName(), 0, 0});
+    if (version >= 1012) {
+      tags.push_back({100, "AcDbEntity", 0, 0});
+      for (const char* x : def.subclasses(e)) tags.push_back({100, x, 0, 0});
+    }
+  }
+  FieldWriteContext ctx;
+  ctx.version = version;
+  ctx.handles = wr.d_.handles;
+  ctx.fromFile = sp.valid();
+  ctx.tags = &tags;
   std::vector<Slot> s;
-  auto skel = [&](std::initializer_list<const char*> subs) {
-    if (tags.empty()) {
-      std::vector<const char*> all{"AcDbEntity"};
-      all.insert(all.end(), subs.begin(), subs.end());
-      tags.push_back({0, e.dxfName(), 0, 0});
-      if (version >= 1012)
-        for (const char* x : all) tags.push_back({100, x, 0, 0});
-    }
-  };
-  switch (e.type()) {
-    case EntityType::Line: {
-      auto& x = *e.as<Line>();
-      skel({"AcDbLine"});
-      commonSlots(wr, e, "AcDbLine", true, true, s);
-      s.push_back(pointSlot(10, "AcDbLine", x.start));
-      s.push_back(pointSlot(11, "AcDbLine", x.end));
-      break;
-    }
-    case EntityType::Circle: {
-      auto& x = *e.as<Circle>();
-      skel({"AcDbCircle"});
-      commonSlots(wr, e, "AcDbCircle", true, true, s);
-      s.push_back(pointSlot(10, "AcDbCircle", x.center));
-      s.push_back(numSlot(40, "AcDbCircle", x.radius, true));
-      break;
-    }
-    case EntityType::Arc: {
-      auto& x = *e.as<Arc>();
-      skel({"AcDbCircle", "AcDbArc"});
-      commonSlots(wr, e, "AcDbCircle", true, true, s);
-      s.push_back(pointSlot(10, "AcDbCircle", x.center));
-      s.push_back(numSlot(40, "AcDbCircle", x.radius, true));
-      s.push_back(numSlot(50, "AcDbArc", x.startAngleDeg, true));
-      s.push_back(numSlot(51, "AcDbArc", x.endAngleDeg, true));
-      break;
-    }
-    case EntityType::Ellipse: {
-      auto& x = *e.as<Ellipse>();
-      skel({"AcDbEllipse"});
-      commonSlots(wr, e, "AcDbEllipse", false, false, s);
-      s.push_back(pointSlot(10, "AcDbEllipse", x.center));
-      s.push_back(pointSlot(11, "AcDbEllipse", x.majorAxis));
-      s.push_back(slot({210, 220, 230}, "AcDbEllipse", true,
-                       [&e](TagWriter& w) { w.point(210, e.extrusion.x, e.extrusion.y, e.extrusion.z); }));
-      s.push_back(numSlot(40, "AcDbEllipse", x.ratio, true));
-      s.push_back(numSlot(41, "AcDbEllipse", x.startParam, true));
-      s.push_back(numSlot(42, "AcDbEllipse", x.endParam, true));
-      break;
-    }
-    case EntityType::LwPolyline: {
-      auto& x = *e.as<LwPolyline>();
-      const char* a = "AcDbPolyline";
-      skel({a});
-      commonSlots(wr, e, a, true, true, s);
-      s.push_back(intSlot(90, a, static_cast<int>(x.vertices.size()), true));
-      s.push_back(intSlot(70, a, x.flags, true));
-      s.push_back(numSlot(43, a, x.constantWidth, x.constantWidth != 0));
-      s.push_back(numSlot(38, a, x.elevation, x.elevation != 0));
-      // Vertex ids go out when the record came with them (vertices made here get 0).
-      bool ids = false;
-      if (version >= 1024)
-        for (auto& t : tags)
-          if (t.code == 91) { ids = true; break; }
-      Slot v = slot({10, 20, 40, 41, 42, 91}, a, !x.vertices.empty(), [&x, ids](TagWriter& w) {
-        for (auto& p : x.vertices) {
-          w.point2(10, p.x, p.y);
-          if (ids) w.integer(91, p.id);
-          if (p.startWidth != 0 || p.endWidth != 0) {
-            w.tag(40, p.startWidth);
-            w.tag(41, p.endWidth);
-          }
-          if (p.bulge != 0) w.tag(42, p.bulge);
-        }
-      });
-      v.repeated = true;
-      v.itemMap = vertexMap(tags, x.vertices);
-      s.push_back(std::move(v));
-      break;
-    }
-    case EntityType::Polyline: {
-      auto& x = *e.as<Polyline>();
-      const char* a = "AcDb2dPolyline|AcDb3dPolyline|AcDbPolyFaceMesh|AcDbPolygonMesh";
-      skel({x.is3d() ? "AcDb3dPolyline" : "AcDb2dPolyline"});
-      commonSlots(wr, e, a, true, true, s);
-      s.push_back(intSlot(66, a, 1, version < 1012));
-      s.push_back(slot({10, 20, 30}, a, true, [&x](TagWriter& w) { w.point(10, 0, 0, x.elevation); }));
-      s.push_back(intSlot(70, a, x.flags, x.flags != 0));
-      s.push_back(numSlot(40, a, x.defaultStartWidth, x.defaultStartWidth != 0));
-      s.push_back(numSlot(41, a, x.defaultEndWidth, x.defaultEndWidth != 0));
-      break;
-    }
-    case EntityType::Text:
-      skel({"AcDbText", "AcDbText"});
-      commonSlots(wr, e, "AcDbText", true, true, s);
-      textSlots(*e.as<Text>(), false, s);
-      break;
-    case EntityType::Attrib:
-      skel({"AcDbText", "AcDbAttribute"});
-      commonSlots(wr, e, "AcDbText", true, true, s);
-      textSlots(*e.as<Attrib>(), true, s);
-      break;
-    case EntityType::MText: {
-      auto& x = *e.as<MText>();
-      skel({"AcDbMText"});
-      commonSlots(wr, e, "AcDbMText", false, false, s);
-      if (!sp.valid()) {
-        const char* a = "AcDbMText";
-        s.push_back(pointSlot(10, a, x.insert));
-        s.push_back(numSlot(40, a, x.height, true));
-        s.push_back(numSlot(41, a, x.width, true));
-        s.push_back(intSlot(71, a, x.attachment, true));
-        s.push_back(slot({1, 3}, a, true, [&x](TagWriter& w) {
-          std::string_view t = x.text;
-          while (t.size() > 250) {
-            size_t cut = 250;
-            while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
-            w.tag(3, t.substr(0, cut));
-            t.remove_prefix(cut);
-          }
-          w.tag(1, t);
-        }));
-        s.push_back(strSlot(7, a, x.style, true));
-        s.push_back(numSlot(50, a, x.rotationDeg, x.rotationDeg != 0));
-      }
-      break;
-    }
-    case EntityType::Insert: {
-      auto& x = *e.as<Insert>();
-      const char* a = "AcDbBlockReference|AcDbMInsertBlock";
-      skel({"AcDbBlockReference"});
-      commonSlots(wr, e, a, false, true, s);
-      s.push_back(intSlot(66, a, x.attribs.empty() ? 0 : 1, !x.attribs.empty()));
-      s.push_back(strSlot(2, a, x.blockName, true));
-      s.push_back(pointSlot(10, a, x.insert));
-      s.push_back(numSlot(41, a, x.scale.x, x.scale.x != 1));
-      s.push_back(numSlot(42, a, x.scale.y, x.scale.y != 1));
-      s.push_back(numSlot(43, a, x.scale.z, x.scale.z != 1));
-      s.push_back(numSlot(50, a, x.rotationDeg, x.rotationDeg != 0));
-      s.push_back(intSlot(70, a, x.columns, x.columns != 1));
-      s.push_back(intSlot(71, a, x.rows, x.rows != 1));
-      s.push_back(numSlot(44, a, x.columnSpacing, x.columnSpacing != 0));
-      s.push_back(numSlot(45, a, x.rowSpacing, x.rowSpacing != 0));
-      break;
-    }
-    case EntityType::Point: {
-      auto& x = *e.as<Point>();
-      skel({"AcDbPoint"});
-      commonSlots(wr, e, "AcDbPoint", true, true, s);
-      s.push_back(pointSlot(10, "AcDbPoint", x.location));
-      break;
-    }
-    case EntityType::Raw:
-      skel({});
-      commonSlots(wr, e, nullptr, false, false, s);
-      break;
+  for (const FieldDef& f : def.fields) {
+    if (!f.write || (f.newRecordsOnly && ctx.fromFile)) continue;
+    Slot x;
+    for (int k = 0; k < f.n; ++k) x.codes[static_cast<size_t>(x.n++)] = f.codes[static_cast<size_t>(k)];
+    x.anchor = f.anchor;
+    x.atStart = f.atStart;
+    x.repeated = f.repeated;
+    x.want = f.want(e, ctx);
+    x.emit = [&f, &e, &ctx](TagWriter& w) { f.write(w, e, ctx); };
+    if (f.itemMap) x.itemMap = f.itemMap(e, ctx);
+    s.push_back(std::move(x));
   }
   wr.patch(e.dxfName(), tags, src, s);
 
@@ -681,6 +498,7 @@ const char* recordSubclass(std::string_view table) {
 }
 
 void writeTableEntry(Writer& wr, const Table& t, const TableEntry& e) {
+  wr.maybeFlush();
   auto& me = A::mut(e);
   const SourceSpan& sp = A::span(me);
   if (!e.isModified() && sp.valid() && sp.src == wr.d_.src.get()) {
@@ -816,43 +634,12 @@ void sectionTail(Writer& wr, const Section& s) {
 
 }  // namespace
 
-std::string writeDocument(const Document::Impl& d, int precision) {
-  Writer body(d, precision);
-  size_t headerAt = std::string::npos;
-  const Section* headerSec = nullptr;
-  for (const Section& s : d.sections) {
-    if (s.kind == SectionKind::Header) {
-      headerAt = body.out().size();
-      headerSec = &s;
-      continue;
-    }
-    sectionHead(body, s);
-    switch (s.kind) {
-      case SectionKind::Tables:
-        for (auto& t : d.tables) writeTable(body, *t);
-        break;
-      case SectionKind::Blocks:
-        for (auto& b : d.blocks) writeBlock(body, *b);
-        break;
-      case SectionKind::Entities:
-        for (auto& e : A::entities(A::block(d.model))) writeEntity(body, *e);
-        break;
-      default:
-        body.span(s.body);
-        break;
-    }
-    sectionTail(body, s);
-  }
-  if (d.hadEof && d.trailer.valid()) body.span(d.trailer, true);
-  else body.w().tag(0, "EOF");
+namespace {
 
-  if (d.preamble.valid() && d.preamble.src == d.src.get()) body.out().insert(0, d.preamble.src->data, 0, d.preamble.end);
-  if (!headerSec) return std::move(body.out());
-  // The header goes last so that $HANDSEED covers every handle handed out while writing.
-  Writer hwr(d, precision);
-  sectionHead(hwr, *headerSec);
+// Writes the header section; seed is the $HANDSEED when handles were handed out.
+void writeHeader(Writer& hwr, const Document::Impl& d, const Section& headerSec, uint64_t seed) {
+  sectionHead(hwr, headerSec);
   bool seedWritten = false;
-  uint64_t seed = body.nextHandle();
   bool newSeed = d.handles && (d.handlesAllocated || seed != d.nextHandle);
   for (const HeaderVar& v : d.header) {
     if (v.name == "$HANDSEED" && newSeed) {
@@ -873,11 +660,69 @@ std::string writeDocument(const Document::Impl& d, int precision) {
     hwr.w().tag(9, "$HANDSEED");
     hwr.w().handle(5, seed);
   }
-  sectionTail(hwr, *headerSec);
-  std::string& out = body.out();
-  if (d.preamble.valid() && d.preamble.src == d.src.get()) headerAt += d.preamble.end;
-  out.insert(headerAt, hwr.out());
-  return std::move(out);
+  sectionTail(hwr, headerSec);
+}
+
+// One pass in file order, the header written with the given seed; returns the seed the pass
+// ended with (handles handed out to records that had none while they were written).
+uint64_t writePass(const Document::Impl& d, int precision, TextSink& sink, uint64_t seed) {
+  Writer w(d, precision);
+  w.setSink(&sink);
+  if (d.preamble.valid() && d.preamble.src == d.src.get())
+    w.out().append(d.preamble.src->data, 0, d.preamble.end);
+  for (const Section& s : d.sections) {
+    if (s.kind == SectionKind::Header) {
+      writeHeader(w, d, s, seed);
+      continue;
+    }
+    sectionHead(w, s);
+    switch (s.kind) {
+      case SectionKind::Tables:
+        for (auto& t : d.tables) writeTable(w, *t);
+        break;
+      case SectionKind::Blocks:
+        for (auto& b : d.blocks) writeBlock(w, *b);
+        break;
+      case SectionKind::Entities:
+        for (auto& e : A::entities(A::block(d.model))) writeEntity(w, *e);
+        break;
+      default:
+        w.span(s.body);
+        break;
+    }
+    sectionTail(w, s);
+  }
+  if (d.hadEof && d.trailer.valid()) w.span(d.trailer, true);
+  else w.w().tag(0, "EOF");
+  w.flush();
+  return w.nextHandle();
+}
+
+struct StringSink : TextSink {
+  std::string text;
+  void write(std::string_view bytes) override { text.append(bytes); }
+  void restart() override { text.clear(); }
+};
+
+}  // namespace
+
+void writeDocument(const Document::Impl& d, int precision, TextSink& sink) {
+  // The header comes first but its $HANDSEED covers every handle handed out while the records
+  // after it are written: most drawings hand out none; the others are written a second time with
+  // the seed the first pass ended with (the same handles go to the same records).
+  uint64_t seed = writePass(d, precision, sink, d.nextHandle);
+  if (seed == d.nextHandle) return;
+  bool hasHeader = false;
+  for (const Section& s : d.sections) hasHeader = hasHeader || s.kind == SectionKind::Header;
+  if (!hasHeader) return;
+  sink.restart();
+  writePass(d, precision, sink, seed);
+}
+
+std::string writeDocument(const Document::Impl& d, int precision) {
+  StringSink sink;
+  writeDocument(d, precision, sink);
+  return std::move(sink.text);
 }
 
 std::string writeEntityText(const Document::Impl& d, const Entity& e) {

@@ -1,4 +1,5 @@
 #include "host/core/Dxf.h"
+#include "host/core/DxfCheck.h"
 
 
 #include <algorithm>
@@ -108,7 +109,33 @@ static std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
+// Plain decimals of up to 15 digits with up to 22 after the point: the digits as an integer and
+// the power of ten are both exact doubles, so one division gives the correctly rounded value,
+// the same that from_chars gives.
+static bool plainDouble(std::string_view s, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0, n = s.size();
+  bool neg = n > 0 && s[0] == '-';
+  if (neg) ++i;
+  uint64_t m = 0;
+  int digits = 0, frac = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') m = m * 10 + static_cast<uint64_t>(s[i++] - '0'), ++digits;
+  if (digits == 0) return false;
+  if (i < n) {
+    if (s[i] != '.') return false;
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') m = m * 10 + static_cast<uint64_t>(s[i++] - '0'), ++digits, ++frac;
+    if (i < n || frac == 0) return false;
+  }
+  if (digits > 15 || frac > 22) return false;
+  double v = static_cast<double>(m) / kPow10[frac];
+  out = neg ? -v : v;
+  return true;
+}
+
 bool parseDouble(std::string_view text, double& out) {
+  if (plainDouble(text, out)) return true;
   text = trimBlanks(text);
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
@@ -132,6 +159,46 @@ bool parseInt(std::string_view text, int64_t& out) {
   if (!parseDouble(text, d) || !(d >= -0x1p63 && d < 0x1p63) || d != std::trunc(d)) return false;
   out = static_cast<int64_t>(d);
   return true;
+}
+
+// The common shapes of numbers ("-12", "3.25") are recognised without converting them; anything
+// else goes through the full parse, so that what is accepted is exactly what parseDouble and
+// parseInt accept.
+static bool plainDecimal(std::string_view s, bool integer) {
+  size_t i = 0, n = s.size();
+  if (n == 0 || n > 64) return false;
+  if (s[0] == '-') ++i;
+  size_t digits = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (digits == 0) return false;
+  if (i == n) return integer ? digits <= 18 : true;
+  if (integer || s[i] != '.') return false;
+  ++i;
+  size_t frac = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++frac;
+  return frac > 0 && i == n;
+}
+
+bool tagValueFits(int code, std::string_view value, const char*& needs) {
+  switch (tagKind(code)) {
+    case TagKind::Double: {
+      double v;
+      needs = "a number";
+      return plainDecimal(value, false) || parseDouble(value, v);
+    }
+    case TagKind::Int: {
+      int64_t v;
+      needs = "an integer";
+      return plainDecimal(value, true) || parseInt(value, v);
+    }
+    default:
+      return true;
+  }
+}
+
+DxfError badTagValue(int code, std::string_view value, const char* needs, uint32_t codeLine) {
+  return DxfError("group code " + std::to_string(code) + " needs " + needs + ", found '" + printableText(value) + "'",
+                  static_cast<int>(codeLine + 1));
 }
 
 bool parseHandle(std::string_view text, uint64_t& out) {
@@ -173,8 +240,42 @@ bool TagReader::readRaw(RawTag& t) {
   const size_t n = buf_.size();
   if (p >= n) return false;
   const char* base = buf_.data();
-  const char* nl = static_cast<const char*>(std::memchr(base + p, '\n', n - p));
+  // Code lines are short: a plain loop finds their end sooner than memchr.
+  const char* nl = nullptr;
+  for (size_t k = p, stop = std::min(n, p + 16); k < stop; ++k)
+    if (base[k] == '\n') {
+      nl = base + k;
+      break;
+    }
+  if (!nl && n - p > 16) nl = static_cast<const char*>(std::memchr(base + p + 16, '\n', n - p - 16));
   size_t codeEnd = nl ? static_cast<size_t>(nl - base) : n;
+  // The usual code line: blanks, then digits, then the line end.
+  {
+    size_t q = p;
+    while (q < codeEnd && base[q] == ' ') ++q;
+    size_t end = codeEnd > q && base[codeEnd - 1] == '\r' ? codeEnd - 1 : codeEnd;
+    if (q < end && end - q <= 4) {
+      int code = 0;
+      size_t k = q;
+      while (k < end && base[k] >= '0' && base[k] <= '9') code = code * 10 + (base[k++] - '0');
+      if (k == end && code <= 1071 && nl) {
+        size_t vStart = codeEnd + 1;
+        if (vStart < n) {
+          const char* nl2 = static_cast<const char*>(std::memchr(base + vStart, '\n', n - vStart));
+          size_t vEnd = nl2 ? static_cast<size_t>(nl2 - base) : n;
+          size_t valEnd = vEnd;
+          if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
+          t.code = code;
+          t.line = line_;
+          t.offset = p;
+          t.value = buf_.substr(vStart, valEnd - vStart);
+          pos_ = nl2 ? vEnd + 1 : n;
+          line_ += 2;
+          return true;
+        }
+      }
+    }
+  }
   std::string_view codeText = trimBlanks(buf_.substr(p, codeEnd - p));
   if (codeText.empty()) {
     // Only trailing whitespace left: a normal end of the buffer.

@@ -1,0 +1,124 @@
+// What each entity type is in a DXF file, declared once: its name, subclass markers, the group
+// codes of each of its fields and how a field reads and writes them. The loader, the writer and
+// the geometry services read these entries; an entity type is one entry plus its drawing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/core/Dxf.h"
+#include "host/core/Entities.h"
+
+namespace shado::host {
+
+class Document;
+
+// What a field's reader needs besides the tag: the text decoding and the handles seen.
+struct FieldReadContext {
+  const TextCodec& codec;
+  uint64_t* nextHandle;   // raised past every handle read
+  bool ownerSeen = false;  // the first 330 group is the owner; later ones belong to reactors
+  // Names (layers, linetypes, styles, blocks) decoded so far: a drawing repeats few of them.
+  std::unordered_map<std::string_view, std::string>* names = nullptr;
+  std::string decode(std::string_view raw) const { return codec.decode(raw); }
+  const std::string& decodeName(std::string_view raw) {
+    auto it = names->find(raw);
+    if (it == names->end()) it = names->emplace(raw, codec.decode(raw)).first;
+    return it->second;
+  }
+  void noteHandle(uint64_t h) const {
+    if (h >= *nextHandle) *nextHandle = h + 1;
+  }
+};
+
+// What a field's writer needs: the drawing's version and handle use, and the record's original
+// tags (empty for a record made here).
+struct FieldWriteContext {
+  int version = 0;
+  bool handles = false;
+  bool fromFile = false;  // the record has original bytes
+  const std::vector<RawTag>* tags = nullptr;
+};
+
+// One field of an entity: the group codes it owns, the subclass marker after which it goes when
+// the original record lacks it, when a record that lacks it gets it, and how it is read and written.
+struct FieldDef {
+  std::array<int, 8> codes{};
+  int n = 0;
+  const char* anchor = nullptr;  // "A|B": after either marker; nullptr: at the end
+  bool atStart = false;          // right after the 0 group
+  bool repeated = false;         // every occurrence belongs to the field (vertex lists)
+  bool newRecordsOnly = false;   // written only into records made here; others keep theirs
+  std::function<void(Entity&, const RawTag&, FieldReadContext&)> read;  // one tag of the field
+  std::function<bool(const Entity&, const FieldWriteContext&)> want;
+  std::function<void(TagWriter&, const Entity&, const FieldWriteContext&)> write;
+  // Repeated fields: where each original item went (see the writer); may be empty.
+  std::function<std::vector<int>(const Entity&, const FieldWriteContext&)> itemMap;
+};
+
+// Bounds and transformation of an entity type (DocumentGeometry.cpp).
+using BoundsFn = Box3 (*)(const Document& doc, const Entity& e, const Transform& t, int depth);
+// A transform as the placement of a block's entity sees it: its scale in its own xy plane, whether
+// it mirrors, its rotation about z.
+struct Placement {
+  explicit Placement(const Transform& t);
+  const Transform& t;
+  Vec3 ez;
+  double sx = 1, sy = 1, rot = 0;
+  bool mirrored = false, uniform = true, planarXy = true;
+  bool planar(const Entity& e) const;
+};
+using TransformFn = bool (*)(Entity& e, const Placement& p);
+
+struct EntityDef {
+  EntityType type = EntityType::Raw;
+  const char* dxfName = "";
+  std::unique_ptr<Entity> (*make)() = nullptr;
+  // Subclass markers a record made here gets after AcDbEntity (R13 and later).
+  std::function<std::vector<const char*>(const Entity&)> subclasses;
+  const char* anchor = nullptr;  // marker(s) after which missing thickness/extrusion go
+  bool thickness = false, extrusion = false;  // the common groups 39 and 210 are written
+  std::vector<FieldDef> fields;  // common fields first, then the type's own, in writing order
+  // Field index by group code (-1: none) for reading; groups the loader leaves to the record.
+  std::array<int8_t, 1072> byCode{};
+  BoundsFn bounds = nullptr;
+  TransformFn transform = nullptr;  // nullptr: the type is not transformed here
+
+  const FieldDef* fieldFor(int code) const {
+    if (code < 0 || code >= static_cast<int>(byCode.size()) || byCode[static_cast<size_t>(code)] < 0) return nullptr;
+    return &fields[static_cast<size_t>(byCode[static_cast<size_t>(code)])];
+  }
+};
+
+// The entry of a DXF type name; that of unmodelled entities (kept as raw tags) for unknown ones.
+const EntityDef& entityDef(std::string_view dxfName);
+const EntityDef& entityDef(EntityType type);
+
+// Bounds and transforms of the modelled types (defined beside the other geometry services).
+Box3 lineBounds(const Document&, const Entity&, const Transform&, int);
+Box3 circleBounds(const Document&, const Entity&, const Transform&, int);
+Box3 arcBounds(const Document&, const Entity&, const Transform&, int);
+Box3 ellipseBounds(const Document&, const Entity&, const Transform&, int);
+Box3 lwPolylineBounds(const Document&, const Entity&, const Transform&, int);
+Box3 polylineBounds(const Document&, const Entity&, const Transform&, int);
+Box3 textBounds(const Document&, const Entity&, const Transform&, int);
+Box3 mtextBounds(const Document&, const Entity&, const Transform&, int);
+Box3 pointBounds(const Document&, const Entity&, const Transform&, int);
+Box3 insertBounds(const Document&, const Entity&, const Transform&, int);
+Box3 rawBounds(const Document&, const Entity&, const Transform&, int);
+bool transformLine(Entity&, const Placement&);
+bool transformPoint(Entity&, const Placement&);
+bool transformCircle(Entity&, const Placement&);
+bool transformArc(Entity&, const Placement&);
+bool transformEllipse(Entity&, const Placement&);
+bool transformLwPolyline(Entity&, const Placement&);
+bool transformPolyline(Entity&, const Placement&);
+bool transformText(Entity&, const Placement&);
+bool transformInsert(Entity&, const Placement&);
+
+}  // namespace shado::host
