@@ -40,7 +40,7 @@ void TWallCommand::Button5Click() {
   form_.ProgressFlag = false;
   if (!cad_.IsCadRunning()) return;
   cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
+  platform_.clock.Settle(100);
   if (model_.empty()) return;
   // Everything is read and checked before the drawing is touched.
   form_.SetSunConstants();
