@@ -77,11 +77,11 @@ std::pair<GcadObjectId, GcadObjectId> placeByUser(const CadPlatform& platform, I
     // The CAD asks for the insertion point now. It runs in this thread, so
     // the wait lets it take its input instead of blocking it.
     platform.ProcessMessages();
-    platform.clock.Sleep(100);
+    platform.clock.Settle(100);
     for (;;) {
       if (app.GetAcadState()->IsQuiescent()) break;
       platform.ProcessMessages();
-      platform.clock.Sleep(100);
+      platform.clock.Settle(100);
     }
   }
   return {before, GetLastEntityId(doc)};

@@ -5,14 +5,16 @@
 #include <cmath>
 #include <limits>
 
+#include "base/Angles.h"
+
 namespace shado::sky {
 
 namespace {
 
 constexpr double kTol = kPointTol;
-constexpr double kTwoPiD = 2 * M_PI;
+constexpr double kTwoPiD = base::kTwoPi;
 // Largest angle between two sample points of the triangle method.
-constexpr double kMaxSampleAngle = 10 * M_PI / 180;
+constexpr double kMaxSampleAngle = 10 * base::kPi / 180;
 // A building seen over more than half the horizon by more than this.
 constexpr double kHalfHorizonTol = 1e-6;
 

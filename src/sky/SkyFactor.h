@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Angles.h"
 #include "engine/Outline.h"
 #include "geometry/Geometry.h"
 
@@ -27,7 +28,7 @@ inline constexpr int kTypeB = 1;
 
 // Corner limit of the triangle method: a vertex whose angle is below 178.2°.
 inline constexpr double kCornerAngle = 3.1101767270538954;
-inline constexpr double kRadToDeg = 57.29577951308232;
+using base::kRadToDeg;
 // Angle between two rim-arc points.
 inline constexpr long double kRimStep = 0.25L * kPi / 180;
 // Sampling step along a building edge, drawing units.

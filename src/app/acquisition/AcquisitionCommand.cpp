@@ -16,7 +16,7 @@ void TAcquisitionCommand::Button2Click() {
 
   if (!cad_.IsCadRunning()) return;
   cad_.SendCadCommand(kCancel);
-  platform_.clock.Sleep(100);
+  platform_.clock.Settle(100);
   auto app = ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();

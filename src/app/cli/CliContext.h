@@ -74,9 +74,10 @@ class Context {
 // True when two paths name the same file (existing or not).
 bool sameFile(const std::string& a, const std::string& b);
 
-// One subcommand. To add one: write XxxCommand.cpp with a class deriving from Command and a
+// One subcommand. To add one: write XxxCommand.cpp with a class deriving from Command (or from
+// DrawingCommand, DrawingCommand.h, when it presses buttons of the tool window on a drawing) and a
 // makeXxxCommand() factory, declare the factory below, list it in Commands.cpp and add the
-// file to CMakeLists.txt.
+// file to CMakeLists.txt (FormCommands.cmake for the drawing subcommands).
 class Command {
  public:
   virtual ~Command() = default;

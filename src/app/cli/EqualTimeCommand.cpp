@@ -5,9 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/cli/CliContext.h"
-#include "app/cli/FormOptions.h"
-#include "app/command/ShadoCommands.h"
+#include "app/cli/DrawingCommand.h"
 #include "app/form/Settings.h"
 #include "diagrams/equaltime/EqualTime.h"
 #include "geometry/Geometry.h"
@@ -35,39 +33,30 @@ std::vector<int> ParseLevels(const std::string& text) {
   return out;
 }
 
-class EqualTimeCommand : public Command {
+class EqualTimeCommand : public DrawingCommand {
  public:
-  CLI::App* declare(CLI::App& parser, Context& ctx) override {
-    sub_ = parser.add_subcommand("equal-time", "Draw the equal-time shadow diagram of the selected building");
-    sub_->add_option("input", input_, "The drawing with the building")->required()->option_text("IN.dxf");
-    sub_->add_option("-o,--output", output_, "Where to write the drawing with the diagram")
-        ->required()
-        ->option_text("OUT.dxf");
-    sub_->add_option("--levels", levels_,
-                     "Durations to draw, in hours (1.5 .. 8.0 by 0.5); the others are not drawn "
-                     "(default: the check marks Touji.chk0 .. Touji.chk13 of the settings)")
+  EqualTimeCommand()
+      : DrawingCommand({"equal-time", "Draw the equal-time shadow diagram of the selected building",
+                        "The drawing with the building", "Where to write the drawing with the diagram"}) {}
+
+ protected:
+  void declareOptions(CLI::App& sub) override {
+    sub.add_option("--levels", levels_,
+                   "Durations to draw, in hours (1.5 .. 8.0 by 0.5); the others are not drawn "
+                   "(default: the check marks Touji.chk0 .. Touji.chk13 of the settings)")
         ->option_text("H[,H...]");
-    sub_->add_option("--eval-step", evalStep_,
-                     "Evaluation step in seconds: 10 (2000 cells), 30 (1600) or 60 (1200) "
-                     "(default: Touji.kankaku2 of the settings)")
+    sub.add_option("--eval-step", evalStep_,
+                   "Evaluation step in seconds: 10 (2000 cells), 30 (1600) or 60 (1200) "
+                   "(default: Touji.kankaku2 of the settings)")
         ->check(CLI::IsMember({"10", "30", "60"}))
         ->option_text("10|30|60");
-    options_.declare(*sub_);
-    prompts_.declare(*sub_, true);
-    ctx.addPictureOptions(*sub_);
-    return sub_;
   }
 
-  int run(Context& ctx) override {
-    ctx.protectInput(input_);
-    ctx.checkNotInput(output_, "output drawing");
-    ctx.checkPictureOutputs();
-    std::vector<int> levels;
+  void check() override {
     if (!levels_.empty()) levels = ParseLevels(levels_);
+  }
 
-    FormSession s(ctx.err(), ctx.load(input_));
-    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
-    options_.apply(*s.form);
+  void configure(FormSession& s) override {
     if (!levels.empty()) {
       for (int i = 0; i < diagrams::kLevelCount; ++i) {
         const bool on = std::find(levels.begin(), levels.end(), i) != levels.end();
@@ -78,14 +67,10 @@ class EqualTimeCommand : public Command {
       const int index = evalStep_ == "10" ? 0 : evalStep_ == "30" ? 1 : 2;
       s.form->SetItemIndex(s.form->RadioGroup5, index);
     }
-    prompts_.queue(*sub_, s.host.document(), *s.input);
-    command::TShadoCommands commands(*s.form, s.platform);
+  }
 
-    // The buttons are pressed as in the window; a failing command shows its message like there.
-    if (!s.form->Run("Button2") && s.ui.Failed()) return kExitError;
-    s.FlushHistory(ctx.err());
-    if (commands.AryLineEnt().empty())
-      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+  int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
+    if (!TakeBuilding(ctx, s, commands)) return kExitError;
 
     // A level reaching the border of the mesh and a range with no ground shaded that long are
     // reported (their boxes went to stderr) but are no failure; a window too long for the counters is.
@@ -97,16 +82,13 @@ class EqualTimeCommand : public Command {
     for (const diagrams::TEqualTimeMessage& m : result.messages)
       if (m.text == diagrams::kTooManySamplesMessage) return kExitError;
 
-    ctx.saveDrawing(s.host.document(), output_);
-    ctx.writePictures(s.host.document());
+    SaveDrawing(ctx, s);
     return kExitOk;
   }
 
  private:
-  CLI::App* sub_ = nullptr;
-  std::string input_, output_, levels_, evalStep_;
-  FormOptions options_;
-  PromptOptions prompts_;
+  std::string levels_, evalStep_;
+  std::vector<int> levels;
 };
 
 }  // namespace

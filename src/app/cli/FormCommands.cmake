@@ -1,6 +1,7 @@
 # The tool window's commands on the command line (hourly, sun), included by CMakeLists.txt.
 target_sources(shado_cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FormOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DrawingCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HourlyCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SunCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkyCommand.cpp

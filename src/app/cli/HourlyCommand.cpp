@@ -10,6 +10,7 @@
 #include "app/cli/CliContext.h"
 #include "app/cli/FormOptions.h"
 #include "base/TimeText.h"
+#include "app/cli/DrawingCommand.h"
 #include "engine/Outline.h"
 #include "host/render/Export.h"
 #include "host/render/Renderer.h"
@@ -24,44 +25,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HourlyCommand : public Command {
+class HourlyCommand : public DrawingCommand {
  public:
-  CLI::App* declare(CLI::App& parser, Context& ctx) override {
-    sub_ = parser.add_subcommand("hourly", "Draw the hourly shadow diagram of the selected building");
-    sub_->add_option("input", input_, "The drawing with the building")->required()->option_text("IN.dxf");
-    sub_->add_option("-o,--output", output_, "Where to write the drawing with the diagram")
-        ->required()
-        ->option_text("OUT.dxf");
-    sub_->add_option("--animate-frames", frames_,
-                     "Also run the animation and write one PNG per shown outline into this folder")
+  HourlyCommand()
+      : DrawingCommand({"hourly", "Draw the hourly shadow diagram of the selected building",
+                        "The drawing with the building", "Where to write the drawing with the diagram"}) {}
+
+ protected:
+  void declareOptions(CLI::App& sub) override {
+    sub.add_option("--animate-frames", frames_,
+                   "Also run the animation and write one PNG per shown outline into this folder")
         ->option_text("DIR");
-    options_.declare(*sub_);
-    prompts_.declare(*sub_, true);
-    ctx.addPictureOptions(*sub_);
-    return sub_;
   }
 
-  int run(Context& ctx) override {
-    ctx.protectInput(input_);
-    ctx.checkNotInput(output_, "output drawing");
-    ctx.checkPictureOutputs();
+  void check() override {
     if (!frames_.empty()) {
       std::error_code ec;
       fs::create_directories(frames_, ec);
       if (!fs::is_directory(frames_, ec)) throw CliError("cannot make the frame folder '" + frames_ + "'");
     }
+  }
 
-    FormSession s(ctx.err(), ctx.load(input_));
-    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
-    options_.apply(*s.form);
-    prompts_.queue(*sub_, s.host.document(), *s.input);
-    command::TShadoCommands commands(*s.form, s.platform);
-
-    // The buttons are pressed as in the window; a failing command shows its message like there.
-    if (!s.form->Run("Button2") && s.ui.Failed()) return kExitError;
-    s.FlushHistory(ctx.err());
-    if (commands.AryLineEnt().empty())
-      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+  int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
+    if (!TakeBuilding(ctx, s, commands)) return kExitError;
 
     if (!frames_.empty()) {
       // Every frame shows the same part of the drawing: the drawing and all shadows of the day.
@@ -91,8 +77,7 @@ class HourlyCommand : public Command {
     s.ui.FinishProgress();
     s.FlushHistory(ctx.err());
 
-    ctx.saveDrawing(s.host.document(), output_);
-    ctx.writePictures(s.host.document());
+    SaveDrawing(ctx, s);
     return s.ui.Failed() ? kExitError : kExitOk;
   }
 
@@ -116,10 +101,7 @@ class HourlyCommand : public Command {
     return "hourly-" + digits;
   }
 
-  CLI::App* sub_ = nullptr;
-  std::string input_, output_, frames_;
-  FormOptions options_;
-  PromptOptions prompts_;
+  std::string frames_;
 };
 
 }  // namespace

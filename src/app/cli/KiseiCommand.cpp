@@ -4,11 +4,10 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
-#include "app/cli/CliContext.h"
-#include "app/cli/FormOptions.h"
-#include "app/command/ShadoCommands.h"
+#include "app/cli/DrawingCommand.h"
 #include "geometry/Geometry.h"
 
 namespace shado::cli {
@@ -43,92 +42,87 @@ std::string JsonText(const std::string& s) {
   return out + "\"";
 }
 
-class KiseiCliCommand : public Command {
+class KiseiCliCommand : public DrawingCommand {
  public:
-  CLI::App* declare(CLI::App& parser, Context& ctx) override {
-    sub_ = parser.add_subcommand(
-        "check",
-        "Check the selected building against the shadow limits of its zone beyond the 5 m and 10 m lines "
-        "of the site (exit 0: complies, 3: does not); the violating regions and the verdict go on the "
-        "layer of Layer.Kisei (default SHADO_KISEI), the verdict at the site's south-west corner; --plane is the "
-        "rule's measurement plane in metres (default: Kisei.takasa)");
-    sub_->add_option("input", input_, "The drawing with the building and the site")->required()->option_text("IN.dxf");
-    sub_->add_option("-o,--output", output_, "Where to write the drawing with the result (optional)")
-        ->option_text("OUT.dxf");
-    sub_->add_option("--site", site_, "The site outline, selected as --select selects")
+  KiseiCliCommand()
+      : DrawingCommand(
+            {"check",
+             "Check the selected building against the shadow limits of its zone beyond the 5 m and 10 m lines "
+             "of the site (exit 0: complies, 3: does not); the violating regions and the verdict go on the "
+             "layer of Layer.Kisei (default SHADO_KISEI), the verdict at the site's south-west corner; --plane is the "
+             "rule's measurement plane in metres (default: Kisei.takasa)",
+             "The drawing with the building and the site", "Where to write the drawing with the result (optional)",
+             false}) {}
+
+ protected:
+  void declareOptions(CLI::App& sub) override {
+    sub.add_option("--site", site_, "The site outline, selected as --select selects")
         ->required()
         ->option_text("SPEC");
-    sub_->add_option("--limits", limits_,
-                     "Limits in hours beyond the 5 m and beyond the 10 m line, e.g. 3,2 4,2.5 5,3 "
-                     "(default: Kisei.kubun of the settings)")
+    sub.add_option("--limits", limits_,
+                   "Limits in hours beyond the 5 m and beyond the 10 m line, e.g. 3,2 4,2.5 5,3 "
+                   "(default: Kisei.kubun of the settings)")
         ->option_text("H5,H10");
-    sub_->add_option("--window", window_, "Solar-time window: 8-16, or 9-15 in cold regions (default: Kisei.jikan)")
+    sub.add_option("--window", window_, "Solar-time window: 8-16, or 9-15 in cold regions (default: Kisei.jikan)")
         ->check(CLI::IsMember({"8-16", "9-15"}))
         ->option_text("8-16|9-15");
-    sub_->add_option("--relax", relax_,
-                     "A side of the site facing a road, a river or an open space, and its width in metres "
-                     "(sides numbered from 0 counter-clockwise from the south-west vertex; repeatable)")
+    sub.add_option("--relax", relax_,
+                   "A side of the site facing a road, a river or an open space, and its width in metres "
+                   "(sides numbered from 0 counter-clockwise from the south-west vertex; repeatable)")
         ->option_text("SIDE_INDEX:WIDTH");
-    sub_->add_option("--eval-step", evalStep_,
-                     "Evaluation step in seconds: 10 (2000 cells), 30 (1600) or 60 (1200) "
-                     "(default: Touji.kankaku2 of the settings)")
+    sub.add_option("--eval-step", evalStep_,
+                   "Evaluation step in seconds: 10 (2000 cells), 30 (1600) or 60 (1200) "
+                   "(default: Touji.kankaku2 of the settings)")
         ->check(CLI::IsMember({"10", "30", "60"}))
         ->option_text("10|30|60");
-    sub_->add_flag("--json", json_, "Print the figures as one JSON object");
-    options_.declare(*sub_);
-    prompts_.declare(*sub_, true);
-    ctx.addPictureOptions(*sub_);
-    return sub_;
+    sub.add_flag("--json", json_, "Print the figures as one JSON object");
   }
 
-  int run(Context& ctx) override {
-    ctx.protectInput(input_);
-    if (!output_.empty()) ctx.checkNotInput(output_, "output drawing");
-    ctx.checkPictureOutputs();
-    std::optional<double> nearH, farH, plane;
+  void check() override {
     if (!limits_.empty()) {
       const auto comma = limits_.find(',');
       double a = 0, b = 0;
       if (comma == std::string::npos || !TextToNumber(limits_.substr(0, comma), a) ||
           !TextToNumber(limits_.substr(comma + 1), b))
         throw UsageError("--limits: '" + limits_ + "' is not two numbers of hours H5,H10 (e.g. 4,2.5)");
-      nearH = a;
-      farH = b;
+      nearH_ = a;
+      farH_ = b;
     }
     // --plane (one of the common options) is the rule's plane here; without it, Kisei.takasa.
     const std::string& plane_ = options_.plane;
     if (!plane_.empty()) {
       double v = 0;
       if (!TextToNumber(plane_, v) || v < 0) throw UsageError("--plane: '" + plane_ + "' is not a height in metres");
-      plane = v * 1000;
+      planeMm_ = v * 1000;
     }
-    std::string relaxList;
-    for (const std::string& r : relax_) relaxList += (relaxList.empty() ? "" : ",") + r;
+    for (const std::string& r : relax_) relaxList_ += (relaxList_.empty() ? "" : ",") + r;
     try {
-      command::ParseRelaxList(relaxList);
+      command::ParseRelaxList(relaxList_);
     } catch (const std::invalid_argument& e) {
       throw UsageError(std::string("--relax: ") + e.what());
     }
+  }
 
-    FormSession s(ctx.err(), ctx.load(input_));
-    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
-    options_.apply(*s.form);
+  void configure(FormSession& s) override {
     if (!evalStep_.empty()) s.form->SetItemIndex(s.form->RadioGroup5, evalStep_ == "10" ? 0 : evalStep_ == "30" ? 1 : 2);
     if (!window_.empty()) s.form->SetItemIndex(s.form->RadioGroup22, window_ == "8-16" ? 0 : 1);
-    if (!relax_.empty()) s.form->SetText(s.form->Edit50, relaxList);
-    prompts_.queue(*sub_, s.host.document(), *s.input);
+    if (!relax_.empty()) s.form->SetText(s.form->Edit50, relaxList_);
+  }
+
+  // The building, then the site.
+  void answer(FormSession& s) override {
+    DrawingCommand::answer(s);
     s.input->Push(ParseSelection(site_, s.host.document()));
-    command::TShadoCommands commands(*s.form, s.platform);
+  }
+
+  int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
     command::TKiseiCommand& kisei = commands.Kisei();
     kisei.Unattended = true;
-    kisei.NearHours = nearH;
-    kisei.FarHours = farH;
-    kisei.PlaneHeight = plane;
+    kisei.NearHours = nearH_;
+    kisei.FarHours = farH_;
+    kisei.PlaneHeight = planeMm_;
 
-    if (!s.form->Run("Button2") && s.ui.Failed()) return kExitError;
-    s.FlushHistory(ctx.err());
-    if (commands.AryLineEnt().empty())
-      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+    if (!TakeBuilding(ctx, s, commands)) return kExitError;
     const bool ran = s.form->Run("Button30");
     s.ui.FinishProgress();
     s.FlushHistory(ctx.err());
@@ -175,21 +169,18 @@ class KiseiCliCommand : public Command {
       if (r.marginal) ctx.out() << "note: the margin is below one evaluation step or one mesh cell\n";
     }
 
-    if (!output_.empty()) {
-      ctx.saveDrawing(s.host.document(), output_);
-    }
-    ctx.writePictures(s.host.document());
+    SaveDrawing(ctx, s);
     if (s.ui.Failed()) return kExitError;
     return r.pass ? kExitOk : kExitFails;
   }
 
  private:
-  CLI::App* sub_ = nullptr;
-  std::string input_, output_, site_, limits_, window_, evalStep_;
+  std::string site_, limits_, window_, evalStep_;
   std::vector<std::string> relax_;
   bool json_ = false;
-  FormOptions options_;
-  PromptOptions prompts_;
+  // What the command line gives in place of the settings.
+  std::optional<double> nearH_, farH_, planeMm_;
+  std::string relaxList_;
 };
 
 }  // namespace

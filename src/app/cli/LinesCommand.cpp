@@ -6,9 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 
-#include "app/cli/CliContext.h"
-#include "app/cli/FormOptions.h"
-#include "app/command/ShadoCommands.h"
+#include "app/cli/DrawingCommand.h"
 
 namespace shado::cli {
 
@@ -38,33 +36,18 @@ class ScratchFolder {
   fs::path path_;
 };
 
-class LinesCommand : public Command {
+class LinesCommand : public DrawingCommand {
  public:
-  CLI::App* declare(CLI::App& parser, Context& ctx) override {
-    sub_ = parser.add_subcommand("lines",
-                                 "Draw the picked object again as the straight lines the tool makes of it "
-                                 "(線分化: curves as 64 pieces per turn, thickness as a wire frame; colour 1)");
-    sub_->add_option("input", input_, "The drawing with the object")->required()->option_text("IN.dxf");
-    sub_->add_option("-o,--output", output_, "Where to write the drawing with the lines")
-        ->required()
-        ->option_text("OUT.dxf");
-    options_.declare(*sub_);
-    prompts_.declare(*sub_, false);
-    prompts_.pickOpt->required();
-    ctx.addPictureOptions(*sub_);
-    return sub_;
-  }
+  LinesCommand()
+      : DrawingCommand({"lines",
+                        "Draw the picked object again as the straight lines the tool makes of it "
+                        "(線分化: curves as 64 pieces per turn, thickness as a wire frame; colour 1)",
+                        "The drawing with the object", "Where to write the drawing with the lines", true, false}) {}
 
-  int run(Context& ctx) override {
-    ctx.protectInput(input_);
-    ctx.checkNotInput(output_, "output drawing");
-    ctx.checkPictureOutputs();
+ protected:
+  void declared(CLI::App&) override { prompts_.pickOpt->required(); }
 
-    FormSession s(ctx.err(), ctx.load(input_));
-    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
-    options_.apply(*s.form);
-    prompts_.queue(*sub_, s.host.document(), *s.input);
-    command::TShadoCommands commands(*s.form, s.platform);
+  int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
     ScratchFolder scratch;
     s.form->DxfFileName = (scratch.path() / "Shado.dxf").string();
 
@@ -75,16 +58,9 @@ class LinesCommand : public Command {
     if (commands.LineTool().LastDrawn() == 0)
       throw CliError("the pick '" + prompts_.picks.front() + "' hits no object");
 
-    ctx.saveDrawing(s.host.document(), output_);
-    ctx.writePictures(s.host.document());
+    SaveDrawing(ctx, s);
     return s.ui.Failed() ? kExitError : kExitOk;
   }
-
- private:
-  CLI::App* sub_ = nullptr;
-  std::string input_, output_;
-  FormOptions options_;
-  PromptOptions prompts_;
 };
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/cli/CliContext.h"
-#include "app/cli/FormOptions.h"
-#include "app/command/ShadoCommands.h"
+#include "app/cli/DrawingCommand.h"
 #include "diagrams/points/Points.h"
 #include "geometry/Geometry.h"
 
@@ -51,40 +49,35 @@ std::string Trimmed(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-class PointsCommand : public Command {
+class PointsCommand : public DrawingCommand {
  public:
-  CLI::App* declare(CLI::App& parser, Context& ctx) override {
-    (void)ctx;
-    sub_ = parser.add_subcommand("points", "Shadow hours, entry and exit times of specific points (特定点)");
-    sub_->add_option("input", input_, "The drawing with the building")->required()->option_text("IN.dxf");
-    sub_->add_option("-o,--output", output_,
-                     "Also draw the result table (placed at the next --point) into a copy of the drawing")
-        ->option_text("OUT.dxf");
-    auto* at = sub_->add_option("--at", at_, "A point, as if picked one by one (repeatable); NAME names it")
+  PointsCommand()
+      : DrawingCommand({"points", "Shadow hours, entry and exit times of specific points (特定点)",
+                        "The drawing with the building",
+                        "Also draw the result table (placed at the next --point) into a copy of the drawing", false,
+                        true, false}) {}
+
+ protected:
+  void declareOptions(CLI::App& sub) override {
+    auto* at = sub.add_option("--at", at_, "A point, as if picked one by one (repeatable); NAME names it")
                    ->option_text("X,Y[,NAME]")
                    ->allow_extra_args(false);
-    sub_->add_option("--marks", marks_,
-                     "The circles (points) and texts (names) of the marks, selected as --select takes it")
+    sub.add_option("--marks", marks_,
+                   "The circles (points) and texts (names) of the marks, selected as --select takes it")
         ->option_text("SPEC")
         ->excludes(at);
-    sub_->add_option("--points-plane", pointsPlane_, "Height of the points' plane in metres (Tokutei.takasa)")
+    sub.add_option("--points-plane", pointsPlane_, "Height of the points' plane in metres (Tokutei.takasa)")
         ->option_text("M");
-    sub_->add_option("--points-step", pointsStep_,
-                     "Evaluation step in seconds (Touji.kankaku): 10, 30, 60, or 1, 3, 6 (the 1/10 option)")
+    sub.add_option("--points-step", pointsStep_,
+                   "Evaluation step in seconds (Touji.kankaku): 10, 30, 60, or 1, 3, 6 (the 1/10 option)")
         ->check(CLI::IsMember({"10", "30", "60", "1", "3", "6"}))
         ->option_text("10|30|60|1|3|6");
-    sub_->add_flag("--csv", csv_, "Print the grid as CSV: " + std::string(kCsvHeader));
-    options_.declare(*sub_);
-    prompts_.declare(*sub_, true);
-    return sub_;
+    sub.add_flag("--csv", csv_, "Print the grid as CSV: " + std::string(kCsvHeader));
   }
 
-  int run(Context& ctx) override {
-    ctx.protectInput(input_);
-    if (!output_.empty()) ctx.checkNotInput(output_, "output drawing");
+  void check() override {
     if (at_.empty() && marks_.empty()) throw UsageError("give the points with --at X,Y[,NAME] or --marks SPEC");
     // The picked points and their names, checked before anything runs.
-    std::vector<std::pair<cad::GcadPoint, std::string>> picked;
     for (const std::string& a : at_) {
       std::vector<std::string> parts;
       std::istringstream in(a);
@@ -94,12 +87,11 @@ class PointsCommand : public Command {
         throw UsageError("--at: '" + a + "' is not X,Y[,NAME]");
       std::string name;
       for (std::size_t i = 2; i < parts.size(); ++i) name += (i > 2 ? "," : "") + parts[i];
-      picked.emplace_back(p, name);
+      picked_.emplace_back(p, name);
     }
+  }
 
-    FormSession s(ctx.err(), ctx.load(input_));
-    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
-    options_.apply(*s.form);
+  void configure(FormSession& s) override {
     form::TForm1& f = *s.form;
     if (!pointsPlane_.empty()) {
       double v = 0;
@@ -114,14 +106,15 @@ class PointsCommand : public Command {
       f.SetItemIndex(f.RadioGroup3, index);
       f.SetChecked(f.CheckBox2, tenth);
     }
-    command::TShadoCommands commands(f, s.platform);
+  }
 
-    // The building, as 取得 takes it.
-    s.input->Push(ParseSelection(prompts_.select, s.host.document()));
-    if (!f.Run("Button2") && s.ui.Failed()) return kExitError;
-    s.FlushHistory(ctx.err());
-    if (commands.AryLineEnt().empty())
-      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+  // The building, as 取得 takes it; the points and the table's place are answered later.
+  void answer(FormSession& s) override { s.input->Push(ParseSelection(prompts_.select, s.host.document())); }
+
+  int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
+    form::TForm1& f = *s.form;
+    const auto& picked = picked_;
+    if (!TakeBuilding(ctx, s, commands)) return kExitError;
 
     // The points, as picked one by one or selected as marks; the computation follows.
     s.input->Clear();
@@ -162,7 +155,7 @@ class PointsCommand : public Command {
       answers.queue(*sub_, s.host.document(), *s.input);
       if (!f.Run("Button15") || s.ui.Failed()) return kExitError;
       s.FlushHistory(ctx.err());
-      ctx.saveDrawing(s.host.document(), output_);
+      SaveDrawing(ctx, s);
     }
     Print(ctx.out(), command::TPointsCommand::Rows(f.StringGrid2));
     return s.ui.Failed() ? kExitError : kExitOk;
@@ -196,12 +189,10 @@ class PointsCommand : public Command {
     }
   }
 
-  CLI::App* sub_ = nullptr;
-  std::string input_, output_, marks_, pointsPlane_, pointsStep_;
+  std::string marks_, pointsPlane_, pointsStep_;
   std::vector<std::string> at_;
   bool csv_ = false;
-  FormOptions options_;
-  PromptOptions prompts_;
+  std::vector<std::pair<cad::GcadPoint, std::string>> picked_;
 };
 
 }  // namespace

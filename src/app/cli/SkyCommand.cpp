@@ -7,9 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/cli/CliContext.h"
-#include "app/cli/FormOptions.h"
-#include "app/command/ShadoCommands.h"
+#include "app/cli/DrawingCommand.h"
 #include "automation/Automation.h"
 #include "automation/RunningObjects.h"
 #include "cad/DrawingOutput.h"
@@ -56,55 +54,56 @@ std::string CsvField(const std::string& s) {
   return q + "\"";
 }
 
-class SkyCommand : public Command {
+class SkyCommand : public DrawingCommand {
  public:
-  CLI::App* declare(CLI::App& parser, Context&) override {
-    sub_ = parser.add_subcommand("sky", "The sky factor (天空率) of measurement points around the selected building");
-    sub_->add_option("input", input_, "The drawing with the building")->required()->option_text("IN.dxf");
-    auto* at = sub_->add_option("--at", at_,
-                                "A measurement point (repeatable, in grid order); the name defaults to the row "
-                                "number, the height to the plane height (Tenku.Takasa)")
+  SkyCommand()
+      : DrawingCommand({"sky", "The sky factor (天空率) of measurement points around the selected building",
+                        "The drawing with the building", nullptr, false, true, false}) {}
+
+ protected:
+  void declareOptions(CLI::App& sub) override {
+    auto* at = sub.add_option("--at", at_,
+                              "A measurement point (repeatable, in grid order); the name defaults to the row "
+                              "number, the height to the plane height (Tenku.Takasa)")
                    ->option_text("X,Y[,NAME[,HEIGHT_M]]")
                    ->allow_extra_args(false);
-    auto* marks = sub_->add_option("--marks", marks_,
-                                   "Measurement points from marks in the drawing, as 測定点一括取得: the centres "
-                                   "of the selected circles, named by a selected text near them; selection as "
-                                   "--select; heights are the plane height (Tenku.Takasa)")
+    auto* marks = sub.add_option("--marks", marks_,
+                                 "Measurement points from marks in the drawing, as 測定点一括取得: the centres "
+                                 "of the selected circles, named by a selected text near them; selection as "
+                                 "--select; heights are the plane height (Tenku.Takasa)")
                       ->option_text("SPEC");
     at->excludes(marks);
-    sub_->add_option("--scale", scale_, "Drawing scale denominator (Tenku.Syakudo)")->option_text("N");
-    sub_->add_flag("--csv", csv_, "Print no,x,y,name,height,planned,conforming,area as CSV");
-    options_.declare(*sub_);
-    prompts_.declare(*sub_, true);
-    sub_->footer(
+    sub.add_option("--scale", scale_, "Drawing scale denominator (Tenku.Syakudo)")->option_text("N");
+    sub.add_flag("--csv", csv_, "Print no,x,y,name,height,planned,conforming,area as CSV");
+  }
+
+  void declared(CLI::App& sub) override {
+    sub.footer(
         "Settings: Tenku.Syakudo (scale), Tenku.Hankei / Tenku.HankeiB (sky-map radii A / B in paper mm; the "
         "larger is computed), Tenku.Takasa (plane height, metres; --plane sets it here), Common.makita (true "
         "north).\nA point without a result prints empty cells; \"全周\": the building surrounds the point all "
         "round, no value applies.");
-    return sub_;
   }
 
-  int run(Context& ctx) override {
-    ctx.protectInput(input_);
+  void check() override {
     if (at_.empty() && marks_.empty()) throw UsageError("sky: give the measurement points with --at or --marks");
     CheckScale(scale_);
     // The --at points are checked before any work is done.
-    std::vector<std::array<std::string, 4>> points = MeasurementPoints(at_);
+    points_ = MeasurementPoints(at_);
+  }
 
-    FormSession s(ctx.err(), ctx.load(input_));
-    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
-    options_.apply(*s.form);
+  void configure(FormSession& s) override {
     form::TForm1& f = *s.form;
     if (!scale_.empty()) f.SetText(f.Edit19, scale_);
     if (!options_.plane.empty()) f.SetText(f.Edit17, options_.plane);
-    prompts_.queue(*sub_, s.host.document(), *s.input);
-    command::TShadoCommands commands(f, s.platform);
+  }
+
+  int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
+    form::TForm1& f = *s.form;
+    std::vector<std::array<std::string, 4>>& points = points_;
     commands.Sky().ExplainNotApplicable = false;
 
-    if (!f.Run("Button2") && s.ui.Failed()) return kExitError;
-    s.FlushHistory(ctx.err());
-    if (commands.AryLineEnt().empty())
-      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+    if (!TakeBuilding(ctx, s, commands)) return kExitError;
 
     if (!marks_.empty()) {
       s.input->Push(ParseSelection(marks_, s.host.document()));
@@ -188,12 +187,10 @@ class SkyCommand : public Command {
     }
   }
 
-  CLI::App* sub_ = nullptr;
-  std::string input_, marks_, scale_;
+  std::string marks_, scale_;
   std::vector<std::string> at_;
   bool csv_ = false;
-  FormOptions options_;
-  PromptOptions prompts_;
+  std::vector<std::array<std::string, 4>> points_;
 };
 
 }  // namespace

@@ -5,43 +5,40 @@
 #include <CLI/CLI.hpp>
 #include <array>
 
-#include "app/cli/CliContext.h"
-#include "app/cli/FormOptions.h"
-#include "app/command/ShadoCommands.h"
+#include "app/cli/DrawingCommand.h"
 
 namespace shado::cli {
 
 namespace {
 
-class SkyMapCommand : public Command {
+class SkyMapCommand : public DrawingCommand {
  public:
-  CLI::App* declare(CLI::App& parser, Context& ctx) override {
-    sub_ = parser.add_subcommand(
-        "skymap",
-        "Draw the sky maps (天空図) of measurement points around the selected building, with their result "
-        "texts, area calculation tables (求積表) and building position tables (建物位置確認表)");
-    sub_->add_option("input", input_, "The drawing with the building")->required()->option_text("IN.dxf");
-    sub_->add_option("-o,--output", output_, "Where to write the drawing with the sky maps")
-        ->required()
-        ->option_text("OUT.dxf");
-    sub_->add_option("--at", at_,
-                     "A measurement point (repeatable, in grid order); the name defaults to the row number, the "
-                     "height to the plane height (Tenku.Takasa)")
+  SkyMapCommand()
+      : DrawingCommand({"skymap",
+                        "Draw the sky maps (天空図) of measurement points around the selected building, with their "
+                        "result texts, area calculation tables (求積表) and building position tables (建物位置確認表)",
+                        "The drawing with the building", "Where to write the drawing with the sky maps"}) {}
+
+ protected:
+  void declareOptions(CLI::App& sub) override {
+    sub.add_option("--at", at_,
+                   "A measurement point (repeatable, in grid order); the name defaults to the row number, the "
+                   "height to the plane height (Tenku.Takasa)")
         ->option_text("X,Y[,NAME[,HEIGHT_M]]")
         ->allow_extra_args(false)
         ->required();
-    sub_->add_option("--type", type_, "The map type: A (small, Tenku.Hankei) or B (large, Tenku.HankeiB)")
+    sub.add_option("--type", type_, "The map type: A (small, Tenku.Hankei) or B (large, Tenku.HankeiB)")
         ->check(CLI::IsMember({"A", "B"}))
         ->option_text("A|B");
-    sub_->add_flag("--batch", batch_,
-                   "All maps in a row (一括): the first --point is the centre of the first map, the next ones "
-                   "follow at the X pitch (Tenku.IkkatsuA / Tenku.IkkatsuB, paper mm); only hatch and result "
-                   "texts are drawn");
-    sub_->add_option("--scale", scale_, "Drawing scale denominator (Tenku.Syakudo)")->option_text("N");
-    options_.declare(*sub_);
-    prompts_.declare(*sub_, true);
-    ctx.addPictureOptions(*sub_);
-    sub_->footer(
+    sub.add_flag("--batch", batch_,
+                 "All maps in a row (一括): the first --point is the centre of the first map, the next ones "
+                 "follow at the X pitch (Tenku.IkkatsuA / Tenku.IkkatsuB, paper mm); only hatch and result "
+                 "texts are drawn");
+    sub.add_option("--scale", scale_, "Drawing scale denominator (Tenku.Syakudo)")->option_text("N");
+  }
+
+  void declared(CLI::App& sub) override {
+    sub.footer(
         "Without --batch each --at row gets its map as 作図 draws it, and every placement the drawing asks "
         "for takes the next --point: the map's centre, then the area table's top-left corner (Tenku.Kyuseki / "
         "Tenku.KyusekiB), then the position table's (Tenku.tateiti / Tenku.tateitiB). The tables and triangles "
@@ -50,31 +47,25 @@ class SkyMapCommand : public Command {
         "height), Tenku.Memori/MemoriB (scale marks, degrees), Tenku.Hatch/HatchB (hatch, degrees), "
         "Tenku.Kaiten (turn the map to true north), Common.makita (true north), Layer.Tenku / Tmemori / "
         "Thatch / Tsansya / Ttateiti (layers).");
-    return sub_;
   }
 
-  int run(Context& ctx) override {
-    ctx.protectInput(input_);
-    ctx.checkNotInput(output_, "output drawing");
-    ctx.checkPictureOutputs();
+  void check() override {
     CheckScale(scale_);
     if (batch_ && prompts_.points.empty())
       throw UsageError("skymap --batch: give the centre of the first map with --point");
-    std::vector<std::array<std::string, 4>> points = MeasurementPoints(at_);
+    points_ = MeasurementPoints(at_);
+  }
 
-    FormSession s(ctx.err(), ctx.load(input_));
-    s.form = std::make_unique<form::TForm1>(s.ui, options_.paths());
-    options_.apply(*s.form);
+  void configure(FormSession& s) override {
     form::TForm1& f = *s.form;
     if (!scale_.empty()) f.SetText(f.Edit19, scale_);
     if (!options_.plane.empty()) f.SetText(f.Edit17, options_.plane);
-    prompts_.queue(*sub_, s.host.document(), *s.input);
-    command::TShadoCommands commands(f, s.platform);
+  }
 
-    if (!f.Run("Button2") && s.ui.Failed()) return kExitError;
-    s.FlushHistory(ctx.err());
-    if (commands.AryLineEnt().empty())
-      throw CliError("the selection holds no building (lines, polylines, arcs, circles or ellipses)");
+  int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
+    form::TForm1& f = *s.form;
+    const std::vector<std::array<std::string, 4>>& points = points_;
+    if (!TakeBuilding(ctx, s, commands)) return kExitError;
 
     form::TStringGrid& g = f.StringGrid1;
     g.SetRowCount(static_cast<int>(points.size()) + g.FixedRows);
@@ -104,18 +95,15 @@ class SkyMapCommand : public Command {
     if (s.input->Remaining() > 0)
       ctx.err() << "shado-cli: note: " << s.input->Remaining() << " answer(s) were not asked for\n";
 
-    ctx.saveDrawing(s.host.document(), output_);
-    ctx.writePictures(s.host.document());
+    SaveDrawing(ctx, s);
     return kExitOk;
   }
 
  private:
-  CLI::App* sub_ = nullptr;
-  std::string input_, output_, scale_, type_ = "B";
+  std::string scale_, type_ = "B";
   std::vector<std::string> at_;
   bool batch_ = false;
-  FormOptions options_;
-  PromptOptions prompts_;
+  std::vector<std::array<std::string, 4>> points_;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ void TBoundaryCommand::Button20Click() {
   last_ = {};
   if (!cad_.IsCadRunning()) return;
   cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
+  platform_.clock.Settle(100);
   const std::string layer = ReadLayer(form_);
 
   auto app = cad::ConnectCad(platform_.objects);

@@ -48,7 +48,7 @@ void TEqualTimeCommand::Button6Click() {
     return;
   }
   cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
+  platform_.clock.Settle(100);
   // Everything is read and checked before the drawing is touched.
   form_.SetSunConstants();
   diagrams::TEqualTimeInputs in = ReadInputs(form_);

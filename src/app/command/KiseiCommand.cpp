@@ -104,7 +104,7 @@ void TKiseiCommand::Button30Click() {
     return;
   }
   cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
+  platform_.clock.Settle(100);
   // Everything is read and checked before the drawing is touched.
   form_.SetSunConstants();
   diagrams::TKiseiInputs in = ReadInputs(form_);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "automation/RunningObjects.h"
+#include "base/Angles.h"
 
 namespace shado::command {
 
@@ -34,7 +35,7 @@ void TNorthCommand::SpeedButton1Click() {
     return;  // cancelled or nothing indicated: Edit12 stays
   }
   char text[64];
-  std::snprintf(text, sizeof text, "%.4f", angle * 57.295779513082320877);
+  std::snprintf(text, sizeof text, "%.4f", angle * base::kRadToDeg);
   form_.SetText(form_.Edit12, text);
   utility->Prompt(std::string(kNorthMessage) + text + "\r\n");
 }

@@ -245,7 +245,7 @@ void TPointsCommand::Button15Click() {
   if (!cad_.IsCadRunning()) return;
   const diagrams::TPointsTableInputs in = ReadTableInputs(form_);
   cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
+  platform_.clock.Settle(100);
   TPointRows rows = Rows(form_.StringGrid2);
   diagrams::DrawNiniText(platform_, cad_, rows, in);
   SetRows(form_.StringGrid2, rows);  // rows without a name got their number

@@ -123,7 +123,7 @@ sky::TSkyMapInputs TSkyMapCommand::ReadInputs(const form::TForm1& form) {
 
 std::shared_ptr<cad::IGcadDocument> TSkyMapCommand::DocumentInFront() {
   cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
+  platform_.clock.Settle(100);
   auto app = cad::ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(app->MainWindow());
   return app->ActiveDocument();

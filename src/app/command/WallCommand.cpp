@@ -39,7 +39,7 @@ diagrams::TWallInputs TWallCommand::ReadInputs(const form::TForm1& form) {
 void TWallCommand::Button5Click() {
   if (!cad_.IsCadRunning()) return;
   cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Sleep(100);
+  platform_.clock.Settle(100);
   if (model_.empty()) return;
   // Everything is read and checked before the drawing is touched.
   form_.SetSunConstants();

@@ -202,7 +202,6 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
   WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
 
 std::vector<std::string> TIniFile::Sections() const {
   std::vector<std::string> names;

@@ -75,7 +75,7 @@ void ShadoApp::SpeedButton8Click() {
   cad::CadWindowControl control(*platform_);
   if (!control.IsCadRunning()) return;
   control.SendCadCommand("\003");
-  clock_.Sleep(100);
+  clock_.Settle(100);
   platform_->ProcessMessages();
   auto app = cad::ConnectCad(objects_);
   if (!app) return;

@@ -48,7 +48,11 @@ class ShadoApp {
 
   cad::RunningObjectTable objects_;
   cad::WindowRegistry windows_;
-  cad::SystemClock clock_;
+  // The host runs in this thread: waits for the drawing to settle ask it whether it is idle.
+  cad::HostIdleClock clock_{[this] { return host_ && host_->IsIdle(); },
+                            [this] {
+                              if (platform_) platform_->ProcessMessages();
+                            }};
   std::unique_ptr<host::Host> host_;
   std::unique_ptr<MainWindow> main_;
   ToolWindow* tool_ = nullptr;  // owned by the main window

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "base/Angles.h"
 
 namespace shado::diagrams {
 
 namespace {
 
-constexpr long double kRadToDeg = 57.295779513082320877L;
+constexpr long double kRadToDeg = base::kRadToDegL;
 
 // Moves `outline` (counter-clockwise sides) outward by d; appends the corner
 // arcs to `arcs` and returns the polyline.

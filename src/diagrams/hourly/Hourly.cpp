@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "base/TimeText.h"
+#include "base/Angles.h"
 
 namespace shado::diagrams {
 
 namespace {
 
-constexpr long double kDegToRad = 0.017453292519943295769L;
-constexpr double kRadToDeg = 57.29577951308232;
+constexpr long double kDegToRad = base::kDegToRadL;
+using base::kRadToDeg;
 
 // The number of time steps the progress bar counts, kept within its range.
 int StepCount(double first, double last, double step) {

@@ -186,12 +186,6 @@ void TShadowRaster::ShadeSpan(int r, int c0, int c1) {
   row[wb] |= last;
 }
 
-void TShadowRaster::ClearRows(int r0, int r1) {
-  if (r1 <= r0) return;
-  std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(r0) * words_,
-            bits_.begin() + static_cast<std::ptrdiff_t>(r1) * words_, 0);
-}
-
 void FillConvex(TShadowRaster& raster, const TCellPolygon& poly, int rowBegin, int rowEnd,
                 TFillScratch& scratch, TPaintedBox& box) {
   ConvexSpans(poly, raster.Size(), rowBegin, rowEnd, scratch, [&](int r, int c0, int c1) {

@@ -64,7 +64,6 @@ class TShadowRaster {
   void ShadeSpan(int r, int c0, int c1);
   std::uint64_t* Row(int r) { return bits_.data() + static_cast<std::size_t>(r) * words_; }
   const std::uint64_t* Row(int r) const { return bits_.data() + static_cast<std::size_t>(r) * words_; }
-  void ClearRows(int r0, int r1);  // rows r0 .. r1 - 1 back to light
 
  private:
   int p_ = 0;

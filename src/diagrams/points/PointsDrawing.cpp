@@ -10,7 +10,7 @@ std::string DrawNiniText(const cad::CadPlatform& platform, cad::CadWindowControl
                          const TPointsTableInputs& in) {
   if (!cad.IsCadRunning()) return {};
   cad.SendCadCommand(cad::kCancel);
-  platform.clock.Sleep(100);
+  platform.clock.Settle(100);
   auto app = cad::ConnectCad(platform.objects);
   platform.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();

@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "base/Angles.h"
+
 namespace shado::diagrams {
 
 namespace {
 
 constexpr double kSameTol = 0.00001;
-constexpr long double kPi = 3.14159265358979323846L;
+constexpr long double kPi = base::kPiL;
 
 // The crossing of side a-b with the line x = c (vertical) or y = c.
 TAcadPoint CrossAt(const TAcadPoint& a, const TAcadPoint& b, bool vertical, double c) {

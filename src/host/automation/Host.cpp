@@ -133,6 +133,8 @@ void Host::wake() {
   if (onWake) onWake();
 }
 
+bool Host::IsIdle() const { return session_->commandLine().IsIdle() && !session_->IsAsking(); }
+
 void Host::ProcessEvents() {
   if (!runRequested_) return;
   runRequested_ = false;

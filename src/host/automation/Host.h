@@ -82,6 +82,9 @@ class Host {
   void TypeCommand(std::string_view text);
   // Runs queued command-line input when the host was woken since.
   void ProcessEvents();
+  // True when no command runs or waits in the queue and no prompt asks for input: what the CAD's
+  // quiescent state reports, known at once because the host runs in this process.
+  bool IsIdle() const;
   std::string PromptText();
   std::string HistoryText();
   SystemVariables& Variables();

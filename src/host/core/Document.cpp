@@ -481,12 +481,6 @@ const std::string& Document::codepage() const { return d_->codepage; }
 const TextCodec& Document::codec() const { return d_->codec(); }
 bool Document::usesHandles() const { return d_->handles; }
 
-std::vector<std::string> Document::headerNames() const {
-  std::vector<std::string> n;
-  for (auto& v : d_->header) n.push_back(v.name);
-  return n;
-}
-
 std::vector<Tag> Document::headerVar(std::string_view name) const {
   // A variable that a file repeats has the value of its last occurrence, as when it is loaded;
   // setHeaderVar changes that one.
@@ -510,20 +504,6 @@ double Document::headerDouble(std::string_view name, double fallback) const {
   auto t = headerVar(name);
   double v;
   return !t.empty() && parseDouble(t[0].value, v) ? v : fallback;
-}
-
-Vec3 Document::headerPoint(std::string_view name, Vec3 fallback) const {
-  auto tags = headerVar(name);
-  if (tags.empty()) return fallback;
-  Vec3 p;
-  for (auto& t : tags) {
-    double v = 0;
-    parseDouble(t.value, v);
-    if (t.code == 10) p.x = v;
-    else if (t.code == 20) p.y = v;
-    else if (t.code == 30) p.z = v;
-  }
-  return p;
 }
 
 void Document::setHeaderVar(std::string_view name, std::vector<Tag> tags) {

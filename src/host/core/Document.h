@@ -198,11 +198,9 @@ class Document {
   bool usesHandles() const;
 
   // ---- header variables ("$INSUNITS", ...): tags after the 9 group, decoded
-  std::vector<std::string> headerNames() const;
   std::vector<Tag> headerVar(std::string_view name) const;  // empty when absent
   std::string headerString(std::string_view name, std::string_view fallback = {}) const;
   double headerDouble(std::string_view name, double fallback = 0) const;
-  Vec3 headerPoint(std::string_view name, Vec3 fallback = {}) const;
   void setHeaderVar(std::string_view name, std::vector<Tag> tags);
 
   // ---- tables

@@ -2,9 +2,8 @@
 // shado-cli, and the output read back by ezdxf (/usr/bin/python3); distances measured with shapely.
 #include <gtest/gtest.h>
 
-#include "Shell.h"
+#include "CliRun.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,32 +31,14 @@ m.add_circle((50000, 0), 1000, dxfattribs={'layer': 'ROUND'})
 d.saveas(sys.argv[1])
 )";
 
-class CliBoundaryLines : public ::testing::Test {
+class CliBoundaryLines : public shado::test::CliFolder {
  protected:
-  CliBoundaryLines() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-cli-boundary-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    // An empty settings file: the tool's defaults, whatever the user running the tests has set.
-    std::ofstream(dir_ / "Shado.ini") << "";
+  CliBoundaryLines() : CliFolder("boundary") {
     std::ofstream(Path("make.py")) << kMakeDrawing;
     const Result made = Shell("/usr/bin/python3 " + Path("make.py") + " " + Path("site.dxf"));
     EXPECT_EQ(made.code, 0) << made.out;
   }
-  ~CliBoundaryLines() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Result Cli(const std::string& args) {
-    return Shell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli " + args +
-                 " --settings " + (dir_ / "Shado.ini").string());
-  }
-  Result Python(const std::string& script, const std::string& args) {
-    std::ofstream(Path("check.py")) << script;
-    return Shell("/usr/bin/python3 " + Path("check.py") + " " + args);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
+  Result Cli(const std::string& args) { return RunCli(args, shado::test::Stderr::Merged); }
 };
 
 TEST_F(CliBoundaryLines, BoundaryOfLinesAndOfAClosedPolyline) {

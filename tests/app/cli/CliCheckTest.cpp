@@ -3,9 +3,8 @@
 // writes read back by ezdxf (/usr/bin/python3).
 #include <gtest/gtest.h>
 
-#include "Shell.h"
+#include "CliRun.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,33 +28,17 @@ m.add_lwpolyline(box, close=True, dxfattribs={'layer': 'HIGH', 'thickness': 2700
 d.saveas(sys.argv[1])
 )";
 
-class CliCheck : public ::testing::Test {
+class CliCheck : public shado::test::CliFolder {
  protected:
-  CliCheck() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-cli-check-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    std::ofstream(dir_ / "Shado.ini") << "";
+  CliCheck() : CliFolder("check") {
     std::ofstream(Path("make.py")) << kMakeDrawing;
     const Result made = shado::test::RunShell("/usr/bin/python3 " + Path("make.py") + " " + Path("in.dxf"), true);
     EXPECT_EQ(made.code, 0) << made.out;
   }
-  ~CliCheck() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   // stdout only unless `withStderr`.
   Result Cli(const std::string& args, bool withStderr = false) {
-    return shado::test::RunShell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli " +
-                                     args + " --settings " + (dir_ / "Shado.ini").string() +
-                                     (withStderr ? "" : " 2>/dev/null"),
-                                 withStderr);
+    return RunCli(args, withStderr ? shado::test::Stderr::Merged : shado::test::Stderr::Dropped);
   }
-  Result Python(const std::string& script, const std::string& args) {
-    std::ofstream(Path("read.py")) << script;
-    return shado::test::RunShell("/usr/bin/python3 " + Path("read.py") + " " + args, true);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
 };
 
 constexpr const char* kFigures = R"(

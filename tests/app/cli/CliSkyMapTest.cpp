@@ -3,9 +3,8 @@
 // batch row of maps.
 #include <gtest/gtest.h>
 
-#include "Shell.h"
+#include "CliRun.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,23 +17,10 @@ using Result = shado::test::ShellResult;
 
 Result Shell(const std::string& command) { return shado::test::RunShell(command, true); }
 
-class CliSkyMap : public ::testing::Test {
+class CliSkyMap : public shado::test::CliFolder {
  protected:
-  CliSkyMap() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-cli-skymap-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    std::ofstream(dir_ / "Shado.ini") << "";
-  }
-  ~CliSkyMap() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Result Cli(const std::string& args) {
-    return Shell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli " + args +
-                 " --settings " + (dir_ / "Shado.ini").string());
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  CliSkyMap() : CliFolder("skymap") {}
+  Result Cli(const std::string& args) { return RunCli(args, shado::test::Stderr::Merged); }
 };
 
 const char* kCheck =

@@ -2,9 +2,8 @@
 // ezdxf), the output read back by ezdxf, the placement choices and the failures.
 #include <gtest/gtest.h>
 
-#include "Shell.h"
+#include "CliRun.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,12 +22,10 @@ std::string Trim(std::string s) {
   return s;
 }
 
-class CliWall : public ::testing::Test {
+class CliWall : public shado::test::CliFolder {
  protected:
+  CliWall() : CliFolder("wall") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "shado-cli-wall-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    std::ofstream(dir_ / "Shado.ini") << "";
     // Two facade lines: one 15 m north of the apartment's wing, one south of the building.
     std::ofstream(Path("make.py")) << "import ezdxf,sys\n"
                                       "d=ezdxf.readfile(sys.argv[1])\n"
@@ -45,17 +42,10 @@ class CliWall : public ::testing::Test {
     north_ = handles.substr(0, handles.find(' '));
     south_ = handles.substr(handles.find(' ') + 1);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   Result Cli(const std::string& args) {
-    return Shell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli wall " + Path("in.dxf") +
-                 " --select layer:建物 --settings " + (dir_ / "Shado.ini").string() + " " + args);
+    return Shell(Program() + "wall " + Path("in.dxf") + " --select layer:建物 --settings " + Settings() + " " + args);
   }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
   std::string north_, south_;
 };
 

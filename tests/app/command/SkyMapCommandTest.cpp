@@ -3,6 +3,7 @@
 // near it, 一括 with a cancelled centre, the messages, and one undo per command.
 #include <gtest/gtest.h>
 
+#include "HostBench.h"
 #include "TempDir.h"
 #include "app/command/ShadoCommands.h"
 #include "automation/RunningObjects.h"
@@ -17,21 +18,15 @@ using namespace shado::form;
 
 namespace {
 
-struct Fixture {
+struct Fixture : test::HostBench {
   TempDir dir;
   TRecordingUi ui;
   TForm1 form{ui, TFormPaths::InFolder(dir.path())};
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
-  cad::ManualClock clock;
-  host::Host host{objects, windows};
-  std::shared_ptr<host::ScriptedInput> script = std::make_shared<host::ScriptedInput>();
-  cad::CadPlatform platform{objects, windows, clock, [this] { host.ProcessEvents(); },
-                            [this] { ui.MinimizeMainWindow(); }, [this] { ui.RestoreMainWindow(); }};
   std::unique_ptr<command::TShadoCommands> commands;
 
   Fixture() {
-    host.SetInputSource(script);
+    platform.minimizeMainWindow = [this] { ui.MinimizeMainWindow(); };
+    platform.restoreMainWindow = [this] { ui.RestoreMainWindow(); };
     form.FormCreate();
     form.SetText(form.Edit19, "100");
     form.SetText(form.Edit21, "100");
@@ -83,10 +78,10 @@ TEST(SkyMapCommand, DrawingTheSelectedRowStepsDownAndUndoesWhole) {
   f.form.SetItemIndex(f.form.RadioGroup2, 1);
   f.form.CheckBox9.Checked = true;
   f.form.StringGrid1.Row = 1;
-  f.script->Point({100000, 0, 0}).Point({140000, 30000, 0}).Point({140000, -30000, 0});
+  f.input->Point({100000, 0, 0}).Point({140000, 30000, 0}).Point({140000, -30000, 0});
   ASSERT_TRUE(f.form.Run("Button14"));  // 作図(B)
   EXPECT_TRUE(f.ui.Messages.empty()) << f.ui.Messages[0].Text;
-  EXPECT_EQ(f.script->Remaining(), 0u);
+  EXPECT_EQ(f.input->Remaining(), 0u);
   EXPECT_EQ(f.form.StringGrid1.Row, 2);  // ↓
   EXPECT_EQ(f.form.MENTAKA, "1.5");
   EXPECT_EQ(f.form.GB_TenMeiB, "南");
@@ -104,7 +99,7 @@ TEST(SkyMapCommand, DrawingTheSelectedRowStepsDownAndUndoesWhole) {
   EXPECT_FALSE(f.host.document().canUndo());
 
   // The second row keeps the height used last; an empty grid selection says so.
-  f.script->Point({200000, 0, 0}).Cancel().Cancel();
+  f.input->Point({200000, 0, 0}).Cancel().Cancel();
   ASSERT_TRUE(f.form.Run("Button14"));
   EXPECT_EQ(f.form.MENTAKA, "1.5");
   EXPECT_EQ(f.form.StringGrid1.Row, 1);  // after the last row, the first
@@ -120,7 +115,7 @@ TEST(SkyMapCommand, PointingNamesThePointAfterANearbyText) {
   auto doc = cad::ConnectCad(f.objects)->ActiveDocument();
   doc->ModelSpace()->AddText("P7", {30500, -20400, 0}, 300);
   f.form.SetText(f.form.Edit17, "0");
-  f.script->Point({30000, -20000, 0}).Point({0, -60000, 0});
+  f.input->Point({30000, -20000, 0}).Point({0, -60000, 0});
   const std::size_t before = f.Entities();
   ASSERT_TRUE(f.form.Run("Button11"));  // 測定点指示 (B)
   EXPECT_EQ(f.form.GB_TenMeiB, "P7");
@@ -134,13 +129,13 @@ TEST(SkyMapCommand, PointingNamesThePointAfterANearbyText) {
 
 TEST(SkyMapCommand, BatchWithACancelledCentreDrawsNothingButSaysItEnded) {
   Fixture f;
-  f.script->Cancel();
+  f.input->Cancel();
   ASSERT_TRUE(f.form.Run("Button24"));  // 一括(B)
   EXPECT_EQ(f.Entities(), 0u);
   EXPECT_NE(f.host.HistoryText().find("天空図作成 ... 終了しました．"), std::string::npos);
   EXPECT_TRUE(f.ui.Messages.empty());
 
-  f.script->Point({0, 100000, 0});
+  f.input->Point({0, 100000, 0});
   ASSERT_TRUE(f.form.Run("Button24"));
   int maps = 0;
   for (const host::Entity& e : f.host.document().modelSpace().entities())

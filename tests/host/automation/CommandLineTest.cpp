@@ -51,6 +51,32 @@ TEST_F(CommandLine, SendingOnlyQueuesAndPromptsShowWhatIsTyped) {
   EXPECT_NE(host.HistoryText().find("不明なコマンド \"FOO\"。"), std::string::npos);
 }
 
+// The program's clock settles on the host itself: no pause when the host is idle, its queued input
+// run until it is, and the old pause as the bound while a prompt waits for an answer that is not there.
+TEST_F(CommandLine, TheIdleClockSettlesWhenTheHostSaysItIsIdle) {
+  HostIdleClock clock([this] { return host.IsIdle(); }, [this] { host.ProcessEvents(); });
+  EXPECT_TRUE(host.IsIdle());
+  clock.Settle(100);
+  EXPECT_EQ(clock.Pumps(), 0);
+
+  auto doc = Doc();
+  doc->SendCommand("\003");
+  EXPECT_FALSE(host.IsIdle());  // queued, not run yet
+  clock.Settle(100);
+  EXPECT_TRUE(host.IsIdle());
+  EXPECT_EQ(clock.Pumps(), 1);  // one run of the host's events was all it took
+
+  doc->SendCommand("-INSERT\r");
+  const std::int64_t t0 = clock.NowMs();
+  clock.Settle(30);  // the block name is asked and nobody answers
+  EXPECT_FALSE(host.IsIdle());
+  EXPECT_GE(clock.NowMs() - t0, 30);
+  EXPECT_GT(clock.Pumps(), 1);
+  Run("\003");
+  EXPECT_TRUE(host.IsIdle());
+  EXPECT_EQ(std::get<std::int32_t>(doc->GetVariable("CMDACTIVE")), 0);
+}
+
 TEST_F(CommandLine, LinesTakeTheCurrentPropertiesAndUndoGroupsBindCommands) {
   Run("\003\003UNDO BE ");
   Run("CECOLOR 1 ");

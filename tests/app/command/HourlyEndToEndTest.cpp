@@ -3,40 +3,20 @@
 // drawing saved and read back by independent readers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "HostBench.h"
+#include "TempDir.h"
 #include "app/command/ShadoCommands.h"
-#include "automation/RunningObjects.h"
-#include "host/automation/Host.h"
-#include "host/automation/ScriptedInput.h"
 
 using namespace shado;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-hourly-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -49,11 +29,10 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-struct Session {
+struct Session : test::HostBench {
   explicit Session(const std::string& drawing, const std::string& layer = "建物")
-      : host(objects, windows, host::Document::load(std::string(SHADO_EXAMPLES_DIR) + "/" + drawing)) {
+      : HostBench(test::ExampleDrawing(drawing)) {
     input->SelectLayer(layer);
-    host.SetInputSource(input);
     form.FormCreate();
   }
 
@@ -77,13 +56,7 @@ struct Session {
     return out;
   }
 
-  TempDir config;
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
-  cad::ManualClock clock;
-  host::Host host;
-  std::shared_ptr<host::ScriptedInput> input = std::make_shared<host::ScriptedInput>();
-  cad::CadPlatform platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}};
+  TempDir config{"shado-hourly"};
   form::TRecordingUi ui;
   form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
   command::TShadoCommands commands{form, platform};

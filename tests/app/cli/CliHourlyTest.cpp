@@ -2,9 +2,8 @@
 // a Japanese layer, the output read back by ezdxf, the animation frames, a failure's exit code.
 #include <gtest/gtest.h>
 
-#include "Shell.h"
+#include "CliRun.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,25 +17,10 @@ using Result = shado::test::ShellResult;
 
 Result Shell(const std::string& command) { return shado::test::RunShell(command, true); }
 
-class CliHourly : public ::testing::Test {
+class CliHourly : public shado::test::CliFolder {
  protected:
-  CliHourly() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-cli-hourly-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    // An empty settings file: the tool's defaults, whatever the user running the tests has set.
-    std::ofstream(dir_ / "Shado.ini") << "";
-  }
-  ~CliHourly() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Result Cli(const std::string& args) {
-    return Shell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli " + args +
-                 " --settings " + (dir_ / "Shado.ini").string());
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
+  CliHourly() : CliFolder("hourly") {}
+  Result Cli(const std::string& args) { return RunCli(args, shado::test::Stderr::Merged); }
 };
 
 TEST_F(CliHourly, ShiftJisDrawingWithAJapaneseBuildingLayer) {

@@ -3,36 +3,28 @@
 // command cleanly.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "HostBench.h"
+#include "TempDir.h"
 #include "app/command/ShadoCommands.h"
-#include "automation/RunningObjects.h"
-#include "host/automation/Host.h"
-#include "host/automation/ScriptedInput.h"
 
 using namespace shado;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Session {
-  Session() : host(objects, windows, host::Document::load(std::string(SHADO_EXAMPLES_DIR) + "/apartment.dxf")) {
-    std::string tmpl = (fs::temp_directory_path() / "shado-wall-XXXXXX").string();
-    config = ::mkdtemp(tmpl.data());
-    form = std::make_unique<form::TForm1>(ui, form::TFormPaths::InFolder(config));
+struct Session : test::HostBench {
+  Session() : HostBench(test::ExampleDrawing("apartment.dxf")) {
+    form = std::make_unique<form::TForm1>(ui, form::TFormPaths::InFolder(config.path()));
     commands = std::make_unique<command::TShadoCommands>(*form, platform);
     input->SelectLayer("建物");
-    host.SetInputSource(input);
     form->FormCreate();
     form->SetItemIndex(form->RadioGroup6, 2);  // 60 s
   }
   ~Session() {
     commands.reset();
     form.reset();
-    std::error_code ec;
-    fs::remove_all(config, ec);
   }
   // A line in model space; its handle.
   std::string Line(double x0, double y0, double x1, double y1) {
@@ -51,13 +43,7 @@ struct Session {
     return out;
   }
 
-  fs::path config;
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
-  cad::ManualClock clock;
-  host::Host host;
-  std::shared_ptr<host::ScriptedInput> input = std::make_shared<host::ScriptedInput>();
-  cad::CadPlatform platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}};
+  TempDir config{"shado-wall"};
   form::TRecordingUi ui;
   std::unique_ptr<form::TForm1> form;
   std::unique_ptr<command::TShadoCommands> commands;

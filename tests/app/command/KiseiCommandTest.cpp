@@ -3,40 +3,20 @@
 // everything in one undo step.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "HostBench.h"
+#include "TempDir.h"
 #include "app/command/ShadoCommands.h"
-#include "automation/RunningObjects.h"
-#include "host/automation/Host.h"
-#include "host/automation/ScriptedInput.h"
 
 using namespace shado;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-kisei-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-struct Session {
-  Session() : host(objects, windows, host::Document::load(std::string(SHADO_EXAMPLES_DIR) + "/apartment.dxf")) {
+struct Session : test::HostBench {
+  Session() : HostBench(test::ExampleDrawing("apartment.dxf")) {
     input->SelectLayer("建物");
-    host.SetInputSource(input);
     form.FormCreate();
     form.SetItemIndex(form.RadioGroup5, 2);  // 60 s keeps the run short
   }
@@ -48,13 +28,7 @@ struct Session {
   }
   std::size_t Entities() { return host.document().modelSpace().entities().size(); }
 
-  TempDir config;
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
-  cad::ManualClock clock;
-  host::Host host;
-  std::shared_ptr<host::ScriptedInput> input = std::make_shared<host::ScriptedInput>();
-  cad::CadPlatform platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}};
+  TempDir config{"shado-kisei"};
   form::TRecordingUi ui;
   form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
   command::TShadoCommands commands{form, platform};

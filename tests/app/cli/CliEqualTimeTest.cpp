@@ -2,9 +2,8 @@
 // the command lines it refuses.
 #include <gtest/gtest.h>
 
-#include "Shell.h"
+#include "CliRun.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,26 +17,11 @@ using Result = shado::test::ShellResult;
 
 Result Shell(const std::string& command) { return shado::test::RunShell(command, true); }
 
-class CliEqualTime : public ::testing::Test {
+class CliEqualTime : public shado::test::CliFolder {
  protected:
-  CliEqualTime() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-cli-equaltime-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    // An empty settings file: the tool's defaults, whatever the user running the tests has set.
-    std::ofstream(dir_ / "Shado.ini") << "";
-  }
-  ~CliEqualTime() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Result Cli(const std::string& args) {
-    return Shell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli " + args +
-                 " --settings " + (dir_ / "Shado.ini").string());
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  CliEqualTime() : CliFolder("equaltime") {}
+  Result Cli(const std::string& args) { return RunCli(args, shado::test::Stderr::Merged); }
   const std::string in = std::string(SHADO_EXAMPLES_DIR) + "/apartment.dxf";
-
-  fs::path dir_;
 };
 
 TEST_F(CliEqualTime, LevelsAndLayerInTheWrittenDrawing) {

@@ -2,9 +2,8 @@
 // into a copy of it, the CSV read back, the failures' exit codes.
 #include <gtest/gtest.h>
 
-#include "Shell.h"
+#include "CliRun.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,24 +18,13 @@ using Result = shado::test::ShellResult;
 
 Result Shell(const std::string& command) { return shado::test::RunShell(command, false); }
 
-class CliSky : public ::testing::Test {
+class CliSky : public shado::test::CliFolder {
  protected:
-  CliSky() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-cli-sky-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    std::ofstream(dir_ / "Shado.ini") << "";
+  CliSky() : CliFolder("sky") {}
+  // stdout only unless `withStderr`.
+  Result Cli(const std::string& args, bool withStderr = false) {
+    return RunCli(args, withStderr ? shado::test::Stderr::Merged : shado::test::Stderr::Dropped);
   }
-  ~CliSky() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  // stdout only unless asked for both.
-  Result Cli(const std::string& args, bool withErr = false) {
-    return Shell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli " + args +
-                 " --settings " + (dir_ / "Shado.ini").string() + (withErr ? " 2>&1" : " 2>/dev/null"));
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
 };
 
 std::vector<std::vector<std::string>> Csv(const std::string& text) {

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../gui/GuiTestApp.h"
+#include "GuiTestApp.h"
 #include "app/command/ShadoCommands.h"
 #include "app/gui/ToolWindow.h"
 

@@ -3,9 +3,8 @@
 // codes.
 #include <gtest/gtest.h>
 
-#include "Shell.h"
+#include "CliRun.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,24 +26,14 @@ std::vector<std::string> Lines(const std::string& s) {
   return out;
 }
 
-class CliPoints : public ::testing::Test {
+class CliPoints : public shado::test::CliFolder {
  protected:
-  CliPoints() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-cli-points-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    std::ofstream(dir_ / "Shado.ini") << "";
+  CliPoints() : CliFolder("points") {}
+  // stdout only unless `withStderr`.
+  Result Cli(const std::string& args, bool withStderr = false) {
+    return RunCli(args, withStderr ? shado::test::Stderr::Merged : shado::test::Stderr::Dropped);
   }
-  ~CliPoints() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  // stdout only, unless `withErr`.
-  Result Cli(const std::string& args, bool withErr = false) {
-    return Shell("QT_QPA_PLATFORM=offscreen " + std::string(SHADO_BINARY_DIR) + "/bin/shado-cli " + args +
-                 " --settings " + (dir_ / "Shado.ini").string() + (withErr ? " 2>&1" : " 2>/dev/null"));
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+
   const std::string in_ = std::string(SHADO_EXAMPLES_DIR) + "/apartment.dxf";
 };
 

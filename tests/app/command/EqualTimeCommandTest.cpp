@@ -3,36 +3,17 @@
 // buttons coming back whatever ended the run.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 
+#include "HostBench.h"
+#include "TempDir.h"
 #include "app/command/ShadoCommands.h"
-#include "automation/RunningObjects.h"
-#include "host/automation/Host.h"
-#include "host/automation/ScriptedInput.h"
 
 using namespace shado;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "shado-equaltime-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // A window whose event loop presses 中止 at the n-th pump of a running command.
 struct StoppingUi : form::TRecordingUi {
@@ -43,10 +24,9 @@ struct StoppingUi : form::TRecordingUi {
   }
 };
 
-struct Session {
-  Session() : host(objects, windows, host::Document::load(std::string(SHADO_EXAMPLES_DIR) + "/apartment.dxf")) {
+struct Session : test::HostBench {
+  Session() : HostBench(test::ExampleDrawing("apartment.dxf")) {
     input->SelectLayer("建物");
-    host.SetInputSource(input);
     form.FormCreate();
     // a coarse step keeps the runs short; two durations the block reaches
     form.SetItemIndex(form.RadioGroup5, 2);
@@ -73,13 +53,7 @@ struct Session {
     EXPECT_EQ(form.ProgressBar1.Position, 0);
   }
 
-  TempDir config;
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
-  cad::ManualClock clock;
-  host::Host host;
-  std::shared_ptr<host::ScriptedInput> input = std::make_shared<host::ScriptedInput>();
-  cad::CadPlatform platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}};
+  TempDir config{"shado-equaltime"};
   StoppingUi ui;
   form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
   command::TShadoCommands commands{form, platform};
