@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "host/automation/Automation.h"
+#include "host/automation/HostAutomation.h"
 #include "host/automation/HostSession.h"
 
 namespace shado::host {

@@ -1,4 +1,4 @@
-#include "host/automation/Automation.h"
+#include "host/automation/HostAutomation.h"
 
 #include <algorithm>
 #include <cmath>
