@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Angles.h"
+#include "base/TimeText.h"
 
 namespace shado::diagrams {
 

@@ -336,7 +336,7 @@ TEST_F(HourlyTest, ComputedRecordsAreWhatTheDrawingWrites) {
   for (const TLineEnt& e : Box(40000, 0, 46000, 30000, 9000)) building.push_back(e);
   form.inputs.Step = 0.5;
   form.inputs.TimeOnly = false;
-  SetSunConstants(form.sun, form.sunTexts);
+  SetSunConstants(form.sun, form.sunInput);
 
   TOutlineWorkspace ws;
   std::vector<double> handed;
@@ -393,7 +393,7 @@ TEST_F(HourlyTest, ComputationReportsRefusedInputs) {
                         Case{1, 16, 8, kBadWindowMessage}}) {
     SCOPED_TRACE(c.message);
     form.inputs.Step = c.step;
-    SetSunConstants(form.sun, form.sunTexts);
+    SetSunConstants(form.sun, form.sunInput);
     form.sun.GB_kaisi = c.first;
     form.sun.GB_owari = c.last;
     std::vector<std::string> messages;
