@@ -54,25 +54,7 @@ double ExactSkyFactor(const std::vector<Box>& boxes, double px, double py, doubl
     for (int k = 0; k < n; ++k) {
       const double az = a0 + (k + 0.5) * (a1 - a0) / n;
       const double dx = std::cos(az), dy = std::sin(az);
-      double emax = 0;
-      for (const Box& b : boxes) {
-        if (b.top <= h) continue;
-        double tmin = 0, tmax = 1e30;
-        auto slab = [&](double p, double d, double lo, double hi) {
-          if (std::fabs(d) < 1e-15) {
-            if (p < lo || p > hi) tmax = -1;
-            return;
-          }
-          double t0 = (lo - p) / d, t1 = (hi - p) / d;
-          if (t0 > t1) std::swap(t0, t1);
-          tmin = std::max(tmin, t0);
-          tmax = std::min(tmax, t1);
-        };
-        slab(px, dx, b.x0, b.x1);
-        slab(py, dy, b.y0, b.y1);
-        if (tmax < tmin) continue;
-        emax = std::max(emax, std::atan((b.top - h) / tmin));
-      }
+      const double emax = sky_test::HiddenElevation(boxes, px, py, h, dx, dy);
       piece += std::sin(emax) * std::sin(emax);
     }
     hidden += piece * (a1 - a0) / n;

@@ -36,11 +36,6 @@ inline int SampleThreshold(double hours, double stepMinutes, double windowHours,
   return static_cast<int>(std::max(1.0, std::ceil(t - kLevelTolerance)));
 }
 
-inline double SteadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 // "h:mm:ss" of a duration in seconds.
 inline std::string ElapsedText(double seconds) {
   const long s = std::lround(std::max(0.0, seconds));

@@ -93,18 +93,6 @@ class Parser {
   bool have_ = false;
 };
 
-double num(const RawTag& t) {
-  double v = 0;
-  parseDouble(t.value, v);
-  return v;
-}
-// Integer groups the model keeps as int: values beyond its range are clamped (the record itself
-// is written back as it came unless it is changed).
-int inum(const RawTag& t) {
-  int64_t v = 0;
-  parseInt(t.value, v);
-  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
-}
 
 using A = DocumentAccess;
 
@@ -172,13 +160,13 @@ std::unique_ptr<Entity> readEntity(Parser& p) {
         switch (t.code) {
           case 5: { uint64_t h; if (parseHandle(t.value, h)) { A::handle(v) = h; noteHandle(p.d_, h); } break; }
           case 8: v.layer = p.decode(t.value); break;
-          case 10: v.location.x = num(t); break;
-          case 20: v.location.y = num(t); break;
-          case 30: v.location.z = num(t); break;
-          case 40: v.startWidth = num(t); break;
-          case 41: v.endWidth = num(t); break;
-          case 42: v.bulge = num(t); break;
-          case 70: v.flags = inum(t); break;
+          case 10: v.location.x = tagDouble(t); break;
+          case 20: v.location.y = tagDouble(t); break;
+          case 30: v.location.z = tagDouble(t); break;
+          case 40: v.startWidth = tagDouble(t); break;
+          case 41: v.endWidth = tagDouble(t); break;
+          case 42: v.bulge = tagDouble(t); break;
+          case 70: v.flags = tagInt(t); break;
         }
       }
       A::span(v) = p.span();
@@ -225,18 +213,18 @@ std::unique_ptr<TableEntry> makeTableEntry(Parser& p) {
       continue;
     }
     if (t.code == 2) { e->name = p.decode(t.value); continue; }
-    if (t.code == 70) { e->flags = inum(t); continue; }
+    if (t.code == 70) { e->flags = tagInt(t); continue; }
     if (auto* l = dynamic_cast<Layer*>(e.get())) {
-      if (t.code == 62) { int c = inum(t); l->off = c < 0; l->color = c < 0 ? -c : c; }
+      if (t.code == 62) { int c = tagInt(t); l->off = c < 0; l->color = c < 0 ? -c : c; }
       else if (t.code == 6) l->linetype = p.decode(t.value);
     } else if (auto* lt = dynamic_cast<Linetype*>(e.get())) {
       if (t.code == 3) lt->description = p.decode(t.value);
-      else if (t.code == 40) lt->patternLength = num(t);
-      else if (t.code == 49) lt->pattern.push_back(num(t));
+      else if (t.code == 40) lt->patternLength = tagDouble(t);
+      else if (t.code == 49) lt->pattern.push_back(tagDouble(t));
     } else if (auto* st = dynamic_cast<TextStyle*>(e.get())) {
-      if (t.code == 40) st->height = num(t);
-      else if (t.code == 41) st->widthFactor = num(t);
-      else if (t.code == 50) st->obliqueDeg = num(t);
+      if (t.code == 40) st->height = tagDouble(t);
+      else if (t.code == 41) st->widthFactor = tagDouble(t);
+      else if (t.code == 50) st->obliqueDeg = tagDouble(t);
       else if (t.code == 3) st->font = p.decode(t.value);
       else if (t.code == 4) st->bigFont = p.decode(t.value);
     }
@@ -275,7 +263,7 @@ void readHeader(Parser& p, Section& s) {
         uint64_t h;
         if (parseHandle(t.value, h)) noteHandle(d, h - (h > 0 ? 1 : 0));
         d.handles = true;
-      } else if (name == "$HANDLING" && t.code == 70 && inum(t) != 0) d.handles = true;
+      } else if (name == "$HANDLING" && t.code == 70 && tagInt(t) != 0) d.handles = true;
     }
   }
   s.head = {&p.sb_, r.begin, firstVar, r.line};
@@ -345,10 +333,10 @@ void readBlocks(Parser& p, const std::string& secName) {
       if (in102) continue;
       switch (t.code) {
         case 2: A::name(*b) = p.decode(t.value); break;
-        case 10: A::base(*b).x = num(t); break;
-        case 20: A::base(*b).y = num(t); break;
-        case 30: A::base(*b).z = num(t); break;
-        case 70: A::flags(*b) = inum(t); break;
+        case 10: A::base(*b).x = tagDouble(t); break;
+        case 20: A::base(*b).y = tagDouble(t); break;
+        case 30: A::base(*b).z = tagDouble(t); break;
+        case 70: A::flags(*b) = tagInt(t); break;
         case 5: { uint64_t h; if (parseHandle(t.value, h)) { A::handle(*b) = h; noteHandle(d, h); } break; }
         case 330: if (!ownerSeen) { uint64_t h; if (parseHandle(t.value, h)) A::recordHandle(*b) = h; ownerSeen = true; } break;
       }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -199,6 +200,18 @@ bool tagValueFits(int code, std::string_view value, const char*& needs) {
 DxfError badTagValue(int code, std::string_view value, const char* needs, uint32_t codeLine) {
   return DxfError("group code " + std::to_string(code) + " needs " + needs + ", found '" + printableText(value) + "'",
                   static_cast<int>(codeLine + 1));
+}
+
+double tagDouble(const RawTag& tag) {
+  double v = 0;
+  parseDouble(tag.value, v);
+  return v;
+}
+
+int tagInt(const RawTag& tag) {
+  int64_t v = 0;
+  parseInt(tag.value, v);
+  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
 }
 
 bool parseHandle(std::string_view text, uint64_t& out) {

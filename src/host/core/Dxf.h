@@ -87,6 +87,10 @@ bool isBinaryDxf(std::string_view buffer);
 bool parseDouble(std::string_view text, double& out);
 bool parseInt(std::string_view text, int64_t& out);
 bool parseHandle(std::string_view text, uint64_t& out);
+// A numeric tag's value as the model keeps it: 0 where the text is not a number; whole numbers
+// beyond the range of int are clamped (the record itself is written back as it came unless changed).
+double tagDouble(const RawTag& tag);
+int tagInt(const RawTag& tag);
 std::string formatHandle(uint64_t handle);
 // Shortest text that reads back as the same double (precision <= 0), else that many
 // significant digits.

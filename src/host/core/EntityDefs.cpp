@@ -14,18 +14,6 @@ namespace {
 using A = DocumentAccess;
 using Ctx = FieldWriteContext;
 
-double num(const RawTag& t) {
-  double v = 0;
-  parseDouble(t.value, v);
-  return v;
-}
-// Integer groups the model keeps as int: values beyond its range are clamped (the record itself
-// is written back as it came unless it is changed).
-int inum(const RawTag& t) {
-  int64_t v = 0;
-  parseInt(t.value, v);
-  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
-}
 
 bool isDefaultExtrusion(const Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 1; }
 
@@ -50,7 +38,7 @@ FieldDef point(int code, const char* anchor, G g, W want = kAlways, bool T::*see
   f.read = [g, code, seen](Entity& e, const RawTag& t, FieldReadContext&) {
     Vec3& p = g(as<T>(e));
     int k = (t.code - code) / 10;
-    (k == 0 ? p.x : k == 1 ? p.y : p.z) = num(t);
+    (k == 0 ? p.x : k == 1 ? p.y : p.z) = tagDouble(t);
     if (k == 0 && seen) as<T>(e).*seen = true;
   };
   f.want = [want](const Entity& e, const Ctx&) { return want(as<T>(e)); };
@@ -64,7 +52,7 @@ FieldDef point(int code, const char* anchor, G g, W want = kAlways, bool T::*see
 template <class T, class G, class W = decltype(kAlways)>
 FieldDef real(int code, const char* anchor, G g, W want = kAlways) {
   FieldDef f = field({code}, anchor);
-  f.read = [g](Entity& e, const RawTag& t, FieldReadContext&) { g(as<T>(e)) = num(t); };
+  f.read = [g](Entity& e, const RawTag& t, FieldReadContext&) { g(as<T>(e)) = tagDouble(t); };
   f.want = [want](const Entity& e, const Ctx&) { return want(as<T>(e)); };
   f.write = [g, code](TagWriter& w, const Entity& e, const Ctx&) { w.tag(code, static_cast<double>(get<T>(g, e))); };
   return f;
@@ -73,7 +61,7 @@ FieldDef real(int code, const char* anchor, G g, W want = kAlways) {
 template <class T, class G, class W = decltype(kAlways)>
 FieldDef integer(int code, const char* anchor, G g, W want = kAlways) {
   FieldDef f = field({code}, anchor);
-  f.read = [g](Entity& e, const RawTag& t, FieldReadContext&) { g(as<T>(e)) = inum(t); };
+  f.read = [g](Entity& e, const RawTag& t, FieldReadContext&) { g(as<T>(e)) = tagInt(t); };
   f.want = [want](const Entity& e, const Ctx&) { return want(as<T>(e)); };
   f.write = [g, code](TagWriter& w, const Entity& e, const Ctx&) { w.integer(code, get<T>(g, e)); };
   return f;
@@ -133,7 +121,7 @@ std::vector<FieldDef> commonFields(bool modelled, const char* anchor, bool thick
   o.write = [](TagWriter& w, const Entity& e, const Ctx&) { w.handle(330, e.ownerHandle()); };
   fs.push_back(std::move(o));
   FieldDef ps = field({67}, "AcDbEntity");
-  ps.read = [](Entity& e, const RawTag& t, FieldReadContext&) { e.paperSpace = inum(t) == 1; };
+  ps.read = [](Entity& e, const RawTag& t, FieldReadContext&) { e.paperSpace = tagInt(t) == 1; };
   ps.want = [](const Entity& e, const Ctx&) { return e.paperSpace; };
   ps.write = [](TagWriter& w, const Entity& e, const Ctx&) { w.integer(67, e.paperSpace ? 1 : 0); };
   fs.push_back(std::move(ps));
@@ -227,15 +215,15 @@ FieldDef lwVertices(const char* a) {
     auto& vs = as<LwPolyline>(e).vertices;
     if (t.code == 10) {
       vs.push_back({});
-      vs.back().x = num(t);
+      vs.back().x = tagDouble(t);
       return;
     }
     if (vs.empty()) return;
     switch (t.code) {
-      case 20: vs.back().y = num(t); break;
-      case 40: vs.back().startWidth = num(t); break;
-      case 41: vs.back().endWidth = num(t); break;
-      case 42: vs.back().bulge = num(t); break;
+      case 20: vs.back().y = tagDouble(t); break;
+      case 40: vs.back().startWidth = tagDouble(t); break;
+      case 41: vs.back().endWidth = tagDouble(t); break;
+      case 42: vs.back().bulge = tagDouble(t); break;
       case 91: parseInt(t.value, vs.back().id); break;
     }
   };
@@ -355,7 +343,7 @@ Registry::Registry() {
     const char* a = "AcDbPolyline";
     FieldDef count = field({90}, a);
     count.read = [](Entity& e, const RawTag& t, FieldReadContext&) {
-      as<LwPolyline>(e).vertices.reserve(static_cast<size_t>(std::clamp(inum(t), 0, 1 << 16)));
+      as<LwPolyline>(e).vertices.reserve(static_cast<size_t>(std::clamp(tagInt(t), 0, 1 << 16)));
     };
     count.want = [](const Entity&, const Ctx&) { return true; };
     count.write = [](TagWriter& w, const Entity& e, const Ctx&) {
@@ -380,7 +368,7 @@ Registry::Registry() {
     // The polyline's point only carries its elevation.
     FieldDef elevation = field({10, 20, 30}, a);
     elevation.read = [](Entity& e, const RawTag& t, FieldReadContext&) {
-      if (t.code == 30) as<Polyline>(e).elevation = num(t);
+      if (t.code == 30) as<Polyline>(e).elevation = tagDouble(t);
     };
     elevation.want = [](const Entity&, const Ctx&) { return true; };
     elevation.write = [](TagWriter& w, const Entity& e, const Ctx&) { w.point(10, 0, 0, as<Polyline>(e).elevation); };
