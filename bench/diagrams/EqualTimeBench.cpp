@@ -47,6 +47,30 @@ TLineList District(int g) {
   return m;
 }
 
+// The district with seven round towers among its boxes: circles at their roof
+// height (18 to 30 m), radius 1.8 m, as the acquisition turns them into 36
+// chords sharing their corners.
+TLineList DistrictWithTowers(int g, int towers) {
+  TLineList m = District(g);
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> height(18000, 30000);
+  std::uniform_int_distribution<int> cell(0, g - 2);
+  constexpr int kChords = 36;
+  for (int t = 0; t < towers; ++t) {
+    const long double cx = cell(rng) * 15000.0L + 13000, cy = cell(rng) * 15000.0L + 13000, z = height(rng);
+    std::vector<TAcadPoint> pts;
+    for (int k = 1; k <= kChords; ++k)
+      pts.push_back(PolarPoint(SetAcadPoint(cx, cy, z), k * 2 * kPi / kChords, 1800));
+    for (int k = 0; k < kChords; ++k) {
+      TLineEnt e;
+      e.st = pts[k];
+      e.ed = pts[(k + 1) % kChords];
+      m.push_back(e);
+    }
+  }
+  return m;
+}
+
 // Arguments: building (0 apartment, 1 district), step row (0: 10 s / 2000
 // cells, 1: 30 s / 1600, 2: 60 s / 1200), threads (0: one per core).
 void BM_EqualTime(benchmark::State& state) {
@@ -76,6 +100,27 @@ BENCHMARK(BM_EqualTime)
     ->Args({1, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The 6 x 6 district at 10 s on 2000 cells without (towers 0) and with its
+// seven round towers (towers 7), side by side.
+void BM_EqualTimeTowers(benchmark::State& state) {
+  const TLineList building = DistrictWithTowers(6, static_cast<int>(state.range(0)));
+  TEqualTimeInputs in;
+  in.levels.fill(true);
+  in.stepSeconds = 10;
+  in.meshCells = 2000;
+  const TSunSettings sun = MakeSunSettings();
+  TMeshWorkspace ws;
+  TEqualTimeResult r;
+  for (auto _ : state) {
+    r = ComputeEqualTime(in, building, sun, ws);
+    benchmark::DoNotOptimize(r.levels.data());
+  }
+  state.counters["edges"] = static_cast<double>(building.size());
+  state.counters["lines"] = r.LineCount();
+  state.counters["mesh_mm"] = r.mesh.m;
+}
+BENCHMARK(BM_EqualTimeTowers)->ArgName("towers")->Arg(0)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -46,14 +46,14 @@ std::vector<TLineEnt> EdgesAbove(const TLineList& building, double h) {
 
 // The edges that cast a shadow, with the level roof outlines among them
 // gathered: a closed loop of horizontal edges at one height, bounding a
-// strictly convex outline of at most kLoopMax corners, each corner shared by
-// exactly two edges of the loop (bit for bit).
-constexpr int kLoopMax = 6;
+// strictly convex outline (a box, a convex block, the chords of a circle) of
+// at most kLoopMax corners, each corner shared by exactly two edges of the
+// loop (bit for bit).
+constexpr int kLoopMax = 1024;
 
 struct TRoofLoop {
   std::vector<TLineEnt> edges;  // as in the model
-  TAcadPoint corners[kLoopMax];
-  int n = 0;
+  std::vector<TAcadPoint> corners;
 };
 
 struct TCasters {
@@ -113,7 +113,7 @@ TCasters GatherCasters(const std::vector<TLineEnt>& edges, double h, bool wholeO
     TAcadPoint next = edges[first].ed;
     int current = first;
     bool closed = false;
-    loop.corners[loop.n++] = corner;
+    loop.corners.push_back(corner);
     while (true) {
       const std::vector<int>& hits = at(next);
       if (hits.size() != 2) break;
@@ -122,14 +122,15 @@ TCasters GatherCasters(const std::vector<TLineEnt>& edges, double h, bool wholeO
         closed = SameBits(next, corner);
         break;
       }
-      if (loop.n == kLoopMax) break;
-      loop.corners[loop.n++] = next;
+      if (static_cast<int>(loop.corners.size()) == kLoopMax) break;
+      loop.corners.push_back(next);
       members.push_back(other);
       current = other;
       next = SameBits(edges[other].st, next) ? edges[other].ed : edges[other].st;
     }
     for (int i : members) used[i] = 1;
-    if (closed && loop.n >= 3 && StrictlyConvex(loop.corners, loop.n)) {
+    const int n = static_cast<int>(loop.corners.size());
+    if (closed && n >= 3 && StrictlyConvex(loop.corners.data(), n)) {
       for (int i : members) loop.edges.push_back(edges[i]);
       out.loops.push_back(std::move(loop));
     } else {
@@ -178,41 +179,68 @@ double LongestChord(const double* x, const double* y, int n, double ux, double u
   return longest;
 }
 
+// The width of the convex polygon (x, y) along the unit direction (ux, uy):
+// no chord along it is longer.
+double Width(const double* x, const double* y, int n, double ux, double uy) {
+  double lo = kInfinity, hi = -kInfinity;
+  for (int i = 0; i < n; ++i) {
+    const double t = x[i] * ux + y[i] * uy;
+    lo = std::min(lo, t);
+    hi = std::max(hi, t);
+  }
+  return hi - lo;
+}
+
+// Scratch of AddRoofShadow, kept between samples.
+struct TRoofScratch {
+  struct Pt {
+    double x, y;
+  };
+  std::vector<double> px, py;
+  std::vector<Pt> pts, hull;
+  std::vector<double> hx, hy;
+};
+
 // The shadow of a level roof outline: its edges' shadows (the walls under
 // them swept along the shadow direction) cover the outline swept along the
 // shadow, a convex polygon, as soon as no cell fits in the part of the
 // outline they leave (a short shadow of a deep building); that polygon has
-// the same cells and is painted once instead of edge by edge. False when
-// the edges are to be painted one by one.
+// the same cells and is painted once instead of edge by edge (for a round
+// tower one polygon instead of 36). False when the edges are to be painted
+// one by one.
 bool AddRoofShadow(const TRoofLoop& loop, double h, double dx, double dy, const TMeshGeometry& g,
-                   std::vector<TCellPolygon>& out) {
-  struct Pt {
-    double x, y;
-  };
-  const int n = loop.n;
-  double px[kLoopMax], py[kLoopMax];
-  Pt pts[2 * kLoopMax];
+                   TRoofScratch& sc, std::vector<TCellPolygon>& out) {
+  using Pt = TRoofScratch::Pt;
+  const int n = static_cast<int>(loop.corners.size());
+  sc.px.resize(n);
+  sc.py.resize(n);
+  sc.pts.resize(2 * static_cast<std::size_t>(n));
   // The corners and their shadows, computed as the edge shadows compute them.
   const double dz = static_cast<double>(loop.corners[0].z) - h;
   for (int i = 0; i < n; ++i) {
     const double x = static_cast<double>(loop.corners[i].x), y = static_cast<double>(loop.corners[i].y);
-    px[i] = g.Column(x);
-    py[i] = g.Row(y);
-    pts[i] = {px[i], py[i]};
-    pts[n + i] = {g.Column(x + dz * dx), g.Row(y + dz * dy)};
+    sc.px[i] = g.Column(x);
+    sc.py[i] = g.Row(y);
+    sc.pts[i] = {sc.px[i], sc.py[i]};
+    sc.pts[n + i] = {g.Column(x + dz * dx), g.Row(y + dz * dy)};
   }
-  const double sx = pts[n].x - px[0], sy = pts[n].y - py[0];
+  const double sx = sc.pts[n].x - sc.px[0], sy = sc.pts[n].y - sc.py[0];
   const double length = std::hypot(sx, sy);
   if (!(length > 0) || !std::isfinite(length)) return false;
-  if (!(LongestChord(px, py, n, sx / length, sy / length) - length < 0.5)) return false;
+  // The longest chord along the shadow is at most the outline's width along
+  // it; the exact chord is looked for only on small outlines.
+  const double ux = sx / length, uy = sy / length;
+  if (!(Width(sc.px.data(), sc.py.data(), n, ux, uy) - length < 0.5) &&
+      !(n <= 16 && LongestChord(sc.px.data(), sc.py.data(), n, ux, uy) - length < 0.5))
+    return false;
 
   // Convex hull of the corners and their shadows (monotone chain, collinear
   // points dropped).
   const int m = 2 * n;
-  for (int i = 1; i < m; ++i)  // a dozen points at most: insertion sort by x, then y
-    for (int j = i; j > 0 && (pts[j].x < pts[j - 1].x || (pts[j].x == pts[j - 1].x && pts[j].y < pts[j - 1].y)); --j)
-      std::swap(pts[j], pts[j - 1]);
-  Pt hull[2 * kLoopMax + 1];
+  std::sort(sc.pts.begin(), sc.pts.end(), [](const Pt& a, const Pt& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  sc.hull.resize(static_cast<std::size_t>(m) + 1);
+  Pt* hull = sc.hull.data();
+  const Pt* pts = sc.pts.data();
   int k = 0;
   auto turn = [](const Pt& a, const Pt& b, const Pt& c) { return Cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y); };
   for (int i = 0; i < m; ++i) {
@@ -224,20 +252,20 @@ bool AddRoofShadow(const TRoofLoop& loop, double h, double dx, double dy, const 
     hull[k++] = pts[i];
   }
   --k;  // the first point closes the chain
-  if (k < 3 || k > kCellPolygonMax) return false;
-  TCellPolygon poly;
-  poly.n = k;
+  if (k < 3) return false;
+  sc.hx.resize(k);
+  sc.hy.resize(k);
   for (int i = 0; i < k; ++i) {
-    poly.X[i] = hull[i].x;
-    poly.Y[i] = hull[i].y;
+    sc.hx[i] = hull[i].x;
+    sc.hy[i] = hull[i].y;
   }
-  out.push_back(poly);
+  out.emplace_back().Assign(sc.hx.data(), sc.hy.data(), k);
   return true;
 }
 
 // The shadow polygons of time t in the cell coordinates of g.
 void SamplePolygons(const TCasters& casters, const TSunSettings& sun, double h, double t, const TMeshGeometry& g,
-                    std::vector<TCellPolygon>& out) {
+                    TRoofScratch& scratch, std::vector<TCellPolygon>& out) {
   double azimuth = 0, ratio = 1;
   GetTaiyouIti(sun, t, azimuth, ratio);
   const long double angle = ShadowAngle(sun, azimuth);
@@ -245,7 +273,7 @@ void SamplePolygons(const TCasters& casters, const TSunSettings& sun, double h, 
   const double dy = static_cast<double>(std::sin(angle)) * ratio;
   for (const TLineEnt& e : casters.edges) AddEdgeShadow(e, h, dx, dy, g, out);
   for (const TRoofLoop& loop : casters.loops)
-    if (!AddRoofShadow(loop, h, dx, dy, g, out))
+    if (!AddRoofShadow(loop, h, dx, dy, g, scratch, out))
       for (const TLineEnt& e : loop.edges) AddEdgeShadow(e, h, dx, dy, g, out);
 }
 
@@ -364,12 +392,13 @@ TMeshRange GetToujiHani(const TLineList& AryLineEnt, const TSunSettings& sun, do
   if (n - 1 > kMaxSamples) return kEmptyMeshRange;
   const double h = sun.GB_takasa;
   const TCasters casters = GatherCasters(EdgesAbove(AryLineEnt, h), h, wholeOutlines);
+  TRoofScratch scratch;
   return CoarseRange(
       ws, g, n, Threshold(hours, kCoarseStepMinutes, sun),
       [&](int k, std::vector<TCellPolygon>& out) {
-        SamplePolygons(casters, sun, h, sun.GB_kaisi + k * kCoarseStepMinutes / 60, g, out);
+        SamplePolygons(casters, sun, h, sun.GB_kaisi + k * kCoarseStepMinutes / 60, g, scratch, out);
       },
-      progress, true, threads);
+      progress, true, threads, wholeOutlines);
 }
 
 std::optional<std::string> CheckListBox1Click(TMeshPreviewState& state, int hyoukaIndex,
@@ -411,6 +440,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
   double started = 0;
   bool traced = false;
   TCasters casters;
+  TRoofScratch scratch;
   TEqualTimeLevel level;  // the level being traced
 
   TLevelDiagram d;
@@ -423,6 +453,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
   d.meshCells = in.meshCells;
   d.stepMinutes = result.stepMinutes;
   d.threads = in.threads;
+  d.mergeRuns = in.wholeOutlines;
   d.ready = [&](const TMeshGeometry& g, int n) {
     started = report.Now();
     if (!(g.m > 0) || !(result.stepMinutes > 0)) {
@@ -437,7 +468,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
     return true;
   };
   d.paint = [&](double t, const TMeshGeometry& g, std::vector<TCellPolygon>& out) {
-    SamplePolygons(casters, sun, h, t, g, out);
+    SamplePolygons(casters, sun, h, t, g, scratch, out);
   };
   d.sampled = [&](bool complete) {
     status("経過時間：" + ElapsedText(report.Now() - started));

@@ -56,8 +56,11 @@ struct TEqualTimeInputs {
   std::string layer = "SHADO_TOUJI";
   double textHeight = 300;  // drawing units
   unsigned threads = 0;     // painting threads; 0: one per core
-  // Paint the shadow of a level convex roof outline as one polygon where that
-  // gives the same cells as its edges' shadows (false: always edge by edge).
+  // Paint the shadow of a level convex roof outline (a box, a round tower) as
+  // one polygon where that gives the same cells as its edges' shadows, and
+  // join the runs of consecutive edges' shadows row by row (false: always
+  // edge by edge, each edge's runs on their own: the plain painting the fast
+  // one is checked against).
   bool wholeOutlines = true;
   // When above 0: the range covers where this duration occurs instead of
   // the shortest checked one (for a run that only samples, with no level checked).

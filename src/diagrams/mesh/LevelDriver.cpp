@@ -16,7 +16,7 @@ double TMeshRange::MeshSize(int p) const {
 
 TMeshRange CoarseRange(TMeshWorkspace& ws, const TMeshGeometry& g, int n, int threshold,
                        const TSamplePolygons& polygonsOf, TProgress* progress, bool showProgress,
-                       unsigned threads) {
+                       unsigned threads, bool mergeRuns) {
   if (progress && showProgress) {
     progress->SetMaximum(n);
     progress->SetPosition(0);
@@ -26,6 +26,7 @@ TMeshRange CoarseRange(TMeshWorkspace& ws, const TMeshGeometry& g, int n, int th
   run.first = 1;
   run.last = n - 1;
   run.threads = threads;
+  run.mergeRuns = mergeRuns;
   // Not stopped half way: only the bar and the events go through.
   struct PumpOnly : TProgress {
     TProgress* outer;
@@ -85,6 +86,7 @@ TLevelRun RunLevels(const TLevelDiagram& d, const TSunSettings& sun, TMeshWorksp
   samples.first = 1;
   samples.last = n - 1;
   samples.threads = d.threads;
+  samples.mergeRuns = d.mergeRuns;
   samples.onSample = [&](int k) { report.Status("時刻：" + TimeToHM(timeOf(k))); };
   const bool complete = AccumulateShadows(
       ws, samples, [&](int k, std::vector<TCellPolygon>& out) { d.paint(timeOf(k), g, out); }, progress);

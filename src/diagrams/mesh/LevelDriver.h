@@ -35,7 +35,7 @@ inline constexpr TMeshRange kEmptyMeshRange{0, 0, -1, -1};
 // progress bar also counts its samples.
 TMeshRange CoarseRange(TMeshWorkspace& ws, const TMeshGeometry& g, int n, int threshold,
                        const TSamplePolygons& polygonsOf, TProgress* progress, bool showProgress,
-                       unsigned threads);
+                       unsigned threads, bool mergeRuns = true);
 
 // What a drawing supplies to the driver. Every hook is called on the thread
 // that runs the driver.
@@ -45,6 +45,7 @@ struct TLevelDiagram {
   int meshCells = 1600;      // cells per side asked for (made a multiple of 8 within 8 .. kMeshMax)
   double stepMinutes = 0.5;  // evaluation step
   unsigned threads = 0;      // painting threads; 0: one per core
+  bool mergeRuns = true;     // TSampleRun::mergeRuns
   // The mesh is laid out; `steps` is the number of steps of the window (0
   // for a step not above 0). False ends the run as an empty range (the
   // drawing has said why).

@@ -91,11 +91,16 @@ template <class Emit>
 void ConvexSpans(const TCellPolygon& poly, int p, int rowBegin, int rowEnd, TFillScratch& scratch, Emit&& emit) {
   const int n = poly.n;
   if (n <= 0) return;
+  const bool inl = n <= kCellPolygonMax;
+  const double* X = inl ? poly.X : poly.XY.data();
+  const double* Y = inl ? poly.Y : poly.XY.data() + 1;
+  const std::size_t stride = inl ? 1 : 2;
   double ymin = kInf, ymax = -kInf;
   for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(poly.X[i]) || !std::isfinite(poly.Y[i])) return;
-    ymin = std::min(ymin, poly.Y[i]);
-    ymax = std::max(ymax, poly.Y[i]);
+    const double x = X[i * stride], y = Y[i * stride];
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    ymin = std::min(ymin, y);
+    ymax = std::max(ymax, y);
   }
   rowBegin = std::max(rowBegin, 0);
   rowEnd = std::min(rowEnd, p);
@@ -113,7 +118,7 @@ void ConvexSpans(const TCellPolygon& poly, int p, int rowBegin, int rowEnd, TFil
   double* hi = scratch.hi.data() - ra;
   for (int i = 0; i < n; ++i) {
     const int j = i + 1 < n ? i + 1 : 0;
-    double x0 = poly.X[i], y0 = poly.Y[i], x1 = poly.X[j], y1 = poly.Y[j];
+    double x0 = X[i * stride], y0 = Y[i * stride], x1 = X[j * stride], y1 = Y[j * stride];
     if (y1 < y0) {
       std::swap(x0, x1);
       std::swap(y0, y1);
@@ -163,6 +168,21 @@ void ConvexSpans(const TCellPolygon& poly, int p, int rowBegin, int rowEnd, TFil
 
 TAcadPoint TMeshGeometry::CellPoint(int c, int r) const {
   return SetAcadPoint(x0 + (c + 0.5) * m, y0 + (p - r) * m, 0);
+}
+
+void TCellPolygon::Assign(const double* x, const double* y, int count) {
+  n = count;
+  if (count <= kCellPolygonMax) {
+    XY.clear();
+    std::copy(x, x + count, X);
+    std::copy(y, y + count, Y);
+    return;
+  }
+  XY.resize(2 * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    XY[2 * static_cast<std::size_t>(i)] = x[i];
+    XY[2 * static_cast<std::size_t>(i) + 1] = y[i];
+  }
 }
 
 void TShadowRaster::Reset(int p) {
@@ -237,7 +257,16 @@ bool AccumulateShadows(TMeshWorkspace& ws, const TSampleRun& run, const TSampleP
       int lo = r1, hi = r0 - 1;
       for (const TCellPolygon& poly : batch[s])
         ConvexSpans(poly, p, r0, r1, scratch.fill, [&](int r, int c0, int c1) {
-          scratch.rows[r - r0].push_back({c0, c1});
+          std::vector<TSpan>& row = scratch.rows[r - r0];
+          // A run meeting the one the row received last joins it: the
+          // consecutive short edges of a curve give one run per row, not one
+          // per edge.
+          if (run.mergeRuns && !row.empty() && c0 <= row.back().c1 + 1 && c1 + 1 >= row.back().c0) {
+            row.back().c0 = std::min(row.back().c0, c0);
+            row.back().c1 = std::max(row.back().c1, c1);
+            return;
+          }
+          row.push_back({c0, c1});
           lo = std::min(lo, r);
           hi = std::max(hi, r);
         });

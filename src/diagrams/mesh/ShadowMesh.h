@@ -41,13 +41,21 @@ struct TMeshGeometry {
   TAcadPoint CellPoint(int c, int r) const;
 };
 
-// A convex polygon of up to eight vertices in continuous cell coordinates
-// (fewer vertices, or repeated ones, for a triangle, a segment or a point).
+// A convex polygon in continuous cell coordinates (fewer vertices, or
+// repeated ones, for a triangle, a segment or a point). Up to eight vertices
+// are held in X and Y; a polygon of more (the shadow of a round outline) holds
+// them in XY, x and y in turn, and leaves X and Y unused.
 inline constexpr int kCellPolygonMax = 8;
 struct TCellPolygon {
   int n = 0;
   double X[kCellPolygonMax] = {};
   double Y[kCellPolygonMax] = {};
+  std::vector<double> XY;
+
+  double Vx(int i) const { return n <= kCellPolygonMax ? X[i] : XY[2 * static_cast<std::size_t>(i)]; }
+  double Vy(int i) const { return n <= kCellPolygonMax ? Y[i] : XY[2 * static_cast<std::size_t>(i) + 1]; }
+  // Sets the polygon to the n vertices (x[i], y[i]).
+  void Assign(const double* x, const double* y, int count);
 };
 
 // A p x p raster of 1 bit per cell, row-major. Bit i of word w of a row is
@@ -114,6 +122,11 @@ struct TSampleRun {
   int first = 1;      // samples first .. last
   int last = 0;
   unsigned threads = 0;  // painting threads; 0: one per core
+  // Join the runs a row receives from consecutive polygons of a sample as
+  // they come when they meet (the shadows of a curve's short edges), instead
+  // of keeping one run per polygon until the row's union; the counts are the
+  // same either way.
+  bool mergeRuns = true;
   // Called on the calling thread before sample k is painted (for a batch of
   // samples: before its first one), then the progress position is set to
   // k + 1 and pending events are handled; a cancel stops the sampling.

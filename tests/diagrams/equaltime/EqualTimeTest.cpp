@@ -454,3 +454,85 @@ TEST(EqualTime, WholeRoofOutlinesPaintTheSameCellsAsTheirEdges) {
     EXPECT_TRUE(counts[0] == counts[1]);
   }
 }
+
+namespace {
+
+// A circle at its roof height as the acquisition takes it in: `n` chords whose
+// corners (at angle0 + 360° i / n) are shared bit for bit; the walls under them
+// are implied.
+TLineList Circle(double cx, double cy, double radius, double top, int n = 36, double angle0Deg = 10) {
+  std::vector<TAcadPoint> pts;
+  for (int i = 0; i < n; ++i) {
+    const double a = (angle0Deg + 360.0 * i / n) * M_PI / 180;
+    pts.push_back(SetAcadPoint(cx + radius * std::cos(a), cy + radius * std::sin(a), top));
+  }
+  TLineList m;
+  for (int i = 0; i < n; ++i) {
+    TLineEnt e;
+    e.st = pts[i];
+    e.ed = pts[(i + 1) % n];
+    m.push_back(e);
+  }
+  return m;
+}
+
+TLineList Joined(std::initializer_list<TLineList> parts) {
+  TLineList m;
+  for (const TLineList& p : parts) m.insert(m.end(), p.begin(), p.end());
+  return m;
+}
+
+}  // namespace
+
+// The fast painting (a round or convex outline as one polygon, the runs of
+// consecutive edges joined row by row) against the plain one (every edge's
+// shadow on its own), cell for cell over the whole day, on the cases where
+// the two could part: round towers, a circle far smaller than a cell, a
+// chord lying along the noon sun, a low wide disc whose short shadow leaves
+// its middle in light, outlines that touch or line up.
+TEST(EqualTime, RoundAndTouchingOutlinesPaintTheSameCellsAsTheirEdges) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "too slow under the sanitizers; runs in the optimised build";
+#endif
+  struct Case {
+    const char* name;
+    TLineList building;
+    int season;
+    double north;
+  };
+  const TLineList towers = Joined({Box(0, 0, 9000, 7000, 12000), Circle(13000, 3000, 1800, 24000),
+                                   Circle(-4000, 9000, 1800, 18000, 36, 0), Polygon(6000, 14000, 1800, 36, 0.1, 30000)});
+  const TLineList tiny = Joined({Box(0, 0, 6000, 6000, 10000), Circle(9000, 2000, 20, 30000), Circle(-3000, 3000, 7, 9000, 12)});
+  // corners at -5° and 5° (and 175°, 185°): two chords run exactly north-south
+  const TLineList alongSun = Joined({Box(0, 0, 6000, 6000, 9000), Circle(12000, 3000, 3000, 20000, 36, -5)});
+  const TLineList lowDisc = Joined({Box(0, 0, 5000, 5000, 15000), Circle(20000, 0, 20000, 5000)});
+  // two boxes sharing a wall, a third in line with them, a circle touching the last one's east wall
+  const TLineList touching = Joined({Box(0, 0, 8000, 6000, 12000), Box(8000, 0, 14000, 6000, 18000),
+                                     Box(20000, 0, 26000, 6000, 12000), Circle(29000, 3000, 3000, 15000, 36, 0)});
+  std::vector<Case> cases;
+  for (int season : {0, 2}) {
+    cases.push_back({"towers", towers, season, 90.0});
+    cases.push_back({"towers turned", towers, season, 73.5});
+    cases.push_back({"tiny circles", tiny, season, 90.0});
+    cases.push_back({"chords along the sun", alongSun, season, 90.0});
+    cases.push_back({"low wide disc", lowDisc, season, 90.0});
+    cases.push_back({"touching and in line", touching, season, 90.0});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " season " + std::to_string(c.season) + " north " + std::to_string(c.north));
+    TSunInput t;
+    t.Season = c.season;
+    t.North = c.north;
+    const TSunSettings sun = MakeSunSettings(t);
+    TEqualTimeInputs in = Inputs({}, 120, 1200);  // nothing checked: AryMesh keeps the counts
+    std::vector<std::uint16_t> counts[2];
+    for (int fast : {0, 1}) {
+      in.wholeOutlines = fast;
+      TMeshWorkspace ws;
+      const TEqualTimeResult r = ComputeEqualTime(in, c.building, sun, ws);
+      ASSERT_FALSE(r.emptyRange);
+      counts[fast] = std::move(ws.AryMesh);
+    }
+    EXPECT_TRUE(counts[0] == counts[1]);
+  }
+}

@@ -23,7 +23,7 @@ bool CellMeets(const TCellPolygon& poly, int c, int r) {
   auto separated = [&](double ax, double ay) {
     double pmin = 1e300, pmax = -1e300, qmin = 1e300, qmax = -1e300;
     for (int i = 0; i < poly.n; ++i) {
-      const double d = poly.X[i] * ax + poly.Y[i] * ay;
+      const double d = poly.Vx(i) * ax + poly.Vy(i) * ay;
       pmin = std::min(pmin, d);
       pmax = std::max(pmax, d);
     }
@@ -38,7 +38,7 @@ bool CellMeets(const TCellPolygon& poly, int c, int r) {
   if (separated(1, 0) || separated(0, 1)) return false;
   for (int i = 0; i < poly.n; ++i) {
     const int j = (i + 1) % poly.n;
-    const double ex = poly.X[j] - poly.X[i], ey = poly.Y[j] - poly.Y[i];
+    const double ex = poly.Vx(j) - poly.Vx(i), ey = poly.Vy(j) - poly.Vy(i);
     if (ex == 0 && ey == 0) continue;
     if (separated(-ey, ex)) return false;
   }
@@ -68,6 +68,32 @@ TCellPolygon RandomShape(std::mt19937& rng, double size) {
   }
 }
 
+// A regular n-gon (more than eight corners: held in XY).
+TCellPolygon Round(double cx, double cy, double radius, int n) {
+  std::vector<double> x(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = cx + radius * std::cos(2 * M_PI * i / n);
+    y[i] = cy + radius * std::sin(2 * M_PI * i / n);
+  }
+  TCellPolygon p;
+  p.Assign(x.data(), y.data(), n);
+  return p;
+}
+
+// The shadows of the short edges of an arc of radius `radius` swept by (sx, sy),
+// edge after edge as a curve's shadows come.
+std::vector<TCellPolygon> ArcShadows(double cx, double cy, double radius, double a0, double a1, int n, double sx,
+                                     double sy) {
+  std::vector<TCellPolygon> out;
+  for (int i = 0; i < n; ++i) {
+    const double u = a0 + (a1 - a0) * i / n, v = a0 + (a1 - a0) * (i + 1) / n;
+    const double ax = cx + radius * std::cos(u), ay = cy + radius * std::sin(u);
+    const double bx = cx + radius * std::cos(v), by = cy + radius * std::sin(v);
+    out.push_back(Poly({{ax, ay}, {bx, by}, {bx + sx, by + sy}, {ax + sx, ay + sy}}));
+  }
+  return out;
+}
+
 TEST(ShadowRaster, FillCoversExactlyTheCellsAPolygonMeets) {
   const int p = 72;
   std::vector<TCellPolygon> shapes = {
@@ -77,6 +103,8 @@ TEST(ShadowRaster, FillCoversExactlyTheCellsAPolygonMeets) {
       Poly({{30, 30}, {30, 60}}),                                   // a vertical segment
       Poly({{40.2, 3.3}}),                                          // a point
       Poly({{5, 70}, {66, 50}, {70, 90}}),                          // partly below the last row
+      Round(30.3, 40.1, 17.7, 36),                                  // a circle's 36 corners
+      Round(60, 10, 0.3, 40),                                       // a tiny one inside a cell
   };
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) shapes.push_back(RandomShape(rng, p));
@@ -120,12 +148,19 @@ TEST(ShadowRaster, AFillLimitedToRowsPaintsOnlyThoseRows) {
 TEST(AccumulateShadows, CountsTheSamplesCoveringEachCellOnAnyNumberOfThreads) {
   for (int p : {200, 128, kMeshMax}) {
     SCOPED_TRACE(p);
-    std::mt19937 rng(p);
+    std::mt19937 rng(p), curves(p + 1);
     const int samples = p == kMeshMax ? 6 : 16;
     std::vector<std::vector<TCellPolygon>> polys(samples + 1);
     for (int k = 1; k <= samples; ++k) {
       for (int i = 0; i < 5; ++i) polys[k].push_back(RandomShape(rng, p));
       polys[k].push_back(Poly({{p - 3.0, 1}, {p + 5.0, 1}, {p + 5.0, p - 2.0}, {p - 3.0, p - 2.0}}));  // along the east side
+      // a curve's edges one after the other (their runs joined row by row), and a round outline
+      // (clear of the last column, which only the polygon above reaches)
+      std::uniform_real_distribution<double> at(0.3 * p, 0.7 * p), turn(0, 2 * M_PI), sweep(-p / 6.0, p / 6.0);
+      const double a0 = turn(curves);
+      for (const TCellPolygon& q : ArcShadows(at(curves), at(curves), p / 10.0, a0, a0 + 4, 24, sweep(curves), sweep(curves)))
+        polys[k].push_back(q);
+      polys[k].push_back(Round(at(curves), at(curves), p / 9.0, 36));
     }
     auto produce = [&](int k, std::vector<TCellPolygon>& out) { out = polys[k]; };
 
@@ -138,14 +173,15 @@ TEST(AccumulateShadows, CountsTheSamplesCoveringEachCellOnAnyNumberOfThreads) {
             ++expect[static_cast<std::size_t>(r) * p + c];
 
     std::vector<std::uint16_t> first;
-    for (unsigned threads : {1u, 2u, 3u}) {
+    for (unsigned threads : {1u, 2u, 3u, 0u}) {  // 0: one thread, the runs of each polygon kept apart
       SCOPED_TRACE(threads);
       TMeshWorkspace ws;
       TSampleRun run;
       run.p = p;
       run.first = 1;
       run.last = samples;
-      run.threads = threads;
+      run.threads = std::max(threads, 1u);
+      run.mergeRuns = threads != 0;
       ASSERT_TRUE(AccumulateShadows(ws, run, produce, nullptr));
       int wrong = 0;
       for (int r = 0; r < p; r += step)
