@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/render/AciColors.h"
+#include "host/render/EntityIndex.h"
 #include "host/render/TextCodes.h"
 #include "base/Angles.h"
 #include "base/Text.h"
@@ -35,10 +36,38 @@ struct Style {
   bool highlight = false;
 };
 
+}  // namespace
+
+struct RenderCache::Impl {
+  struct Layout {
+    double advance = 0;
+    bool hasPath = false;
+    QPainterPath path;
+  };
+  QString family;
+  std::unordered_map<QString, Layout> texts;
+  static constexpr std::size_t kMaxTexts = 200000;
+
+  Layout& layout(const QString& family_, const QString& text) {
+    if (family_ != family || texts.size() > kMaxTexts) {
+      texts.clear();
+      family = family_;
+    }
+    return texts[text];
+  }
+};
+
+RenderCache::RenderCache() : impl_(std::make_unique<Impl>()) {}
+RenderCache::~RenderCache() = default;
+void RenderCache::clear() { impl_->texts.clear(); }
+
+namespace {
+
 // Fonts and their measures, made on the first text (fonts need a QGuiApplication).
 class TextEngine {
  public:
-  explicit TextEngine(const QString& family) {
+  explicit TextEngine(const QString& family, RenderCache* cache = nullptr)
+      : family_(family), cache_(cache ? &cache->impl() : nullptr) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     font_.emplace(family);
     font_->setPixelSize(kPixelSize);
@@ -49,12 +78,34 @@ class TextEngine {
   }
   bool ok() const { return font_.has_value(); }
   const QFont& font() const { return *font_; }
-  double advance(const QString& s) const { return metrics_->horizontalAdvance(s); }
+  double advance(const QString& s) const {
+    if (!cache_) return metrics_->horizontalAdvance(s);
+    RenderCache::Impl::Layout& l = cache_->layout(family_, s);
+    if (!(l.advance > 0)) l.advance = metrics_->horizontalAdvance(s);
+    return l.advance;
+  }
+  // The glyph outlines of a text (font units, baseline at 0); kept in the cache when there is one.
+  QPainterPath outline(const QString& s) const {
+    if (!cache_) {
+      QPainterPath path;
+      path.addText(0, 0, *font_, s);
+      return path;
+    }
+    RenderCache::Impl::Layout& l = cache_->layout(family_, s);
+    if (!l.hasPath) {
+      l.path.addText(0, 0, *font_, s);
+      l.hasPath = true;
+    }
+    return l.path;
+  }
+  bool cached() const { return cache_ != nullptr; }
   double capHeight() const { return capHeight_; }
   double descent() const { return metrics_->descent(); }
 
  private:
   static constexpr int kPixelSize = 100;
+  QString family_;
+  RenderCache::Impl* cache_ = nullptr;
   std::optional<QFont> font_;
   std::optional<QFontMetricsF> metrics_;
   double capHeight_ = 70;
@@ -74,6 +125,12 @@ class Sink {
   virtual double tolerance() const = 0;
   // False when a world box is certainly outside what is shown.
   virtual bool wanted(double x0, double y0, double x1, double y1) const = 0;
+  // Device units per drawing unit; 0: no device (extents).
+  virtual double scale() const { return 0; }
+  // The world rectangle worth drawing (the view with a margin); false: everything.
+  virtual bool area(QRectF&) const { return false; }
+  // An entity smaller than a pixel, as one dot on its pixel.
+  virtual void dot(QPointF world, const Style& s) { point(world, s); }
 };
 
 QRectF boundsOf(const QPolygonF& poly) {
@@ -235,10 +292,9 @@ class PainterSink : public Sink {
     if (devH < 0.8 || devH > 1e5) return;
     p_.save();
     p_.setTransform(g2d, false);
-    if (opts_.textAsPaths) {
-      QPainterPath path;
-      path.addText(0, 0, te_.font(), text);
-      p_.fillPath(path, colorOf(s));
+    if (opts_.textAsPaths || te_.cached()) {
+      // A view keeps the outlines of its texts: filled each frame, loaded once.
+      p_.fillPath(te_.outline(text), colorOf(s));
     } else {
       p_.setPen(QPen(colorOf(s)));
       p_.setFont(te_.font());
@@ -259,6 +315,24 @@ class PainterSink : public Sink {
 
   bool wanted(double x0, double y0, double x1, double y1) const override {
     return x1 >= vx0_ && x0 <= vx1_ && y1 >= vy0_ && y0 <= vy1_;
+  }
+
+  double scale() const override { return view_.scale(); }
+  bool area(QRectF& r) const override {
+    r = QRectF(QPointF(vx0_, vy0_), QPointF(vx1_, vy1_));
+    return true;
+  }
+  void dot(QPointF w, const Style& s) override {
+    const QPointF d = w2d_.map(w);
+    const QSizeF size = view_.deviceSize();
+    const int cols = static_cast<int>(std::ceil(size.width())), rows = static_cast<int>(std::ceil(size.height()));
+    if (!(d.x() >= 0 && d.y() >= 0 && d.x() < cols && d.y() < rows)) return;
+    const int x = static_cast<int>(d.x()), y = static_cast<int>(d.y());
+    if (dots_.empty()) dots_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+    uint8_t& done = dots_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)];
+    if (done) return;
+    done = 1;
+    p_.fillRect(QRectF(x, y, 1, 1), colorOf(s));
   }
 
  private:
@@ -345,6 +419,7 @@ class PainterSink : public Sink {
   bool penValid_ = false, penSolid_ = false;
   QColor penColor_;
   double penWidth_ = 0;
+  std::vector<uint8_t> dots_;  // device pixels holding a dot
 };
 
 // ------------------------------------------------------------------------------------------
@@ -417,6 +492,11 @@ class Drawer {
   }
 
   void run() {
+    QRectF area;
+    if (o_.index && !o_.space && !o_.paperSpace && sink_.area(area)) {
+      runIndexed(area);
+      return;
+    }
     const Block& space = o_.space ? *o_.space : doc_.modelSpace();
     Level root{"0", 7, nullptr, false};
     walkSpace(space, Transform{}, root, space.isEntitiesSection(), 0);
@@ -528,6 +608,64 @@ class Drawer {
       if (info->visible) drawEntity(e, t, lv, depth + static_cast<int>(d));
       return false;
     });
+  }
+
+  // Model space through its index: the entities near the view, in drawing order; one smaller
+  // than a pixel as a dot.
+  void runIndexed(const QRectF& area) {
+    const double pixel = 1 / sink_.scale();
+    const Level root{"0", 7, nullptr, false};
+    const Transform identity{};
+    for (const EntityIndex::Hit& h : o_.index->query(area)) {
+      const Entity& e = *h.entity;
+      const LayerInfo* info = nullptr;
+      const Level lv = resolve(e, root, 0, info);
+      if (auto* ins = e.as<Insert>()) {
+        drawInsert(*ins, identity, root, lv, *info, 0);
+        continue;
+      }
+      if (!info->visible) continue;
+      const EntityType t = e.type();
+      const bool text = t == EntityType::Text || t == EntityType::MText || t == EntityType::Raw;
+      if (!text && h.box.width() < pixel && h.box.height() < pixel) {
+        sink_.dot(h.box.center(), style(lv, identity));
+        continue;
+      }
+      drawEntity(e, identity, lv, 0);
+    }
+  }
+
+  // An INSERT at depth `depth` of the walk: its attributes, then its block (every cell of an array).
+  void drawInsert(const Insert& ins, const Transform& t, const Level& parent, const Level& lv,
+                  const LayerInfo& info, int depth) {
+    if (info.visible) {
+      for (const Attrib& a : ins.attribs) {
+        if (a.attribFlags & 1) continue;
+        const LayerInfo* ai = nullptr;
+        Level al = resolve(a, parent, depth, ai);
+        al.highlight |= lv.highlight;
+        if (ai->visible) drawText(a, t, al);
+      }
+    }
+    if (info.frozen || depth >= kMaxBlockDepth) return;
+    if (!insertWanted(ins, t)) return;
+    const Block* child = doc_.findBlock(ins.blockName);
+    if (!child) return;
+    const Transform base = t * doc_.insertTransform(ins);
+    const int cols = std::max(1, ins.columns), rows = std::max(1, ins.rows);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        Transform cell = base;
+        if (r || c) {
+          // Array cells are spaced in the INSERT's rotated system (as Document::walk places them).
+          cell = t * ocsToWcs(ins.extrusion) * Transform::translation(ins.insert) *
+                 Transform::rotationZ(ins.rotationDeg * kDeg) *
+                 Transform::translation({c * ins.columnSpacing, r * ins.rowSpacing, 0}) *
+                 Transform::scaling(ins.scale.x, ins.scale.y, ins.scale.z) *
+                 Transform::translation(child->basePoint() * -1.0);
+        }
+        walkSpace(*child, cell, lv, false, depth + 1);
+      }
   }
 
   // False when a (single, not arrayed) INSERT's block lies certainly outside the view.
@@ -813,6 +951,20 @@ class Drawer {
       bool near0 = sink_.wanted(p0.x() - reach, p0.y() - reach, p0.x() + reach, p0.y() + reach);
       bool near1 = x.hasAlignPoint && sink_.wanted(p1.x() - reach, p1.y() - reach, p1.x() + reach, p1.y() + reach);
       if (!near0 && !near1) return;
+      // Level of detail: the glyph box below the pixel that text() asks for is left before the
+      // text is decoded and measured (aligned and fitted texts take their height from their
+      // length and are measured first).
+      if (x.hAlign != 3 && x.hAlign != 5) {
+        const double rot = x.rotationDeg * kDeg;
+        const Vec3 ex = ot.applyVector({std::cos(rot), std::sin(rot), 0});
+        const Vec3 ey = ot.applyVector({-std::sin(rot), std::cos(rot), 0});
+        const double shear = std::tan(std::clamp(x.obliqueDeg, -85.0, 85.0) * kDeg);
+        const double mx = (x.generation & 2) ? -1 : 1, my = (x.generation & 4) ? -1 : 1;
+        const double vx = shear * mx * ex.x + my * ey.x, vy = shear * mx * ex.y + my * ey.y;
+        const double devH = std::hypot(vx, vy) * x.height * (te_.capHeight() + te_.descent()) /
+                            te_.capHeight() * sink_.scale();
+        if (devH < 0.8 * (1 - 1e-9)) return;
+      }
     }
     QString str = decodeTextCodes(x.text);
     if (str.trimmed().isEmpty()) return;
@@ -899,6 +1051,15 @@ class Drawer {
 
   void drawMText(const MText& x, const Transform& toWorld, const Level& lv) {
     if (!te_.ok() || !(x.height > 0) || !std::isfinite(x.height)) return;
+    if (sink_.scale() > 0) {
+      // Level of detail: lines whose glyph box is below the pixel that text() asks for are not
+      // wrapped and measured.
+      // (no line's glyph height on the plan exceeds the plan columns of toWorld summed)
+      const double shrink = std::hypot(toWorld.m[0][0], toWorld.m[1][0]) + std::hypot(toWorld.m[0][1], toWorld.m[1][1]) +
+                            std::hypot(toWorld.m[0][2], toWorld.m[1][2]);
+      const double devH = shrink * x.height * (te_.capHeight() + te_.descent()) / te_.capHeight() * sink_.scale();
+      if (devH < 0.8 * (1 - 1e-9)) return;
+    }
     QString plain = mtextPlainText(x.text);
     double cap = te_.capHeight();
     double s = x.height / cap;
@@ -1180,7 +1341,7 @@ void Renderer::render(QPainter& painter, const ViewTransform& view, const Render
     painter.fillRect(QRectF(QPointF(0, 0), view.deviceSize()), backgroundColor(options));
   painter.setRenderHint(QPainter::Antialiasing, options.antialias);
   painter.setRenderHint(QPainter::TextAntialiasing, options.antialias);
-  TextEngine te(options.fontFamily);
+  TextEngine te(options.fontFamily, options.cache);
   PainterSink sink(painter, view, options, te);
   Drawer(doc_, options, sink, te).run();
   painter.restore();

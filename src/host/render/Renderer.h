@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QRectF>
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 
 #include "host/core/Document.h"
@@ -16,6 +17,25 @@
 class QPainter;
 
 namespace shado::host {
+
+class EntityIndex;
+
+// What the renderer keeps between frames of one view: the layout of every text drawn (its
+// advance and glyph outlines, in font units, so that a text is shaped and its outlines are
+// loaded once, not at every frame). Bounded: emptied when it grows past a limit.
+class RenderCache {
+ public:
+  RenderCache();
+  ~RenderCache();
+  RenderCache(const RenderCache&) = delete;
+  RenderCache& operator=(const RenderCache&) = delete;
+  void clear();
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
 
 struct RenderOptions {
   // Dark: the CAD screen (colour 7 white). White: paper and exported pictures (colour 7 black).
@@ -39,6 +59,13 @@ struct RenderOptions {
   bool textAsPaths = false;
   // Font family of every text (the drawing's SHX fonts are not available here).
   QString fontFamily = QStringLiteral("Noto Sans CJK JP");
+
+  // The index of the document's model space (kept current by its owner): render() then draws
+  // only the entities near the view, and an entity smaller than a pixel as one dot (several on
+  // one pixel: one dot). Used when drawing model space (space nullptr, paperSpace false).
+  const EntityIndex* index = nullptr;
+  // Text layouts kept between frames (nullptr: measured anew each time).
+  RenderCache* cache = nullptr;
 
   bool dark() const { return background == Background::Dark; }
 };

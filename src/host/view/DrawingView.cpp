@@ -135,7 +135,12 @@ DrawingView::~DrawingView() {
 
 void DrawingView::listen() {
   doc_ = &host_.document();
-  docListener_ = doc_->addListener([this](const Change&) { update(); });
+  index_ = std::make_unique<EntityIndex>(*doc_);
+  cache_.clear();
+  docListener_ = doc_->addListener([this](const Change& c) {
+    index_->changed(c);
+    update();
+  });
 }
 
 void DrawingView::attachDocument() {
@@ -166,6 +171,8 @@ void DrawingView::paintEvent(QPaintEvent*) {
   RenderOptions options;
   options.highlighted.insert(hostHighlighted_.begin(), hostHighlighted_.end());
   options.highlighted.insert(picked_.begin(), picked_.end());
+  options.index = index_.get();
+  options.cache = &cache_;
   renderer.render(p, view_, options);
 
   const QColor band(255, 255, 255);
@@ -314,6 +321,16 @@ void DrawingView::keyPressEvent(QKeyEvent* ev) {
 // ---------------------------------------------------------------------------------------------------------
 // Picking
 
+std::vector<const Entity*> DrawingView::candidates(const Document& doc, const QRectF& world) const {
+  std::vector<const Entity*> out;
+  if (index_ && doc_ == &doc) {
+    for (const EntityIndex::Hit& hit : index_->query(world)) out.push_back(hit.entity);
+    return out;
+  }
+  // Another drawing was opened and not painted yet: its entities one by one.
+  return doc.selectWindow(doc.modelSpace(), {world.left(), world.top(), 0}, {world.right(), world.bottom(), 0}, true);
+}
+
 std::optional<Vec3> DrawingView::snapPoint(QPointF device, double pixels) const {
   const Document& doc = host_.document();
   std::optional<Vec3> best;
@@ -325,7 +342,11 @@ std::optional<Vec3> DrawingView::snapPoint(QPointF device, double pixels) const 
       best = p;
     }
   };
-  for (const Entity& e : doc.modelSpace().entities()) {
+  // Only the entities whose box reaches the snap aperture can have an end point in it.
+  const QPointF a = view_.toWorld(device - QPointF(pixels, pixels));
+  const QPointF b = view_.toWorld(device + QPointF(pixels, pixels));
+  for (const Entity* near : candidates(doc, QRectF(a, b).normalized())) {
+    const Entity& e = *near;
     if (e.paperSpace) continue;
     const bool plain = e.extrusion.z > 0 && std::fabs(e.extrusion.x) < 1e-9 && std::fabs(e.extrusion.y) < 1e-9;
     if (auto* l = e.as<Line>()) {
@@ -351,7 +372,8 @@ const Entity* DrawingView::entityAt(QPointF device) const {
   const Document& doc = host_.document();
   const QPointF a = view_.toWorld(device - QPointF(kPickPixels, kPickPixels));
   const QPointF b = view_.toWorld(device + QPointF(kPickPixels, kPickPixels));
-  const auto hits = doc.selectWindow(doc.modelSpace(), {a.x(), a.y(), 0}, {b.x(), b.y(), 0}, true);
+  // The candidates: the entities whose box meets the pick box.
+  const std::vector<const Entity*> hits = candidates(doc, QRectF(a, b).normalized());
   // Of the entities near the pick box, the nearest; the one drawn last wins a tie (it lies on top).
   const QPointF w = view_.toWorld(device);
   const double aperture = kPickPixels / std::max(view_.scale(), 1e-300);

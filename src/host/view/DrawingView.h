@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,8 @@
 
 #include "host/automation/Host.h"
 #include "host/automation/InputSource.h"
+#include "host/render/EntityIndex.h"
+#include "host/render/Renderer.h"
 #include "host/render/ViewTransform.h"
 
 namespace shado::host {
@@ -60,6 +63,10 @@ class DrawingView : public QWidget, public InputSource {
   // Pixels around the cursor that a pick covers.
   static constexpr double kPickPixels = 5;
 
+  // The index of the drawing's model space that painting, picks and snaps look through (kept
+  // current through edits and undo).
+  const EntityIndex& index() const { return *index_; }
+
  signals:
   // The prompt shown while asking ("" when no prompt waits).
   void promptChanged(const QString& prompt);
@@ -84,6 +91,8 @@ class DrawingView : public QWidget, public InputSource {
   void rectangle(QPointF a, QPointF b);
   void addPicked(const std::vector<const Entity*>& entities, bool remove);
   const Entity* entityAt(QPointF device) const;
+  // The model-space entities whose box meets a world rectangle, in drawing order.
+  std::vector<const Entity*> candidates(const Document& doc, const QRectF& world) const;
   Vec3 worldPoint(QPointF device) const;
   void listen();
 
@@ -92,6 +101,8 @@ class DrawingView : public QWidget, public InputSource {
   bool fitted_ = false;
   Document* doc_ = nullptr;
   int docListener_ = 0;
+  std::unique_ptr<EntityIndex> index_;
+  RenderCache cache_;  // text layouts kept between frames
   int viewListener_ = 0;
   std::set<std::uint64_t> hostHighlighted_;
 
