@@ -80,13 +80,13 @@ Fixture& Shared() {
   return f;
 }
 
-// Arguments: zoom (0: extents, 1: zoomed in to about 300 entities), index (0 without, 1 with).
+// Arguments: zoom (0: extents, 1: zoomed in 40 times, a few hundred entities), index (0 without, 1 with).
 void BM_ViewFrame(benchmark::State& state) {
   Fixture& f = Shared();
   const QSize size(1600, 1000);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   ViewTransform view = ViewTransform::fit(f.extents, QSizeF(size));
-  if (state.range(0) == 1) view.zoomAt(QPointF(800, 500), 16);
+  if (state.range(0) == 1) view.zoomAt(QPointF(800, 500), 40);
   RenderOptions options;
   RenderCache cache;
   if (state.range(1) == 1) {

@@ -26,6 +26,7 @@ namespace {
 
 constexpr double kDeg = base::kDegToRad;
 constexpr int kMaxBlockDepth = 32;
+const std::string kLayerZero = "0";
 
 // ------------------------------------------------------------------------------------------
 // What one primitive is drawn with.
@@ -498,14 +499,14 @@ class Drawer {
       return;
     }
     const Block& space = o_.space ? *o_.space : doc_.modelSpace();
-    Level root{"0", 7, nullptr, false};
+    Level root{&kLayerZero, 7, nullptr, false};
     walkSpace(space, Transform{}, root, space.isEntitiesSection(), 0);
   }
 
  private:
   // Properties an entity inherits from the INSERT that holds it (BYBLOCK, layer 0).
   struct Level {
-    std::string layer;
+    const std::string* layer;  // the entity's, or the holder's (not copied per entity)
     int aci;
     const Linetype* linetype;
     bool highlight;
@@ -551,8 +552,8 @@ class Drawer {
   // Resolves an entity's layer, colour and linetype against its holder.
   Level resolve(const Entity& e, const Level& parent, int depth, const LayerInfo*& info) {
     Level r;
-    r.layer = (depth > 0 && e.layer == "0") ? parent.layer : e.layer;
-    info = &layer(r.layer);
+    r.layer = (depth > 0 && e.layer == "0") ? parent.layer : &e.layer;
+    info = &layer(*r.layer);
     if (e.color == kColorByLayer)
       r.aci = info->aci;
     else if (e.color == kColorByBlock)
@@ -614,7 +615,7 @@ class Drawer {
   // than a pixel as a dot.
   void runIndexed(const QRectF& area) {
     const double pixel = 1 / sink_.scale();
-    const Level root{"0", 7, nullptr, false};
+    const Level root{&kLayerZero, 7, nullptr, false};
     const Transform identity{};
     for (const EntityIndex::Hit& h : o_.index->query(area)) {
       const Entity& e = *h.entity;
