@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "TempDir.h"
 #include "app/form/IniFile.h"
@@ -178,4 +179,26 @@ TEST(FormPaths, UserFolderFollowsXdg) {
   EXPECT_EQ(p.SettingsFile, "/x/Shado.ini");
   EXPECT_EQ(p.CityFile, "/x/shado_ido.txt");
   EXPECT_EQ(p.DxfNow, "/x/dxfnow.dxf");
+}
+
+// Each layer of the table has a colour of its own for when a drawing makes it; a layer is found by
+// the name its edit holds, ignoring case.
+TEST(FormStartup, EveryLayerOfTheTableHasAColourOfItsOwn) {
+  Fixture f;
+  TForm1 form(f.ui, f.paths);
+  form.FormCreate();
+  std::set<int> colours;
+  for (const auto& [edit, colour] : form.LayerColors) {
+    EXPECT_GE(colour, 1) << edit;
+    EXPECT_LE(colour, 255) << edit;
+    colours.insert(colour);
+  }
+  EXPECT_EQ(form.LayerColors.size(), 13u);
+  EXPECT_EQ(colours.size(), form.LayerColors.size());
+  EXPECT_EQ(form.NewLayerColor("shado_kisei"), 1);
+  EXPECT_EQ(form.NewLayerColor("SHADO_TOUJI"), 3);
+  EXPECT_EQ(form.NewLayerColor("0"), 0);
+  form.SetText(form.Edit27, "日影");
+  EXPECT_EQ(form.NewLayerColor("日影"), form.LayerColors.at("Edit27"));
+  EXPECT_EQ(form.NewLayerColor("SHADO_JIKOKU"), 0);
 }
