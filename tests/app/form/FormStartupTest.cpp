@@ -68,8 +68,9 @@ TEST(FormStartup, WithoutSettingsFileEveryControlHasItsDefault) {
   EXPECT_EQ(form.StringGrid2.ColWidth(5), 64);
   // Commands that need a building wait for the first acquisition.
   EXPECT_TRUE(form.Button2.Enabled);
-  for (auto* b : {&form.Button3, &form.Button17, &form.Button10, &form.Button6, &form.Button9, &form.SpeedButton1})
+  for (auto* b : {&form.Button3, &form.Button17, &form.Button10, &form.Button6, &form.Button9})
     EXPECT_FALSE(b->Enabled) << b->Name;
+  for (auto* b : {&form.Button20, &form.SpeedButton1, &form.SpeedButton8}) EXPECT_TRUE(b->Enabled) << b->Name;
   EXPECT_FALSE(form.Button4.Visible);
   EXPECT_FALSE(form.Button1.Visible);
   // Nothing is written at start-up.
