@@ -657,8 +657,8 @@ QWidget* ToolWindow::make(TRadioGroup& kind) {
   [[maybe_unused]] TControl& c = kind;
   [[maybe_unused]] const std::string name = c.Name;
   QWidget* w = nullptr;
-  // The evaluation steps in a column; the six rules of 日影規制 in two columns of three.
-  const int rows = name == "RadioGroup5" ? 3 : name == "RadioGroup20" ? 3 : 0;
+  // The evaluation steps and the rules of 日影規制 in a column, the other groups in a row.
+  const int rows = name == "RadioGroup5" || name == "RadioGroup20" ? static_cast<int>(rg->Items.size()) : 0;
   auto* group = new RadioGroupWidget(*rg, rows, this);
   connect(group->buttons, &QButtonGroup::idClicked, this, [this, rg, name](int id) {
     if (updating_) return;
