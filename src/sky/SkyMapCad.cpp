@@ -129,6 +129,7 @@ std::string TSkyMapDrawer::MakeTenkuzu(int typ, bool InsertFlag) {
   }
 
   cad::GcadPoint at{0, 0, 0};
+  doc_->Utility()->Prompt("天空図の挿入位置を指定: ");
   if (!cad::PlaceNewBlock(platform_, *app_, *doc_, *block, FormatFixed(in_.Rotation(), 12), &at)) {
     sw_.ws.AryShadoLine.clear();
     traced_ = false;
@@ -216,6 +217,7 @@ double TSkyMapDrawer::InsertLineEnt(int typ, bool InsertFlag) {
   table.mentaka = st_.MENTAKA;
   auto block = cad::AddNumberedBlock(*doc_, cad::kSkyBlockPrefix);
   Write(*block, AreaTableItems(table, L.sansya));
+  doc_->Utility()->Prompt("求積表の挿入位置を指定: ");
   cad::PlaceNewBlock(platform_, *app_, *doc_, *block, "0");
   if (tateiti)
     DrawTateiti(typ);
@@ -257,6 +259,7 @@ void TSkyMapDrawer::DrawTateiti(int typ) {
   table.mentaka = st_.MENTAKA;
   auto block = cad::AddNumberedBlock(*doc_, cad::kSkyBlockPrefix);
   Write(*block, TateitiTableItems(table, in_.layers.tateiti));
+  doc_->Utility()->Prompt("建物位置確認表の挿入位置を指定: ");
   cad::PlaceNewBlock(platform_, *app_, *doc_, *block, "0");
 }
 

@@ -41,6 +41,9 @@ void TAcquisitionCommand::Button2Click() {
   ReadSelection(*set, lists_);
   ConvertAll(lists_);
   model_.AryLineEnt = lists_.AryShadoLine;
+  model_.SourceIds.clear();
+  for (int i = 0; i < set->Count(); ++i) model_.SourceIds.push_back(set->Item(i)->ObjectID());
+  model_.Stale = false;
 
   form_.GB_cvsc = 0;
   // The preview's turn and tilt are set as they are, whatever range the

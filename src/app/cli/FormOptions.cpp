@@ -253,6 +253,8 @@ FormSession::FormSession(std::ostream& err, std::unique_ptr<host::Document> draw
       platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}} {
   host.SetInputSource(input);
   ui.pump = [this] { host.ProcessEvents(); };
+  // The layers a drawing makes take the colours of the settings, as in the window.
+  host.SetNewLayerColor([this](const std::string& name) { return form ? form->NewLayerColor(name) : 0; });
 }
 
 FormSession::~FormSession() = default;

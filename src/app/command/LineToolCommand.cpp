@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "automation/RunningObjects.h"
 #include "cad/LineTool.h"
 
 namespace shado::command {
@@ -22,6 +23,8 @@ void TLineToolCommand::Button19Click() {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::path(form_.DxfFileName).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  // The CAD's own selection asks for the object; the prompt says what it is for.
+  if (auto app = cad::ConnectCad(platform_.objects)) app->ActiveDocument()->Utility()->Prompt(kLineToolPrompt);
   drawn_ = cad::RunLineTool(platform_, cad_, dxf_, form_.DxfFileName);
   dxf_.Clear();
 }

@@ -10,6 +10,9 @@
 
 namespace shado::command {
 
+// What the pick of 線分化 is for, shown while the CAD asks for the object.
+inline constexpr const char* kLineToolPrompt = "線分化する図形を選択: ";
+
 class TLineToolCommand {
  public:
   TLineToolCommand(form::TForm1& form, const cad::CadPlatform& platform, cad::CadWindowControl& cad);

@@ -7,6 +7,7 @@
 // constructor; the control itself is declared in TForm1.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "app/acquisition/AcquisitionCommand.h"
@@ -26,6 +27,9 @@
 #include "cad/WindowControl.h"
 
 namespace shado::command {
+
+inline constexpr const char* kStaleBuilding =
+    "取得した建物の図形が図面で削除または変更されています．\r\n建物を取得し直しますか？";
 
 class TShadoCommands {
  public:
@@ -48,6 +52,15 @@ class TShadoCommands {
   TLineToolCommand& LineTool() { return lineTool_; }
   TSkyMapCommand& SkyMap() { return skyMap_; }
   TKiseiCommand& Kisei() { return kisei_; }
+
+  // The drawing was replaced (opened, created, reverted): its building goes, and with it the preview
+  // and the commands that need one.
+  void DrawingReplaced();
+  // An entity of the drawing was erased or changed: when the building was taken from it, the building
+  // is stale, and the next command that needs it says so and offers 取得.
+  void EntityChanged(std::int64_t objectId);
+  // False when the building is stale and the user did not take it again.
+  bool BuildingIsCurrent();
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }

@@ -118,6 +118,7 @@ void TWallCommand::Button5Click() {
                        static_cast<double>(Angle2D(KabeEnt_.st, KabeEnt_.ed)), in.block);
   } else {
     const std::string name = block->Name();
+    doc->Utility()->Prompt("壁面図の挿入位置を指定: ");
     if (!cad::InsertNewBlockById(platform_, *app, *doc, *block, "0.0", in.block))
       ui_.ShowMessage(cad::ExplodePurgeFailedMessage(name));
   }

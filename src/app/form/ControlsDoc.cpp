@@ -125,7 +125,8 @@ void WriteControlsDoc(std::ostream& out, const TForm1& form) {
         if (i.Caption != "-") out << Row(i.Name, "pop-up item", c->Name, i.Caption, Keys(i.Name));
   }
   // The window's own settings.
-  out << Row("Form", "window", "(window)", "Shado and the program version", Keys("Form.Left") + ", " + Keys("Form.Top"));
+  out << Row("Form", "window", "(window)", "Shado and the program version", Keys("Form.Left") + ", " + Keys("Form.Top") + ", " +
+                 Keys("Form.Width") + ", " + Keys("Form.Height"));
 }
 
 }  // namespace shado::form

@@ -2,14 +2,27 @@
 #include <filesystem>
 
 #include "app/form/TForm1.h"
+#include "base/Text.h"
 
 namespace shado::form {
+
+std::vector<TControl*> TForm1::BuildingCommands() {
+  return {&Button17, &Button3, &Button6, &Button5, &Button21, &Button22, &Button4, &Button15, &Button8, &Button11,
+          &Button12, &Button16, &Button13, &Button14, &Button9, &Button18, &Button24};
+}
 
 void TForm1::EnableBuildingCommands() {
   for (TControl* c : std::initializer_list<TControl*>{&Button3, &Button17, &Button8, &Button9, &Button11, &Button4,
                                                       &Button5, &Button6, &Button21, &Button22, &Button12, &Button16,
-                                                      &Button20, &Button18, &Button24, &SpeedButton8, &SpeedButton1})
+                                                      &Button18, &Button24})
     SetEnabled(*c, true);
+}
+
+void TForm1::DisableBuildingCommands() {
+  SetCaption(Label22, "");
+  SetCaption(Label2, "");
+  GB_hyoukaidx = GB_toujiidx = -1;
+  for (TControl* c : BuildingCommands()) SetEnabled(*c, false);
 }
 
 void TForm1::Button2MouseDown() {
@@ -38,6 +51,13 @@ void TForm1::SetCommandRunning(bool running, TButton& stop) {
   CommandRunning = running;
   for (TControl* c : StartingButtons()) SetEnabled(*c, !running);
   SetEnabled(stop, running);
+}
+
+int TForm1::NewLayerColor(std::string_view layer) const {
+  const std::string wanted = base::ToUpperAscii(layer);
+  for (const auto& [edit, color] : LayerColors)
+    if (const auto* e = Find<TEdit>(edit); e && !e->Text.empty() && base::ToUpperAscii(e->Text) == wanted) return color;
+  return 0;
 }
 
 void TForm1::RunEsc() {

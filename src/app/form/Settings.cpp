@@ -1,5 +1,6 @@
 #include "app/form/Settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -19,6 +20,9 @@ const std::vector<TSettingKey>& SettingKeys() {
     std::vector<TSettingKey> k = {
         {"Form", "Left", I, "Form.Left", -1, nullptr, false},
         {"Form", "Top", I, "Form.Top", -1, nullptr, false},
+        // The size the user gave the window; never below the size its controls need.
+        {"Form", "Width", I, "Form.Width", -1, nullptr, false},
+        {"Form", "Height", I, "Form.Height", -1, nullptr, false},
         {"Common", "ido1", T, "Edit3", -1, "36", false},
         {"Common", "ido2", T, "Edit5", -1, "0", false},
         {"Common", "ido3", T, "Edit23", -1, "0", false},
@@ -83,6 +87,21 @@ const std::vector<TSettingKey>& SettingKeys() {
         {"Kisei", "kanwa", T, "Edit50", -1, "", false},
         {"Kisei", "haba", T, "Edit51", -1, "", false},
         {"Layer", "Kisei", T, "Edit52", -1, "SHADO_KISEI", false},
+        // The colour (index) a layer of the table gets when a drawing makes it; a layer that exists
+        // keeps its own. Told apart at a glance: the check red, the contours green, hatch beside its grid.
+        {"LayerColor", "Jikoku", I, "Edit27", -1, "4", false},
+        {"LayerColor", "Touji", I, "Edit28", -1, "3", false},
+        {"LayerColor", "Hekimen", I, "Edit29", -1, "5", false},
+        {"LayerColor", "Hwaku", I, "Edit30", -1, "8", false},
+        {"LayerColor", "Htouji", I, "Edit31", -1, "6", false},
+        {"LayerColor", "Nini", I, "Edit32", -1, "2", false},
+        {"LayerColor", "Tenku", I, "Edit33", -1, "7", false},
+        {"LayerColor", "Tmemori", I, "Edit34", -1, "9", false},
+        {"LayerColor", "Thatch", I, "Edit35", -1, "30", false},
+        {"LayerColor", "Tsansya", I, "Edit36", -1, "140", false},
+        {"LayerColor", "Ttateiti", I, "Edit37", -1, "40", false},
+        {"LayerColor", "Kyoukai", I, "Edit39", -1, "210", false},
+        {"LayerColor", "Kisei", I, "Edit52", -1, "1", false},
     };
     k.insert(k.end(), rest.begin(), rest.end());
     return k;
@@ -116,6 +135,12 @@ void Apply(TForm1& form, const TSettingKey& key, const std::string& text, int nu
     form.Left = number;
   } else if (control == "Form.Top") {
     form.Top = number;
+  } else if (control == "Form.Width") {
+    form.Width = std::max(form.Width, number);
+  } else if (control == "Form.Height") {
+    form.Height = std::max(form.Height, number);
+  } else if (form.Find<TEdit>(control)) {
+    form.LayerColors[std::string(control)] = number;  // the colour of the layer the edit names
   } else if (auto* g = form.Find<TRadioGroup>(control)) {
     g->SetItemIndex(number);
     if (g == &form.RadioGroup2) form.RadioGroup4.SetItemIndex(number);
@@ -144,6 +169,10 @@ void LoadSettings(TForm1& form, const TIniFile& ini) {
         const int v = ini.ReadInteger(key.Section, key.Key, sentinel);
         if (v != sentinel) (control == "Form.Left" ? left : top) = v;
       }
+      continue;
+    }
+    if (control == "Form.Width" || control == "Form.Height") {
+      Apply(form, key, {}, ini.ReadInteger(key.Section, key.Key, 0), false);
       continue;
     }
     switch (key.Type) {
@@ -179,6 +208,12 @@ std::string SettingValue(const TForm1& form, const TSettingKey& key) {
     case TSettingType::Integer:
       if (control == "Form.Left") return std::to_string(form.Left);
       if (control == "Form.Top") return std::to_string(form.Top);
+      if (control == "Form.Width") return std::to_string(form.Width);
+      if (control == "Form.Height") return std::to_string(form.Height);
+      if (form.Find<TEdit>(control)) {
+        const auto it = form.LayerColors.find(std::string(control));
+        return std::to_string(it == form.LayerColors.end() ? 7 : it->second);
+      }
       if (auto* g = form.Find<TRadioGroup>(control)) return std::to_string(g->ItemIndex);
       if (auto* u = form.Find<TUpDown>(control)) return std::to_string(u->Position);
       return {};

@@ -210,8 +210,8 @@ void TForm1::BuildControls() {
   Add(CheckBox11, "CheckBox11", 6, "GroupBox13", "時刻のみ記入（方位角不要）").Checked = true;
   Add(Button20, "Button20", 6, nullptr, "境界線作成", "敷地の線分を選択");
   Add(Button19, "Button19", 6, nullptr, "線分化");
-  WithText(Add(Edit1, "Edit1", 6, nullptr), "5").ReadOnly = true;
-  Add(UpDown1, "UpDown1", 6, nullptr);
+  WithText(Add(Edit1, "Edit1", 6, nullptr, "", "予備の設定値 (1～10)：線分化では使われません"), "5").ReadOnly = true;
+  Add(UpDown1, "UpDown1", 6, nullptr, "", "予備の設定値 (1～10)：線分化では使われません");
   UpDown1.Min = 1;
   UpDown1.Max = 10;
   UpDown1.Position = 5;
@@ -238,10 +238,10 @@ void TForm1::BuildControls() {
   Add(Button30, "Button30", 1, "GroupBox20", "規制判定", "敷地の線分を選択");
   WithText(Add(Edit52, "Edit52", 5, "GroupBox5", "日影規制"), "SHADO_KISEI");
 
-  // The commands that need a building, and the stop buttons, start disabled.
-  Disable({&Button17, &Button3, &Button10, &Button6, &Button7, &Button5, &Button21, &Button22, &Button4, &Button15,
-           &SpeedButton8, &Button8, &Button11, &Button12, &Button16, &Button13, &Button14, &Button9, &Button18,
-           &Button24, &Button20, &SpeedButton1});
+  // The commands that need a building, and the stop buttons, start disabled. 境界線作成, the two-click
+  // north and the drawing scale read the drawing only and are there from the start.
+  Disable({&Button10, &Button7});
+  for (TControl* c : BuildingCommands()) c->Enabled = false;
 }
 
 TControl* TForm1::FindControl(std::string_view name) const {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -177,6 +178,11 @@ class TForm1 {
   std::string DxfFileName;
 
   TFormCommands Commands;
+  // The colour index of each layer edit's layer (by the edit's name), for a layer a drawing makes.
+  std::map<std::string, int> LayerColors;
+  // The colour for a new layer of that name: the colour of the layer edit naming it (ignoring case),
+  // 0 when no edit names it.
+  int NewLayerColor(std::string_view layer) const;
   // What the command buttons and pop-up items run, by designer name (filled by the app's commands).
   TCommandRegistry Registry;
   // Runs the command of a control; an error is shown, never thrown. False when none ran or it failed.
@@ -248,6 +254,10 @@ class TForm1 {
   bool CommandRunning = false;
   // The commands that need a building, enabled after an acquisition.
   void EnableBuildingCommands();
+  // The building went with its drawing: the commands that need one back as before the first 取得.
+  void DisableBuildingCommands();
+  // The buttons that need a building (disabled until 取得).
+  std::vector<TControl*> BuildingCommands();
   // The right button on 取得: enables the pop-up items by the files of the previous acquisitions.
   void Button2MouseDown();
   // Pop-up items N8 and N6: take the building in memory again.

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "base/Version.h"
 #include "host/render/Export.h"
 
 namespace shado::gui {
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kRecentMax = 8;
 const char* const kTitle = "Shado 2023";
+// The caption names the version as the tool window and its about panel do.
+QString Caption() { return QString::fromStdString(std::string("Shado ") + base::ProgramVersion()); }
 
 }  // namespace
 
@@ -76,7 +79,7 @@ void CommandLinePane::refresh() {
   QString prompt = QString::fromStdString(host_.PromptText());
   if (view_.isAsking() && !view_.request().prompt.empty()) prompt = QString::fromStdString(view_.request().prompt);
   prompt_->setText(prompt.trimmed().isEmpty() ? prompt : prompt);
-  const QString history = QString::fromStdString(host_.HistoryText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QString history = QString::fromStdString(host_.VisibleHistoryText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (history_->toPlainText() != history) {
     history_->setPlainText(history);
     history_->verticalScrollBar()->setValue(history_->verticalScrollBar()->maximum());
@@ -171,6 +174,25 @@ MainWindow::MainWindow(host::Host& host, std::filesystem::path configDir, QWidge
   buildMenus();
   updateTitle();
   resize(1000, 700);
+  restorePlacement();
+}
+
+// The window's place and size, kept beside the recent files ("x y width height").
+void MainWindow::restorePlacement() {
+  std::ifstream in(configDir_ / "drawing-window.txt");
+  int x = 0, y = 0, w = 0, h = 0;
+  if (!(in >> x >> y >> w >> h) || w < 200 || h < 150) return;
+  resize(w, h);
+  move(x, y);
+}
+
+void MainWindow::savePlacement() const {
+  if (configDir_.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(configDir_, ec);
+  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  std::ofstream out(configDir_ / "drawing-window.txt", std::ios::trunc);
+  out << pos().x() << ' ' << pos().y() << ' ' << g.width() << ' ' << g.height() << '\n';
 }
 
 MainWindow::~MainWindow() {
@@ -189,6 +211,9 @@ void MainWindow::buildMenus() {
     if (!path.isEmpty()) openFile(path);
   });
   open->setShortcut(QKeySequence::Open);
+  QAction* create = file->addAction(QStringLiteral("新規作成(&N)"), this, [this] { newDrawing(); });
+  create->setShortcut(QKeySequence::New);
+  file->addAction(QStringLiteral("元の図面に戻す(&V)"), this, [this] { revert(); });
   QAction* save = file->addAction(QStringLiteral("上書き保存(&S)"), this, [this] { this->save(); });
   save->setShortcut(QKeySequence::Save);
   file->addAction(QStringLiteral("名前を付けて保存(&A)..."), this, [this] {
@@ -261,7 +286,7 @@ void MainWindow::updateActions() {
 
 void MainWindow::updateTitle() {
   const QString name = file_.isEmpty() ? QStringLiteral("無題") : QFileInfo(file_).fileName();
-  setWindowTitle(QStringLiteral("%1 - %2%3").arg(QString::fromUtf8(kTitle), name,
+  setWindowTitle(QStringLiteral("%1 - %2%3").arg(Caption(), name,
                                                   host_.document().isModified() ? QStringLiteral(" *") : QString()));
 }
 
@@ -290,7 +315,36 @@ bool MainWindow::openFile(const QString& path) {
   view_->attachDocument();
   commandLine_->refresh();
   updateTitle();
+  emit drawingReplaced();
   return true;
+}
+
+bool MainWindow::newDrawing() {
+  if (view_->isAsking()) {
+    message(QStringLiteral("コマンドの実行中は図面を開けません．Esc で終了してから開いて下さい．"));
+    return false;
+  }
+  if (!maybeSave()) return false;
+  host_.New();
+  file_.clear();
+  view_->attachDocument();
+  commandLine_->refresh();
+  updateTitle();
+  emit drawingReplaced();
+  return true;
+}
+
+bool MainWindow::revert() {
+  if (file_.isEmpty()) return newDrawing();
+  if (host_.document().isModified()) {
+    const QString question = QStringLiteral("図面 %1 の変更をすべて破棄して，保存された状態に戻しますか？")
+                                 .arg(QFileInfo(file_).fileName());
+    const auto answer = askHook ? askHook(question)
+                                : QMessageBox::question(this, QString::fromUtf8(kTitle), question,
+                                                        QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Discard) return false;
+  }
+  return openFile(file_);
 }
 
 bool MainWindow::save() {
@@ -381,6 +435,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   if (!closing_) {
     closing_ = true;
+    savePlacement();
     emit closing();
   }
   event->accept();

@@ -56,6 +56,10 @@ class MainWindow : public QMainWindow {
 
   // Each shows what went wrong in a message box and returns false on failure.
   bool openFile(const QString& path);
+  // A new, empty drawing in place of the open one (after the question about unsaved changes).
+  bool newDrawing();
+  // The open drawing read again from its file, its changes dropped (after asking).
+  bool revert();
   bool save();
   bool saveAs(const QString& path);
   bool exportPicture(const QString& path);  // by extension: .png, .svg, .pdf
@@ -73,6 +77,8 @@ class MainWindow : public QMainWindow {
  signals:
   // The window is about to close for good (after the question about unsaved changes).
   void closing();
+  // Another drawing took the place of the open one (opened, created or reverted).
+  void drawingReplaced();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -84,6 +90,8 @@ class MainWindow : public QMainWindow {
   void addRecent(const QString& path);
   void loadRecent();
   void saveRecent() const;
+  void restorePlacement();
+  void savePlacement() const;
   void message(const QString& text);
   bool maybeSave();
 

@@ -22,11 +22,21 @@ ShadoApp::ShadoApp(form::TFormPaths paths) {
       [this] { tool_->MinimizeMainWindow(); }, [this] { tool_->RestoreMainWindow(); }});
   commands_ = std::make_unique<command::TShadoCommands>(tool_->form(), *platform_);
   wireHandlers();
+  watchDrawing();
+  // The layers a drawing makes take the colours of the settings.
+  host_->SetNewLayerColor([this](const std::string& name) { return form().NewLayerColor(name); });
+  // A building belongs to the drawing it was taken from.
+  QObject::connect(main_.get(), &MainWindow::drawingReplaced, tool_, [this] {
+    watchDrawing();
+    commands_->DrawingReplaced();
+  });
   // The settings are written when the program ends.
   QObject::connect(main_.get(), &MainWindow::closing, tool_, [this] { tool_->shutDown(); });
 }
 
 ShadoApp::~ShadoApp() {
+  host_->document().removeListener(drawingListener_);
+  host_->SetNewLayerColor(nullptr);
   tool_->shutDown();
   commands_.reset();
   main_.reset();
@@ -47,6 +57,14 @@ void ShadoApp::wireHandlers() {
   form().Commands.DrawWaku3D = [this](bool makeDxf) { DrawWaku3D(makeDxf); };
   // The animation shows each time's outlines in the drawing window.
   commands_->SetAnimationFrame([this](double) { main_->view()->repaint(); });
+}
+
+void ShadoApp::watchDrawing() {
+  // The drawing replaced took its listeners with it.
+  drawingListener_ = host_->document().addListener([this](const host::Change& change) {
+    if (change.kind == host::Change::Kind::EntityRemoved || change.kind == host::Change::Kind::EntityModified)
+      commands_->EntityChanged(static_cast<std::int64_t>(change.objectId));
+  });
 }
 
 void ShadoApp::DrawWaku3D(bool makeDxf) {

@@ -45,6 +45,8 @@ class ShadoApp {
 
  private:
   void wireHandlers();
+  // Follows the open drawing's changes to the entities the building was taken from.
+  void watchDrawing();
 
   cad::RunningObjectTable objects_;
   cad::WindowRegistry windows_;
@@ -58,6 +60,7 @@ class ShadoApp {
   ToolWindow* tool_ = nullptr;  // owned by the main window
   std::unique_ptr<cad::CadPlatform> platform_;
   std::unique_ptr<command::TShadoCommands> commands_;
+  int drawingListener_ = 0;
 };
 
 }  // namespace shado::gui

@@ -125,16 +125,20 @@ class CheckListWidget : public QFrame {
 
 class RadioGroupWidget : public QGroupBox {
  public:
-  RadioGroupWidget(const TRadioGroup& group, bool horizontal, QWidget* parent) : QGroupBox(Q(group.Caption), parent) {
-    auto* lay = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+  // `rows` 0: all items side by side; otherwise filled column by column, `rows` to a column.
+  RadioGroupWidget(const TRadioGroup& group, int rows, QWidget* parent) : QGroupBox(Q(group.Caption), parent) {
+    auto* lay = new QGridLayout(this);
     lay->setContentsMargins(4, group.Caption.empty() ? 2 : 0, 4, 2);
-    lay->setSpacing(horizontal ? 4 : 0);
+    lay->setHorizontalSpacing(4);
+    lay->setVerticalSpacing(0);
     buttons = new QButtonGroup(this);
     for (std::size_t i = 0; i < group.Items.size(); ++i) {
       auto* r = new QRadioButton(Q(group.Items[i]), this);
       r->setFixedHeight(17);
       buttons->addButton(r, static_cast<int>(i));
-      lay->addWidget(r);
+      const int n = static_cast<int>(i);
+      if (rows == 0) lay->addWidget(r, 0, n);
+      else lay->addWidget(r, n % rows, n / rows);
     }
   }
   QButtonGroup* buttons;
@@ -186,13 +190,17 @@ ToolWindow::~ToolWindow() {
 void ToolWindow::start() {
   ensurePolished();
   adjustSize();
-  // The client area is 336 x 261 unless the fonts need more.
+  // The client area is 336 x 261 unless the fonts need more; the user may make it larger (the grids
+  // grow with it), and the size is kept in the settings.
   const QSize hint = minimumSizeHint();
-  setFixedSize(std::max(hint.width(), TForm1::kClientWidth), std::max(hint.height(), TForm1::kClientHeight));
+  const QSize least(std::max(hint.width(), TForm1::kClientWidth), std::max(hint.height(), TForm1::kClientHeight));
+  setMinimumSize(least);
+  resize(least);
   form_->Width = width();
   form_->Height = height();
   // The window manager keeps its own frame; the form places the whole window.
   form_->FormCreate();
+  resize(std::max(form_->Width, least.width()), std::max(form_->Height, least.height()));
   started_ = true;
   show();
   raise();
@@ -201,6 +209,8 @@ void ToolWindow::start() {
 void ToolWindow::shutDown() {
   if (!started_ || shutDown_) return;
   shutDown_ = true;
+  form_->Width = width();
+  form_->Height = height();
   form_->FormDestroy();
 }
 
@@ -331,7 +341,9 @@ void ToolWindow::layoutPages() {
   auto narrow = [this](std::initializer_list<const char*> names, int width) {
     for (const char* n : names) widgets_.at(n)->setFixedWidth(width);
   };
-  narrow({"Edit2", "Edit7", "Edit11", "Edit4", "Edit3", "Edit5", "Edit23", "Edit12"}, 36);
+  narrow({"Edit2", "Edit7", "Edit11", "Edit4", "Edit3", "Edit5", "Edit23"}, 36);
+  // True north reads "93.0000" after the two-click pick: all of it shows.
+  widgets_.at("Edit12")->setMinimumWidth(QFontMetrics(ToolFont()).horizontalAdvance(QStringLiteral("-000.0000")) + 8);
   narrow({"Edit6", "Edit41", "Edit19", "Edit17", "Edit38", "Edit9", "Edit1"}, 44);
   narrow({"Edit10", "Edit26"}, 36);
   narrow({"Edit16", "Edit15", "Edit13", "Edit20", "Edit18", "Edit8", "Edit14", "Edit21", "Edit24", "Edit22", "Edit25",
@@ -645,8 +657,9 @@ QWidget* ToolWindow::make(TRadioGroup& kind) {
   [[maybe_unused]] TControl& c = kind;
   [[maybe_unused]] const std::string name = c.Name;
   QWidget* w = nullptr;
-  const bool horizontal = name != "RadioGroup5" && name != "RadioGroup20";
-  auto* group = new RadioGroupWidget(*rg, horizontal, this);
+  // The evaluation steps and the rules of 日影規制 in a column, the other groups in a row.
+  const int rows = name == "RadioGroup5" || name == "RadioGroup20" ? static_cast<int>(rg->Items.size()) : 0;
+  auto* group = new RadioGroupWidget(*rg, rows, this);
   connect(group->buttons, &QButtonGroup::idClicked, this, [this, rg, name](int id) {
     if (updating_) return;
     rg->SetItemIndex(id);
@@ -776,20 +789,33 @@ void ToolWindow::update(const TStringGrid& kind, [[maybe_unused]] QWidget* w) {
   [[maybe_unused]] const TControl& c = kind;
   auto* table = static_cast<QTableWidget*>(w);
   const int rows = std::max(0, sg->RowCount() - sg->FixedRows);
+  bool filled = table->columnCount() != sg->ColCount() || table->rowCount() != rows;
   table->setColumnCount(sg->ColCount());
   table->setRowCount(rows);
   QStringList headers;
   for (int col = 0; col < sg->ColCount(); ++col) {
     headers << (sg->FixedRows > 0 ? Q(sg->Cell(col, 0)) : QString());
-    table->setColumnWidth(col, sg->ColWidth(col));
     for (int r = 0; r < rows; ++r) {
       const QString text = Q(sg->Cell(col, r + sg->FixedRows));
       auto* item = table->item(r, col);
       if (!item) table->setItem(r, col, new QTableWidgetItem(text));
-      else if (item->text() != text) item->setText(text);
+      else if (item->text() == text) continue;
+      else item->setText(text);
+      filled = true;
     }
   }
+  for (int col = 0; col < sg->ColCount() && !filled; ++col) {
+    const auto* header = table->horizontalHeaderItem(col);
+    filled = !header || header->text() != headers[col] || table->columnWidth(col) < sg->ColWidth(col);
+  }
   table->setHorizontalHeaderLabels(headers);
+  // After every fill each column fits its header and its texts, never narrower than the form's width;
+  // between fills a width the user dragged stays.
+  if (filled) {
+    table->resizeColumnsToContents();
+    for (int col = 0; col < sg->ColCount(); ++col)
+      table->setColumnWidth(col, std::max(table->columnWidth(col), sg->ColWidth(col)));
+  }
   const int current = sg->Row - sg->FixedRows;
   if (current >= 0 && current < rows && table->currentRow() != current) table->setCurrentCell(current, 0);
 }
@@ -1065,7 +1091,9 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     auto* ke = static_cast<QKeyEvent*>(event);
     const char32_t key = KeyOf(ke);
-    if (edit && key != 0) {
+    // Shortcuts of the edit itself (Ctrl+A select all, copy, paste, undo) are no typed characters.
+    const bool shortcut = ke->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (edit && key != 0 && !shortcut) {
       if (TControl* c = form_->FindControl(edit->objectName().toStdString())) {
         // The edit's current text is what the Enter action reads.
         if (auto* e = dynamic_cast<TEdit*>(c)) e->Text = edit->text().toStdString();

@@ -8,6 +8,7 @@
 
 #include "app/form/TForm1.h"
 #include "app/gui/ShadoApp.h"
+#include "app/gui/Translations.h"
 #include "base/Version.h"
 #include "host/render/Headless.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // After the options: --help stays as the manual pages were made from it.
+  shado::gui::UseJapanese(app);
   shado::gui::ShadoApp shado;
   const QStringList files = parser.positionalArguments();
   shado.start(files.isEmpty() ? QString() : files.first());

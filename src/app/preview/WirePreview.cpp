@@ -130,6 +130,7 @@ std::string PlaceWireBlock(const cad::CadPlatform& platform, cad::IGcadApplicati
     line->SetColor(WireColorIndex(w.kind));
   }
   const std::string name = block->Name();
+  doc->Utility()->Prompt("立体図の挿入位置を指定: ");
   cad::InsertNewBlock(platform, app, *doc, *block, "0.0", false);
   undo.End();
   return name;

@@ -26,6 +26,7 @@ std::string DrawNiniText(const cad::CadPlatform& platform, cad::CadWindowControl
   }
 
   const std::string name = block->Name();
+  doc->Utility()->Prompt("特定点の表の挿入位置を指定: ");
   cad::InsertNewBlock(platform, *app, *doc, *block, "0.0", false);
   undo.End();
   return name;

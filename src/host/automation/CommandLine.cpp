@@ -60,6 +60,7 @@ class CommandLine::Command {
     return e;
   }
   bool transparentCapable = false;
+  bool quiet = false;  // started by text a program typed
 
  protected:
   void Message(std::string_view text) { s.commandLine().Message(text); }
@@ -591,6 +592,22 @@ class InsertCommand : public Command {
     }
     return Command::Answer(a);
   }
+  // The block's extents follow the cursor while the user places it.
+  InputRequest Request() const override {
+    InputRequest r = Command::Request();
+    const Block* b = s.doc().findBlock(name_);
+    if (!b) return r;
+    const Box3 box = s.doc().extents(*b);
+    if (box.empty()) return r;
+    const Vec3 base = b->basePoint();
+    const double a = rotationDeg_ * 3.14159265358979323846 / 180, c = std::cos(a), sn = std::sin(a);
+    for (const auto& [x, y] : {std::pair{box.min.x, box.min.y}, std::pair{box.max.x, box.min.y},
+                               std::pair{box.max.x, box.max.y}, std::pair{box.min.x, box.max.y}}) {
+      const double dx = (x - base.x) * scale_[0], dy = (y - base.y) * scale_[1];
+      r.dragOutline.push_back({dx * c - dy * sn, dx * sn + dy * c, 0});
+    }
+    return r;
+  }
 
  private:
   enum class Stage { Name, Point, Scale, AxisScale, Rotation };
@@ -622,8 +639,9 @@ class InsertCommand : public Command {
 CommandLine::CommandLine(HostSession& session) : session_(session) {}
 CommandLine::~CommandLine() = default;
 
-void CommandLine::Type(std::string_view text) {
+void CommandLine::Type(std::string_view text, bool quiet) {
   pending_.append(text);
+  pendingQuiet_.append(text.size(), quiet ? '1' : '0');
   if (session_.IsAsking()) session_.input().Interrupt();
 }
 
@@ -632,6 +650,9 @@ bool CommandLine::IsIdle() const { return stack_.empty() && pending_.empty() && 
 std::string CommandLine::Prompt() const {
   if (!utilityPrompt_.empty()) return utilityPrompt_;
   std::string p = stack_.empty() ? std::string(kIdlePromptText) : stack_.back()->Prompt();
+  if (!pickPrompt_.empty() && quietStack() &&
+      (stack_.back()->Wants() == Command::Input::Point || stack_.back()->Wants() == Command::Input::Selection))
+    p = pickPrompt_;
   // Text typed but not yet ended shows after the prompt.
   for (char c : pending_) {
     if (c == '\r' || c == '\n' || c == '\003') break;
@@ -641,13 +662,18 @@ std::string CommandLine::Prompt() const {
 }
 
 void CommandLine::addLine(std::string_view line) {
-  history_.append(line);
-  history_ += '\n';
-  if (history_.size() > kHistoryLimit) {
-    auto cut = history_.find('\n', history_.size() - kHistoryKeep);
-    if (cut != std::string::npos) history_.erase(0, cut + 1);
+  for (std::string* h : {&history_, &visible_}) {
+    if (h == &visible_ && quiet_) break;
+    h->append(line);
+    *h += '\n';
+    if (h->size() > kHistoryLimit) {
+      auto cut = h->find('\n', h->size() - kHistoryKeep);
+      if (cut != std::string::npos) h->erase(0, cut + 1);
+    }
   }
 }
+
+bool CommandLine::quietStack() const { return !stack_.empty() && stack_.front()->quiet; }
 
 void CommandLine::Message(std::string_view text) {
   std::string t;
@@ -669,16 +695,19 @@ void CommandLine::EndUtilityPrompt(std::string_view echo) {
   utilityPrompt_.clear();
 }
 
-CommandLine::TokenKind CommandLine::nextToken(bool fileName, std::string& token) {
+CommandLine::TokenKind CommandLine::nextToken(bool fileName, std::string& token, bool& quiet) {
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     const char c = pending_[i];
+    quiet = i < pendingQuiet_.size() && pendingQuiet_[i] == '1';
     if (c == '\003') {
       pending_.erase(0, i + 1);  // what was typed before it goes too
+      pendingQuiet_.erase(0, i + 1);
       return TokenKind::Cancel;
     }
     if (c == '\r' || c == '\n' || (!fileName && c == ' ')) {
       token = pending_.substr(0, i);
       pending_.erase(0, i + 1);
+      pendingQuiet_.erase(0, i + 1);
       return TokenKind::Token;
     }
   }
@@ -733,6 +762,7 @@ void CommandLine::startCommand(const std::string& typed) {
     Message("** このコマンドは他のコマンドの実行中には使用できません **");
     return;
   }
+  cmd->quiet = quiet_;
   stack_.push_back(std::move(cmd));
   Command::Result r = Command::Result::Done;
   try {
@@ -748,18 +778,36 @@ void CommandLine::runOnce(bool& progressed) {
   Command* top = stack_.empty() ? nullptr : stack_.back().get();
   const bool fileName = top && top->Wants() == Command::Input::FileName;
   std::string token;
-  switch (nextToken(fileName, token)) {
-    case TokenKind::Cancel:
+  bool typedQuietly = false;
+  // What a program's command does stays out of the visible history; so does a program's cancel that
+  // ends nothing of the user's.
+  struct Quiet {
+    CommandLine& cl;
+    explicit Quiet(CommandLine& c, bool on) : cl(c) { cl.quiet_ = on; }
+    ~Quiet() {
+      cl.quiet_ = false;
+      if (cl.stack_.empty() && cl.pickPromptShown_) {
+        cl.pickPrompt_.clear();
+        cl.pickPromptShown_ = false;
+      }
+    }
+  };
+  switch (nextToken(fileName, token, typedQuietly)) {
+    case TokenKind::Cancel: {
+      Quiet q(*this, typedQuietly && (stack_.empty() || quietStack()));
       cancelAll();
       progressed = true;
       return;
+    }
     case TokenKind::Token: {
       progressed = true;
       if (!top) {
+        Quiet q(*this, typedQuietly);
         addLine(std::string(kIdlePromptText) + token);
         if (!token.empty()) startCommand(token);
         return;
       }
+      Quiet q(*this, quietStack());
       addLine(top->Prompt() + token);
       if (!fileName && token.size() > 1 && token[0] == '\'') {
         startCommand(token);
@@ -780,9 +828,14 @@ void CommandLine::runOnce(bool& progressed) {
   const auto wants = top->Wants();
   if (wants != Command::Input::Point && wants != Command::Input::Selection) return;
   progressed = true;
-  const InputRequest request = top->Request();
+  InputRequest request = top->Request();
+  if (quietStack() && !pickPrompt_.empty()) {
+    request.prompt = pickPrompt_;
+    pickPromptShown_ = true;
+  }
   const InputAnswer answer = session_.Ask(request);
   if (stack_.empty() || stack_.back().get() != top) return;  // cancelled meanwhile
+  Quiet q(*this, quietStack());
   switch (answer.kind) {
     case InputAnswer::Kind::Interrupted:
       return;
@@ -791,6 +844,7 @@ void CommandLine::runOnce(bool& progressed) {
       return;
     case InputAnswer::Kind::Text:
       pending_.insert(0, answer.text + "\r");
+      pendingQuiet_.insert(0, answer.text.size() + 1, '0');
       return;
     default: break;
   }

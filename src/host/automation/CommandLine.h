@@ -17,6 +17,13 @@
 // The prompt (Prompt()) is what the command-line pane shows: the current
 // step's prompt and any input typed but not yet ended. The history keeps
 // every prompt with the input it got and every message.
+//
+// Text a program types (WM_COPYDATA, SendCommand) runs quietly: the commands
+// it starts, their prompts, answers and messages, and a cancel that ends
+// nothing of the user's go into History() (the text window a program reads)
+// but not into VisibleHistory() (what the user reads). While such a command
+// asks for a point or a selection, the prompt set by SetPickPrompt (the
+// program's own words, "線分化する図形を選択: ") stands for the command's.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +46,8 @@ class CommandLine {
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
 
-  // Queues typed text; nothing runs until Run().
-  void Type(std::string_view text);
+  // Queues typed text; nothing runs until Run(). `quiet`: typed by a program.
+  void Type(std::string_view text, bool quiet = false);
   // Interprets the queued text as far as it goes. Does nothing when called
   // from inside a run (a prompt waiting for the input source).
   void Run();
@@ -50,6 +57,11 @@ class CommandLine {
 
   std::string Prompt() const;
   const std::string& History() const { return history_; }
+  // The history without what the program's own commands did.
+  const std::string& VisibleHistory() const { return visible_; }
+  // The prompt shown while the program's next command asks for a point or a selection; it goes
+  // when the command line is idle again.
+  void SetPickPrompt(std::string prompt) { pickPrompt_ = std::move(prompt); }
   // Adds a message to the history ("\r\n" is kept as one line end).
   void Message(std::string_view text);
   // Shows `prompt` while a prompt of the automation utility waits.
@@ -62,7 +74,8 @@ class CommandLine {
 
  private:
   enum class TokenKind { None, Token, Cancel };
-  TokenKind nextToken(bool fileName, std::string& token);
+  TokenKind nextToken(bool fileName, std::string& token, bool& quiet);
+  bool quietStack() const;
   void runOnce(bool& progressed);
   void startCommand(const std::string& word);
   void cancelAll();
@@ -71,7 +84,12 @@ class CommandLine {
 
   HostSession& session_;
   std::string pending_;
+  std::string pendingQuiet_;  // per character of pending_: 1 typed by a program
   std::string history_;
+  std::string visible_;
+  std::string pickPrompt_;
+  bool pickPromptShown_ = false;
+  bool quiet_ = false;  // the lines added now belong to a program's command
   std::string utilityPrompt_;
   std::vector<std::unique_ptr<Command>> stack_;
   bool running_ = false;

@@ -70,7 +70,7 @@ Host::Host(cad::RunningObjectTable& objects, cad::WindowRegistry& windows, std::
   hooks.main.copyData = [this, unicode](std::uintptr_t, const cad::CopyDataRecord& record) {
     const auto text = cad::CopyDataText(record, unicode);
     if (!text) return false;
-    session_->commandLine().Type(*text);
+    session_->commandLine().Type(*text, true);  // a program's text: its commands run quietly
     wake();
     return true;
   };
@@ -121,6 +121,10 @@ void Host::SetInputSource(std::shared_ptr<InputSource> input) {
 
 InputSource& Host::Input() { return session_->input(); }
 
+void Host::SetNewLayerColor(std::function<int(const std::string& name)> color) {
+  session_->newLayerColor = std::move(color);
+}
+
 CommandLine& Host::commandLine() { return session_->commandLine(); }
 
 void Host::TypeCommand(std::string_view text) {
@@ -143,6 +147,7 @@ void Host::ProcessEvents() {
 
 std::string Host::PromptText() { return session_->commandLine().Prompt(); }
 std::string Host::HistoryText() { return session_->commandLine().History(); }
+std::string Host::VisibleHistoryText() { return session_->commandLine().VisibleHistory(); }
 SystemVariables& Host::Variables() { return session_->vars(); }
 
 void Host::SetMainWindowState(bool visible, bool enabled) {

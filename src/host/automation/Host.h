@@ -76,6 +76,10 @@ class Host {
   void SetInputSource(std::shared_ptr<InputSource> input);
   InputSource& Input();
 
+  // The colour index a layer gets when the automation adds it (0: the default 7); an existing
+  // layer keeps its own.
+  void SetNewLayerColor(std::function<int(const std::string& name)> color);
+
   // ---- command line
   CommandLine& commandLine();
   // Queues typed text and wakes the host (as WM_COPYDATA does).
@@ -87,6 +91,8 @@ class Host {
   bool IsIdle() const;
   std::string PromptText();
   std::string HistoryText();
+  // The history as the user reads it: without what the program's own commands did.
+  std::string VisibleHistoryText();
   SystemVariables& Variables();
 
   // ---- windows

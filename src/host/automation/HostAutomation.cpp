@@ -614,7 +614,8 @@ class LayersObj : public IGcadLayers {
     requireSymbolName(name, "画層");
     auto s = ref_.get();
     const Layer* existing = s->doc().findLayer(name);
-    const Layer& l = existing ? *existing : s->doc().addLayer(name);
+    const int color = s->newLayerColor ? s->newLayerColor(name) : 0;
+    const Layer& l = existing ? *existing : s->doc().addLayer(name, color >= 1 && color <= 255 ? color : 7);
     return std::make_shared<TableEntryName>(ref_, l.objectId());
   }
 
@@ -831,7 +832,15 @@ class UtilityObj : public IGcadUtility {
     return wrap(ref_, *e);
   }
 
-  void Prompt(const std::string& message) override { ref_.get()->commandLine().Message(message); }
+  void Prompt(const std::string& message) override {
+    // A prompt left open on a colon names what the program's next pick is for; anything else is a
+    // message of the history.
+    const auto end = message.find_last_not_of(' ');
+    if (end != std::string::npos && message[end] == ':' && message.find('\n') == std::string::npos)
+      ref_.get()->commandLine().SetPickPrompt(message);
+    else
+      ref_.get()->commandLine().Message(message);
+  }
 
  private:
   static double normalize(double a) {
@@ -918,7 +927,7 @@ class DocumentObj : public IGcadDocument {
   void SetVariable(const std::string& name, const GcadValue& value) override { ref_.get()->vars().Set(name, value); }
   void SendCommand(const std::string& command) override {
     auto s = ref_.get();
-    s->commandLine().Type(command);
+    s->commandLine().Type(command, true);  // the program's own command runs quietly
     if (s->wake) s->wake();
   }
   void StartUndoMark() override { ref_.get()->doc().beginUndoGroup(); }

@@ -81,6 +81,8 @@ class HostSession {
   // to run queued command-line input (set by Host).
   cad::WindowHandle mainWindow = 0;
   std::function<void()> wake;
+  // The colour index of a layer the automation adds (0 or unset: 7).
+  std::function<int(const std::string& name)> newLayerColor;
 
   // ---- display state
   std::set<std::uint64_t> highlighted;

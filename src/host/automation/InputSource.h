@@ -38,6 +38,9 @@ struct InputRequest {
   std::string prompt;                  // as the command line shows it
   std::optional<GcadPoint> basePoint;  // rubber band origin (second point of an angle, ...)
   bool singleSelection = false;        // Selection: one pick ends it
+  // Point: the outline of what is being placed, relative to the point asked for (a block's
+  // extents at its scale and rotation), drawn at the cursor while the user points.
+  std::vector<GcadPoint> dragOutline;
 };
 
 // How a selection answer names its entities (model space only).

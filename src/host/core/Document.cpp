@@ -106,7 +106,7 @@ void Document::Impl::record(UndoStep step) {
   if (groupDepth > 0 && !undoStack.empty()) {
     undoStack.back().push_back(std::move(step));
   } else {
-    undoStack.emplace_back();
+    openGroup();
     undoStack.back().push_back(std::move(step));
   }
 }
@@ -400,6 +400,7 @@ void Document::save(const std::string& path) const {
   writeDocument(*d_, 0, file);
   file.commit(d_->model.entities().size());
   d_->savedClean = true;
+  d_->savedState = d_->state();
 }
 
 void Document::saveEntities(const std::string& path, const std::vector<const Entity*>& which,
@@ -809,7 +810,8 @@ const Entity& Document::addEntity(const Block& where, std::unique_ptr<Entity> en
               A::entities(*b).push_back(std::move(*holder));
               d.index(*raw);
               d.notify(Change::Kind::EntityAdded, id);
-            }});
+            },
+            id});
   d.notify(Change::Kind::EntityAdded, id);
   return *raw;
 }
@@ -838,7 +840,8 @@ void Document::deleteEntity(const Entity& e) {
               auto i2 = std::find_if(vv.begin(), vv.end(), [&](auto& p) { return p.get() == raw; });
               if (i2 != vv.end()) { d.unindex(*raw); *holder = std::move(*i2); vv.erase(i2); }
               d.notify(Change::Kind::EntityRemoved, id);
-            }});
+            },
+            0, id});
   d.notify(Change::Kind::EntityRemoved, id);
 }
 
@@ -874,7 +877,8 @@ void Document::modifyEntity(const Entity& entity, const std::function<void(Entit
   Entity* p = &e;
   uint64_t id = e.objectId();
   d.record({[&d, p, before, id] { p->assign(*before); d.notify(Change::Kind::EntityModified, id); },
-            [&d, p, after, id] { p->assign(*after); d.notify(Change::Kind::EntityModified, id); }});
+            [&d, p, after, id] { p->assign(*after); d.notify(Change::Kind::EntityModified, id); },
+            0, 0, id});
   d.notify(Change::Kind::EntityModified, id);
 }
 
@@ -931,18 +935,54 @@ const std::vector<RawRecord>& Document::objects() const { return d_->objects; }
 
 // ---------------------------------------------------------------- undo
 
+namespace {
+
+// What becomes of a closed group. An empty one is no step; one whose entities all went again (an
+// animation, a polygon drawn only to measure it) is taken back whole, with the layer or linetype it
+// made for them, so it leaves neither a step nor a change.
+enum class ClosedGroup { Keep, Drop, TakeBack };
+
+ClosedGroup WhatBecomesOf(const std::vector<UndoStep>& group) {
+  if (group.empty()) return ClosedGroup::Drop;
+  std::vector<uint64_t> added;
+  std::size_t deleted = 0;
+  const auto ownsEntity = [&added](uint64_t id) { return std::find(added.begin(), added.end(), id) != added.end(); };
+  for (const UndoStep& step : group) {
+    if (step.added != 0) added.push_back(step.added);
+    else if (step.changed != 0 && !ownsEntity(step.changed)) return ClosedGroup::Keep;
+    else if (step.deleted != 0 && !ownsEntity(step.deleted)) return ClosedGroup::Keep;
+    else if (step.deleted != 0) ++deleted;
+  }
+  return !added.empty() && deleted == added.size() ? ClosedGroup::TakeBack : ClosedGroup::Keep;
+}
+
+}  // namespace
+
 void Document::beginUndoGroup() {
   Impl& d = *d_;
   if (d.groupDepth++ == 0) {
     d.redoStack.clear();
-    d.undoStack.emplace_back();
+    d.openGroup();
   }
 }
 
 void Document::endUndoGroup() {
   Impl& d = *d_;
   if (d.groupDepth == 0) return;
-  if (--d.groupDepth == 0 && !d.undoStack.empty() && d.undoStack.back().empty()) d.undoStack.pop_back();
+  if (--d.groupDepth != 0 || d.undoStack.empty()) return;
+  switch (WhatBecomesOf(d.undoStack.back())) {
+    case ClosedGroup::Keep:
+      return;
+    case ClosedGroup::TakeBack: {
+      const auto& steps = d.undoStack.back();
+      for (auto it = steps.rbegin(); it != steps.rend(); ++it) it->undo();
+      break;
+    }
+    case ClosedGroup::Drop:
+      break;
+  }
+  d.undoStack.pop_back();
+  d.settleSaved();
 }
 
 bool Document::canUndo() const { return d_->groupDepth == 0 && !d_->undoStack.empty(); }
@@ -955,6 +995,7 @@ bool Document::undo() {
   d.undoStack.pop_back();
   for (auto it = step.rbegin(); it != step.rend(); ++it) it->undo();
   d.redoStack.push_back(std::move(step));
+  d.settleSaved();
   return true;
 }
 
@@ -965,12 +1006,15 @@ bool Document::redo() {
   d.redoStack.pop_back();
   for (auto& s : step) s.redo();
   d.undoStack.push_back(std::move(step));
+  d.settleSaved();
   return true;
 }
 
 void Document::clearUndo() {
   d_->undoStack.clear();
   d_->redoStack.clear();
+  // Without the steps the saved state can only be reached by saving again.
+  d_->savedState = d_->savedClean ? 0 : ~uint64_t{0};
 }
 
 bool Document::isModified() const { return !d_->savedClean; }

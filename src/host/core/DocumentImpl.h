@@ -44,6 +44,14 @@ struct Section {
 
 struct UndoStep {
   std::function<void()> undo, redo;
+  // The entity a step added, deleted or changed (0: another kind of change): a group that adds
+  // entities and deletes them again leaves the drawing as it was and is no step of its own.
+  uint64_t added = 0, deleted = 0, changed = 0;
+};
+
+// One undo step of the user: the changes of a group, and the number that names the drawing's state after it.
+struct UndoGroupSteps : std::vector<UndoStep> {
+  uint64_t state = 0;
 };
 
 struct Document::Impl {
@@ -71,10 +79,20 @@ struct Document::Impl {
   std::unordered_map<uint64_t, Entity*> byHandle;
   std::unordered_map<uint64_t, Entity*> byId;
 
-  std::vector<std::vector<UndoStep>> undoStack, redoStack;
+  std::vector<UndoGroupSteps> undoStack, redoStack;
   int groupDepth = 0;
   bool modified = false;
   mutable bool savedClean = true;
+  // The state of the drawing when it was loaded or saved (0: before any step), and the last one handed out.
+  mutable uint64_t savedState = 0;
+  uint64_t lastState = 0;
+  uint64_t state() const { return undoStack.empty() ? 0 : undoStack.back().state; }
+  void openGroup() {
+    undoStack.emplace_back();
+    undoStack.back().state = ++lastState;
+  }
+  // After an undo, a redo or a closed group: unmodified exactly when back at the saved state.
+  void settleSaved() { savedClean = state() == savedState; }
   std::vector<std::pair<int, Listener>> listeners;
   int nextListener = 1;
 

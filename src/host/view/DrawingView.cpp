@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,7 @@ DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), host_(h
       if (e.on) hostHighlighted_.insert(e.objectId);
       else hostHighlighted_.erase(e.objectId);
     }
+    if (e.kind == ViewEvent::Kind::Regen) blips_.clear();
     update();
   });
   listen();
@@ -147,6 +149,7 @@ void DrawingView::attachDocument() {
   if (doc_ != &host_.document()) {
     // The old drawing is gone with its listeners.
     hostHighlighted_.clear();
+    blips_.clear();
     listen();
   }
   zoomExtents();
@@ -197,6 +200,22 @@ void DrawingView::paintEvent(QPaintEvent*) {
       const QPointF d = view_.toDevice({s->x, s->y});
       p.drawRect(QRectF(d.x() - 5, d.y() - 5, 10, 10));
     }
+  }
+  // What is being placed follows the cursor.
+  if (asking_ && request_.kind == InputRequest::Kind::Point && request_.dragOutline.size() > 1) {
+    const Vec3 at = snapPoint(cursor_).value_or(worldPoint(cursor_));
+    QPolygonF outline;
+    for (const auto& q : request_.dragOutline) outline << view_.toDevice({at.x + q[0], at.y + q[1]});
+    p.setPen(QPen(band, 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(outline);
+  }
+  // Blip marks of picked points.
+  p.setPen(QPen(band, 1));
+  for (const Vec3& b : blips_) {
+    const QPointF d = view_.toDevice({b.x, b.y});
+    p.drawLine(d + QPointF(-4, 0), d + QPointF(4, 0));
+    p.drawLine(d + QPointF(0, -4), d + QPointF(0, 4));
   }
   // The pick box of entity picks and selections.
   if (asking_ && !corner_ && (request_.kind == InputRequest::Kind::Entity ||
@@ -415,6 +434,9 @@ void DrawingView::clickAt(QPointF device, Qt::KeyboardModifiers) {
     case InputRequest::Kind::Point:
     case InputRequest::Kind::Angle: {
       const Vec3 p = snapPoint(device).value_or(worldPoint(device));
+      // BLIPMODE: a small cross marks the point until the next regeneration.
+      const cad::GcadValue blipMode = host_.Variables().Get("BLIPMODE");
+      if (const auto* on = std::get_if<std::int32_t>(&blipMode); on && *on != 0) blips_.push_back(p);
       finish(InputAnswer::AtPoint({p.x, p.y, p.z}), QString("%1,%2").arg(p.x).arg(p.y));
       break;
     }

@@ -60,6 +60,9 @@ class DrawingView : public QWidget, public InputSource {
   // The end point of an entity nearest to the device point within `pixels`, if any.
   std::optional<Vec3> snapPoint(QPointF device, double pixels = 8) const;
 
+  // The blip marks shown now (world points).
+  const std::vector<Vec3>& blips() const { return blips_; }
+
   // Pixels around the cursor that a pick covers.
   static constexpr double kPickPixels = 5;
 
@@ -115,6 +118,8 @@ class DrawingView : public QWidget, public InputSource {
   std::optional<InputAnswer> answer_;
   QPointer<QEventLoop> loop_;
   std::vector<std::uint64_t> picked_;
+  // Marks of the points picked while BLIPMODE is on, until the next regeneration (world).
+  std::vector<Vec3> blips_;
   std::optional<QPointF> corner_;      // first corner of a rectangle (device)
   bool dragging_ = false;              // the rectangle follows a held button
   QPointF cursor_;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "TempDir.h"
 #include "app/form/IniFile.h"
@@ -67,8 +68,9 @@ TEST(FormStartup, WithoutSettingsFileEveryControlHasItsDefault) {
   EXPECT_EQ(form.StringGrid2.ColWidth(5), 64);
   // Commands that need a building wait for the first acquisition.
   EXPECT_TRUE(form.Button2.Enabled);
-  for (auto* b : {&form.Button3, &form.Button17, &form.Button10, &form.Button6, &form.Button9, &form.SpeedButton1})
+  for (auto* b : {&form.Button3, &form.Button17, &form.Button10, &form.Button6, &form.Button9})
     EXPECT_FALSE(b->Enabled) << b->Name;
+  for (auto* b : {&form.Button20, &form.SpeedButton1, &form.SpeedButton8}) EXPECT_TRUE(b->Enabled) << b->Name;
   EXPECT_FALSE(form.Button4.Visible);
   EXPECT_FALSE(form.Button1.Visible);
   // Nothing is written at start-up.
@@ -178,4 +180,26 @@ TEST(FormPaths, UserFolderFollowsXdg) {
   EXPECT_EQ(p.SettingsFile, "/x/Shado.ini");
   EXPECT_EQ(p.CityFile, "/x/shado_ido.txt");
   EXPECT_EQ(p.DxfNow, "/x/dxfnow.dxf");
+}
+
+// Each layer of the table has a colour of its own for when a drawing makes it; a layer is found by
+// the name its edit holds, ignoring case.
+TEST(FormStartup, EveryLayerOfTheTableHasAColourOfItsOwn) {
+  Fixture f;
+  TForm1 form(f.ui, f.paths);
+  form.FormCreate();
+  std::set<int> colours;
+  for (const auto& [edit, colour] : form.LayerColors) {
+    EXPECT_GE(colour, 1) << edit;
+    EXPECT_LE(colour, 255) << edit;
+    colours.insert(colour);
+  }
+  EXPECT_EQ(form.LayerColors.size(), 13u);
+  EXPECT_EQ(colours.size(), form.LayerColors.size());
+  EXPECT_EQ(form.NewLayerColor("shado_kisei"), 1);
+  EXPECT_EQ(form.NewLayerColor("SHADO_TOUJI"), 3);
+  EXPECT_EQ(form.NewLayerColor("0"), 0);
+  form.SetText(form.Edit27, "日影");
+  EXPECT_EQ(form.NewLayerColor("日影"), form.LayerColors.at("Edit27"));
+  EXPECT_EQ(form.NewLayerColor("SHADO_JIKOKU"), 0);
 }

@@ -2,6 +2,8 @@
 // while it reads 中止, choosing a row and renaming it, the context menu's copy on the clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -71,6 +73,13 @@ TEST(PointsTab, RecalculateStopRenameAndCopy) {
   // Run to the end.
   QTest::mouseClick(recalc, Qt::LeftButton);
   EXPECT_FALSE(table->item(0, 4)->text().isEmpty());
+  // Every column shows all of its header and its texts.
+  for (int col = 0; col < table->columnCount(); ++col) {
+    int widest = table->horizontalHeader()->fontMetrics().horizontalAdvance(table->horizontalHeaderItem(col)->text());
+    for (int r = 0; r < table->rowCount(); ++r)
+      widest = std::max(widest, table->fontMetrics().horizontalAdvance(table->item(r, col)->text()));
+    EXPECT_GE(table->columnWidth(col), widest) << col;
+  }
   EXPECT_TRUE(w.widget("Button15")->isEnabled());
 
   // A row chosen shows its name in 番号修正; typing there renames it.

@@ -20,6 +20,7 @@
 #include "GuiTestApp.h"
 #include "app/form/IniFile.h"
 #include "app/gui/ShadoApp.h"
+#include "app/command/LineToolCommand.h"
 
 using namespace shado;
 using namespace shado::gui;
@@ -45,7 +46,7 @@ struct Scenario {
   explicit Scenario(const std::string& name) : dir(test::TempFolder(name)), app(form::TFormPaths::InFolder(dir)) {
     app.toolWindow().setMessageHook([this](const std::string& text, const std::string&) {
       messages.push_back(text);
-      return form::TModalResult::Ok;
+      return answer;
     });
     app.mainWindow().messageHook = [this](const QString& text) { messages.push_back(text.toStdString()); };
     app.mainWindow().askHook = [this](const QString& q) {
@@ -83,6 +84,7 @@ struct Scenario {
   ShadoApp app;
   std::vector<std::string> messages;
   std::vector<std::string> questions;
+  form::TModalResult answer = form::TModalResult::Ok;  // to the tool window's questions
 };
 
 int Count(const preview::TPreviewPicture& p, int kind) {
@@ -312,8 +314,7 @@ TEST(ShadoApp, SkyFactorOfTheGridRowsAndTheirCopy) {
 TEST(ShadoApp, BoundaryLinesOfThePickedSiteOnTheirLayer) {
   Scenario s("boundary");
   ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
-  ASSERT_FALSE(s.Button("Button20")->isEnabled());
-  s.Acquire(-1000, -1000, 31000, 31000);
+  // The boundary lines need no building.
   ASSERT_TRUE(s.Button("Button20")->isEnabled());
 
   // The site outline (a closed polyline from (-6000, -8000) to (40000, 38000)) picked on its left side.
@@ -380,4 +381,133 @@ TEST(ShadoApp, WallShadowsOfThePickedFacadeLineOnTheWallLine) {
   EXPECT_TRUE(s.Button("Button5")->isEnabled());
   EXPECT_FALSE(s.Button("Button7")->isEnabled());
   EXPECT_TRUE(qobject_cast<QLabel*>(s.app.toolWindow().widget("Label24"))->text().startsWith(QString::fromUtf8("ﾒｯｼｭｻｲｽﾞ")));
+}
+
+// A building belongs to the drawing it was taken from: changed there, the next command says so and
+// offers 取得; another drawing opened, it is gone with the preview and the commands that need it.
+TEST(ShadoApp, ABuildingBelongsToTheDrawingItWasTakenFrom) {
+  Scenario s("stale");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  s.Acquire(-1000, -1000, 31000, 31000);
+  auto& building = s.app.commands().Building();
+  ASSERT_FALSE(building.SourceIds.empty());
+  EXPECT_FALSE(building.Stale);
+
+  // One of its entities erased in the drawing: 時刻 draws nothing and says why.
+  auto& doc = s.app.host().document();
+  for (const auto& e : doc.modelSpace().entities())
+    if (static_cast<std::int64_t>(e.objectId()) == building.SourceIds.front()) {
+      doc.deleteEntity(e);
+      break;
+    }
+  EXPECT_TRUE(building.Stale);
+  s.Button("Button3")->click();
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_EQ(s.messages[0], command::kStaleBuilding);
+  EXPECT_TRUE(s.Outlines().empty());
+
+  // Taking it again when offered: the diagram of the building as it is now.
+  s.answer = form::TModalResult::Yes;
+  auto* view = s.app.mainWindow().view();
+  WhenAsking(view, [&s, view] {
+    QTest::mousePress(view, Qt::LeftButton, {}, s.At(-1000, -1000));
+    QTest::mouseMove(view, s.At(31000, 31000));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, s.At(31000, 31000));
+    QTest::mouseClick(view, Qt::RightButton, {}, s.At(31000, 31000));
+  });
+  s.Button("Button3")->click();
+  EXPECT_FALSE(building.Stale);
+  EXPECT_EQ(s.messages.size(), 2u);
+  EXPECT_EQ(s.Outlines().size(), 9u);
+  ASSERT_FALSE(s.app.toolWindow().previewPicture().wires.empty());
+
+  // Another drawing: no building, an empty preview, the buttons as before the first 取得.
+  ASSERT_TRUE(s.app.mainWindow().openFile(QString::fromUtf8(SHADO_EXAMPLES_DIR "/two-buildings.dxf")));
+  EXPECT_TRUE(s.app.commands().AryLineEnt().empty());
+  EXPECT_TRUE(s.app.toolWindow().previewPicture().wires.empty());
+  for (const char* b : {"Button3", "Button17", "Button6", "Button5", "Button9"})
+    EXPECT_FALSE(s.Button(b)->isEnabled()) << b;
+  EXPECT_TRUE(s.Button("Button2")->isEnabled());
+  EXPECT_TRUE(s.Button("Button20")->isEnabled());
+  // So does a new drawing after one was taken.
+  s.Acquire(-100000, -100000, 100000, 100000);
+  ASSERT_FALSE(s.app.commands().AryLineEnt().empty());
+  ASSERT_TRUE(s.app.mainWindow().newDrawing());
+  EXPECT_TRUE(s.app.commands().AryLineEnt().empty());
+  EXPECT_FALSE(s.Button("Button3")->isEnabled());
+}
+
+// Undo as the user counts it: an animation leaves no step, and undoing back to the state the drawing
+// was opened in leaves it unmodified, so closing asks nothing.
+TEST(ShadoApp, UndoHasNoEmptyStepsAndEndsAtTheSavedState) {
+  Scenario s("undo");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  auto& doc = s.app.host().document();
+  s.Acquire(-1000, -1000, 31000, 31000);
+  EXPECT_FALSE(doc.isModified());
+  s.Button("Button17")->click();  // ｱﾆﾒ: nothing stays, nothing to undo, nothing changed
+  EXPECT_FALSE(doc.canUndo());
+  EXPECT_FALSE(doc.isModified());
+  s.Button("Button3")->click();
+  ASSERT_EQ(s.Outlines().size(), 9u);
+  EXPECT_TRUE(doc.isModified());
+  EXPECT_TRUE(s.app.mainWindow().windowTitle().endsWith(" *"));
+  s.Button("Button17")->click();
+
+  QAction* undo = s.MenuAction(QStringLiteral("元に戻す(&U)"));
+  ASSERT_NE(undo, nullptr);
+  undo->trigger();  // the first undo takes the diagram away
+  EXPECT_TRUE(s.Outlines().empty());
+  EXPECT_FALSE(doc.canUndo());
+  EXPECT_FALSE(doc.isModified());
+  EXPECT_FALSE(s.app.mainWindow().windowTitle().endsWith(" *"));
+  s.MenuAction(QStringLiteral("やり直し(&R)"))->trigger();
+  EXPECT_TRUE(doc.isModified());
+  undo->trigger();
+  s.app.mainWindow().close();
+  EXPECT_TRUE(s.questions.empty());
+}
+
+// The line tool's own commands run quietly: the user reads its prompt, not the commands it types.
+TEST(ShadoApp, TheLineToolPicksInItsOwnWords) {
+  Scenario s("quiet");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  auto* view = s.app.mainWindow().view();
+  QString prompt;
+  WhenAsking(view, [&] {
+    prompt = s.app.mainWindow().commandLine()->prompt()->text();
+    QTest::mouseClick(view, Qt::LeftButton, {}, s.At(-6000, 15000));  // the site outline
+  });
+  s.Button("Button19")->click();
+  EXPECT_EQ(prompt.toStdString(), command::kLineToolPrompt);
+  EXPECT_GT(s.app.commands().LineTool().LastDrawn(), 0);
+  EXPECT_TRUE(s.messages.empty()) << s.messages.front();
+  QTest::qWait(10);
+  const QString history = s.app.mainWindow().commandLine()->history()->toPlainText();
+  for (const char* word : {"LASTPOINT", "SELECT", "UNDO", "DXFOUT", "FILEDIA", "CECOLOR", "OSMODE", "LINE", "キャンセル"})
+    EXPECT_FALSE(history.contains(QString::fromUtf8(word))) << word << "\n" << history.toStdString();
+}
+
+// Picked specific points are marked until the next regeneration (BLIPMODE), and the layers the
+// drawings make take their own colours.
+TEST(ShadoApp, PickedPointsLeaveBlipsAndNewLayersTheirColours) {
+  Scenario s("blips");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  s.Acquire(-1000, -1000, 31000, 31000);
+  auto* view = s.app.mainWindow().view();
+  WhenAsking(view, [&s, view] {
+    QTest::mouseClick(view, Qt::LeftButton, {}, s.At(10000, -8000));
+    WhenAsking(view, [view] { QTest::keyClick(view, Qt::Key_Escape); });
+  });
+  s.Button("Button21")->click();
+  ASSERT_EQ(view->blips().size(), 1u);
+  EXPECT_NEAR(view->blips()[0].x, 10000, 200);
+  s.app.host().TypeCommand("REGEN\r");
+  s.app.host().ProcessEvents();
+  EXPECT_TRUE(view->blips().empty());
+
+  s.Button("Button3")->click();
+  const host::Layer* hourly = s.app.host().document().findLayer("SHADO_JIKOKU");
+  ASSERT_NE(hourly, nullptr);
+  EXPECT_EQ(hourly->color, 4);
 }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QLabel>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +27,7 @@
 #include "app/form/IniFile.h"
 #include "app/form/Settings.h"
 #include "app/gui/ToolWindow.h"
+#include "app/gui/Translations.h"
 
 using namespace shado;
 using namespace shado::gui;
@@ -101,8 +107,10 @@ TEST(ToolWindow, StartsWithTheDefaultsWhenThereIsNoSettingsFile) {
 
   // The commands that need a building wait for the first acquisition; hidden buttons stay hidden.
   EXPECT_TRUE(t.get("Button2")->isEnabled());
-  for (const char* name : {"Button3", "Button17", "Button10", "Button6", "SpeedButton1", "Button12"})
+  for (const char* name : {"Button3", "Button17", "Button10", "Button6", "Button12"})
     EXPECT_FALSE(t.get(name)->isEnabled()) << name;
+  // What reads the drawing alone is there from the start: 境界線作成, the two-click north, the scale.
+  for (const char* name : {"Button20", "SpeedButton1", "SpeedButton8"}) EXPECT_TRUE(t.get(name)->isEnabled()) << name;
   EXPECT_TRUE(t.get("Button4")->isHidden());
   EXPECT_TRUE(t.get("Button1")->isHidden());
 
@@ -112,16 +120,22 @@ TEST(ToolWindow, StartsWithTheDefaultsWhenThereIsNoSettingsFile) {
   EXPECT_EQ(t.get("UpDown3")->toolTip(), QString::fromUtf8("左右に回転"));
   EXPECT_EQ(t.get("SpeedButton8")->toolTip(), QString::fromUtf8("DIMSCALEを取得"));
 
-  // Grids: headers and widths.
+  // Grids: headers and widths, the form's widths at least and the whole header in any case.
   auto* g1 = t.get<QTableWidget>("StringGrid1");
   ASSERT_EQ(g1->columnCount(), 7);
   const int widths1[] = {27, 44, 44, 50, 50, 40, 40};
-  for (int c = 0; c < 7; ++c) EXPECT_EQ(g1->columnWidth(c), widths1[c]) << c;
+  const auto headerWidth = [](QTableWidget* g, int c) {
+    return g->horizontalHeader()->fontMetrics().horizontalAdvance(g->horizontalHeaderItem(c)->text());
+  };
+  for (int c = 0; c < 7; ++c) {
+    EXPECT_GE(g1->columnWidth(c), widths1[c]) << c;
+    EXPECT_GE(g1->columnWidth(c), headerWidth(g1, c)) << c;
+  }
   EXPECT_EQ(g1->horizontalHeaderItem(6)->text(), QString::fromUtf8(" 外接"));
   auto* g2 = t.get<QTableWidget>("StringGrid2");
   ASSERT_EQ(g2->columnCount(), 11);
-  EXPECT_EQ(g2->columnWidth(0), 30);
-  EXPECT_EQ(g2->columnWidth(10), 64);
+  EXPECT_GE(g2->columnWidth(0), 30);
+  EXPECT_GE(g2->columnWidth(10), std::max(64, headerWidth(g2, 10)));
   EXPECT_EQ(g2->horizontalHeaderItem(10)->text(), QString::fromUtf8(" 出時刻 3"));
 
   // The city list: 48 built-in items, the reference first.
@@ -133,6 +147,7 @@ TEST(ToolWindow, StartsWithTheDefaultsWhenThereIsNoSettingsFile) {
 
 TEST(ToolWindow, ClosingWritesEveryKeyAndReopeningRestoresEveryTab) {
   const auto dir = test::TempFolder("roundtrip");
+  QSize size;
   {
     Window t(dir);
     t.type("Edit3", "35");
@@ -162,6 +177,8 @@ TEST(ToolWindow, ClosingWritesEveryKeyAndReopeningRestoresEveryTab) {
       t.type(name.c_str(), QString("LAYER_%1").arg(i));
     }
     t.w.move(40, 30);
+    t.w.resize(t.w.width() + 120, t.w.height() + 80);  // the window can be made larger
+    size = t.w.size();
     t.w.close();  // a window of its own: closing ends the program and writes the settings
   }
   // Every key of the table is in the file.
@@ -197,6 +214,7 @@ TEST(ToolWindow, ClosingWritesEveryKeyAndReopeningRestoresEveryTab) {
     EXPECT_EQ(t.text(name.c_str()), QString("LAYER_%1").arg(i));
   }
   EXPECT_EQ(t.w.pos(), QPoint(40, 30));
+  EXPECT_EQ(t.w.size(), size);
 }
 
 TEST(ToolWindow, AStoredPositionOffTheScreenIsCentredAgain) {
@@ -257,6 +275,13 @@ TEST(ToolWindow, KeyFiltersDropWhatTheEditsDoNotTake) {
     EXPECT_EQ(t.text(c.edit).toStdString(), c.shown) << c.edit;
     EXPECT_EQ(t.w.form().Find<form::TEdit>(c.edit)->Text, c.shown) << c.edit;
   }
+  // Ctrl+A selects all of a number field; true north shows all of a picked angle.
+  auto* north = t.get<QLineEdit>("Edit12");
+  QTest::keyClick(north, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(north->selectedText(), north->text());
+  EXPECT_EQ(north->text(), "-12.5");
+  north->setText("-123.4567");
+  EXPECT_LE(north->fontMetrics().horizontalAdvance(north->text()), north->contentsRect().width() - 4);
   // Enter in a latitude edit moves on to the next one.
   t.w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&t.w));
@@ -341,4 +366,20 @@ TEST(ToolWindow, PicturesOfEveryTab) {
     const QString file = QString("%1/tool-tab-%2.png").arg(QString::fromLocal8Bit(dir)).arg(i);
     EXPECT_TRUE(t.w.grab().save(file)) << file.toStdString();
   }
+}
+
+// Qt's own texts (the buttons of the save question, the file dialog) in Japanese, whatever the system's language.
+TEST(ToolWindow, QtsOwnTextsAreJapanese) {
+  if (!std::filesystem::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString() + "/qtbase_ja.qm"))
+    GTEST_SKIP() << "Qt's Japanese translations (qt6-translations-l10n) are not installed";
+  ASSERT_TRUE(UseJapanese(*QCoreApplication::instance()));
+  EXPECT_EQ(QLocale().language(), QLocale::Japanese);
+  QMessageBox box;
+  box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  for (auto b : {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel}) {
+    const QString text = box.button(b)->text();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("^&?[A-Za-z ]+$")))) << text.toStdString();
+  }
+  for (const char* english : {"Look in:", "File &name:", "&Open"})
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", english), QString::fromUtf8(english)) << english;
 }

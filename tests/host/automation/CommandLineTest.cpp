@@ -139,10 +139,48 @@ TEST_F(CommandLine, InsertAsksTheInputSourceForItsPoint) {
   EXPECT_EQ(ins->scale, (host::Vec3{2.5, 2.5, 2.5}));
   EXPECT_EQ(ins->rotationDeg, 90);
   EXPECT_EQ(script->Asked().back().prompt, "挿入位置を指定 または [基点(B)/尺度(S)/X/Y/Z/回転(R)]: ");
+  // The block's extents at its scale and rotation follow the cursor: (1, 0) * 2.5 turned by 90°.
+  const auto& outline = script->Asked().back().dragOutline;
+  ASSERT_EQ(outline.size(), 4u);
+  EXPECT_NEAR(outline[1][0], 0, 1e-9);
+  EXPECT_NEAR(outline[1][1], 2.5, 1e-9);
 
   Run("-INSERT\rNOBLOCK\rS\r1.0\rR\r0\r");
   EXPECT_EQ(Model(host).size(), 1u);
   EXPECT_NE(host.HistoryText().find("ブロック \"NOBLOCK\" が見つかりません。"), std::string::npos);
+}
+
+// What a program types runs quietly: the user reads neither its commands nor a cancel that ended
+// nothing of the user's, and its pick asks in the program's words; the text window keeps it all.
+TEST_F(CommandLine, TheProgramsOwnCommandsStayOutOfTheVisibleHistory) {
+  auto doc = Doc();
+  doc->Blocks()->Add({0, 0, 0}, "Mark")->AddLine({0, 0, 0}, {1, 0, 0});
+  host.TypeCommand("LASTPOINT 1,2,3 ");  // the user's
+  host.ProcessEvents();
+  Run("\003\003LASTPOINT 4,5,6 ");       // the program's
+  doc->Utility()->Prompt("図形が選択されました.\r\n");
+  doc->Utility()->Prompt("求積表の挿入位置を指定: ");
+  script->Point({10, 20, 0});
+  Run("-INSERT\rMark\rS\r1.0\rR\r0.000000000000\r");
+  EXPECT_EQ(script->Asked().back().prompt, "求積表の挿入位置を指定: ");
+  EXPECT_EQ(Model(host).size(), 1u);
+
+  const std::string visible = host.VisibleHistoryText(), all = host.HistoryText();
+  EXPECT_NE(visible.find("LASTPOINT の新しい値を入力"), std::string::npos) << visible;
+  EXPECT_NE(visible.find("1,2,3"), std::string::npos) << visible;
+  EXPECT_NE(visible.find("図形が選択されました."), std::string::npos) << visible;
+  for (const char* hidden : {"4,5,6", "*キャンセル*", "INSERT", "0.000000000000", "挿入位置"})
+    EXPECT_EQ(visible.find(hidden), std::string::npos) << hidden << "\n" << visible;
+  for (const char* kept : {"4,5,6", "*キャンセル*", "-INSERT", "求積表の挿入位置を指定: "})
+    EXPECT_NE(all.find(kept), std::string::npos) << kept;
+
+  // The program's words went with the placement; a user's cancel still shows.
+  script->Point({30, 20, 0});
+  Run("-INSERT\rMark\r");
+  EXPECT_EQ(script->Asked().back().prompt, "挿入位置を指定 または [基点(B)/尺度(S)/X/Y/Z/回転(R)]: ");
+  host.TypeCommand("LINE 0,0 \003");
+  host.ProcessEvents();
+  EXPECT_NE(host.VisibleHistoryText().find("*キャンセル*"), std::string::npos);
 }
 
 // A view's input source runs a nested event loop while it waits: the host
