@@ -216,13 +216,14 @@ TEST(ToolWindow, ChoosingACityFillsTheLatitude) {
   {
     Window t(dir);
     auto* box = t.get<QComboBox>("ComboBox1");
-    const int tokyo = box->findText(QString::fromUtf8("東京  ,35°40′"));
+    const int tokyo = box->findText(QString::fromUtf8("東京  ,35°40′,139°41′"));
     ASSERT_GE(tokyo, 0);
     box->setCurrentIndex(tokyo);
     emit box->activated(tokyo);
     EXPECT_EQ(t.text("Edit3"), "35");
     EXPECT_EQ(t.text("Edit5"), "40");
     EXPECT_EQ(t.text("Edit23"), "00");
+    EXPECT_EQ(t.text("Edit62"), "139:41:00");
   }
   {
     std::ofstream f(dir / "shado_ido.txt");
