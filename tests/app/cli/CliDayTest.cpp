@@ -57,7 +57,7 @@ TEST_F(CliDay, TheLegendOfTheHourlyDiagramNamesItsAssumptions) {
   EXPECT_EQ(legend.out,
             "緯度 35°40′00″  経度 139°41′00″\n"
             "日 2026-06-21 (赤緯 +23.44°)\n"
-            "時刻 中央標準時 (東経135°基準, 均時差 -1分43秒)\n"
+            "時刻 中央標準時 (東経135°基準, 均時差 -1分44秒)\n"
             "時間帯 07:00～17:00  間隔 0:30\n"
             "測定面 4.00 m\n"
             "真北 90.00°\n"
@@ -68,11 +68,11 @@ TEST_F(CliDay, TheLegendOfTheHourlyDiagramNamesItsAssumptions) {
 
 TEST_F(CliDay, SunTableOnTheStandardClock) {
   // 11 February at Akashi (135 E): the sun crosses the meridian at about 12:14 JST.
-  const Result r = Cli("sun --csv --date 2026-02-11 --clock standard --lon 135 --from 12 --to 12:30 --step 15min");
+  const Result r = Cli("sun --csv --date 2026-02-11 --clock standard --lon 135 --from 12 --to 12.5 --step 15min");
   ASSERT_EQ(r.code, 0) << r.out;
   ASSERT_EQ(r.out.substr(0, r.out.find('\n')), "time,azimuth,altitude,ratio,direction,solar_time");
-  EXPECT_NE(r.out.find("\n12:00,-3."), std::string::npos) << r.out;  // before noon: east of south
-  EXPECT_NE(r.out.find("\n12:15,0.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n12:00,-4.4"), std::string::npos) << r.out;  // before noon: east of south
+  EXPECT_NE(r.out.find("\n12:15,0.2"), std::string::npos) << r.out;  // 47 s after solar noon
   EXPECT_NE(r.out.find(",11:45'50\"\n"), std::string::npos) << r.out;
 
   // The default table keeps its columns.
