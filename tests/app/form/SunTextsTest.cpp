@@ -125,7 +125,9 @@ TEST(SunTexts, DatesLongitudesAndTheirProblemsNameTheField) {
       ADD_FAILURE() << c.field;
     } catch (const TSunInputError& e) {
       EXPECT_EQ(e.field(), c.field);
-      if (c.problem) EXPECT_EQ(e.problem(), c.problem);
+      if (c.problem) {
+        EXPECT_EQ(e.problem(), c.problem);
+      }
       EXPECT_FALSE(e.problem().empty());
     }
     EXPECT_EQ(sun.Sekii, before.Sekii);
