@@ -41,7 +41,8 @@ void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& res
     text->SetScaleFactor(kEqualTimeWidthFactor);
     text->SetLayer(in.layer);
   }
-  if (sun && legend && legend->on) {
+  // A stopped run or one without lines gets no legend.
+  if (sun && legend && legend->on && !result.cancelled && result.LineCount() > 0) {
     TLegendExtents extents;
     for (const TEqualTimeLevel& level : result.levels)
       for (const TEqualTimeLine& line : level.lines)

@@ -127,7 +127,7 @@ TEST(ToolWindow, StartsWithTheDefaultsWhenThereIsNoSettingsFile) {
   // The city list: 48 built-in items, the reference first.
   auto* cities = t.get<QComboBox>("ComboBox1");
   EXPECT_EQ(cities->count(), 48);
-  EXPECT_EQ(cities->itemText(0), QString::fromUtf8("基準  ,36°00′"));
+  EXPECT_EQ(cities->itemText(0), QString::fromUtf8("基準  ,36°00′,135°00′"));
   EXPECT_EQ(cities->placeholderText(), QString::fromUtf8("都市参照"));
 }
 
