@@ -25,6 +25,8 @@ std::string TimeToHMS(double t) {
 }
 
 std::string TimeToHM(double t) {
+  // A time counted in steps of a minute may fall a rounding error short of its minute.
+  t += 1e-9;
   const int hours = static_cast<int>(std::trunc(t));
   const int minutes = static_cast<int>(std::trunc((t - hours) * 60));
   char buf[32];

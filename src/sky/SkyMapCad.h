@@ -18,6 +18,7 @@
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
 #include "diagrams/common/CommandUi.h"
+#include "diagrams/legend/Legend.h"
 #include "sky/SkyFactor.h"
 #include "sky/SkyMap.h"
 
@@ -38,6 +39,9 @@ struct TSkyMapInputs {
   bool kaiten = true;                    // turn the placed map to true north
   int menseki = 0;                       // 0 AREA, 1 planned (inscribed), 2 conforming (circumscribed)
   std::string latitude;                  // LatitudeText(...)
+  // The legend written into each map's block beside the map (no lines: none), on its layer.
+  std::vector<std::string> legendLines;
+  diagrams::TLegendOptions legend;
 
   double MemoriValue(int typ) const;     // the interval as a number (0 when not one)
   long double R(int typ) const { return settings.R(typ); }

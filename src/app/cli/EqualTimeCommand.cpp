@@ -67,6 +67,11 @@ class EqualTimeCommand : public DrawingCommand {
       const int index = evalStep_ == "10" ? 0 : evalStep_ == "30" ? 1 : 2;
       s.form->SetItemIndex(s.form->RadioGroup5, index);
     }
+    // The diagram asks for no point: --point places its legend.
+    if (!prompts_.points.empty() && !s.form->LegendAt) {
+      const cad::GcadPoint p = PointOrUsage(prompts_.points.front(), "--point");
+      s.form->LegendAt = std::array<double, 2>{p[0], p[1]};
+    }
   }
 
   int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {

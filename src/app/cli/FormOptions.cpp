@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
 #include <iostream>
@@ -70,9 +72,46 @@ void FormOptions::declare(CLI::App& sub) {
   sub.add_option("--season", season, "Season")->check(CLI::IsMember({"winter", "equinox", "summer"}));
   sub.add_option("--from", from, "First solar time (decimal hours)")->option_text("H");
   sub.add_option("--to", to, "Last solar time (decimal hours)")->option_text("H");
-  sub.add_option("--step", step, "Time step (decimal hours)")->option_text("H");
+  sub.add_option("--step", step, "Time step: decimal hours, H:MM or minutes as Nmin (down to 1min)")
+      ->option_text("H|H:MM|Nmin");
   sub.add_option("--plane", plane, "Measurement-plane height in metres")->option_text("M");
+  sub.add_option("--date", date,
+                 "The day of the sun as a date instead of the season: MM-DD or YYYY-MM-DD (declination and "
+                 "equation of time of the low-precision solar position)")
+      ->option_text("DATE");
+  sub.add_option("--declination", declination, "The day of the sun as a declination in degrees (-23.5 .. 23.5)")
+      ->option_text("DEG");
+  sub.add_option("--clock", clock,
+                 "What the times mean: solar (true solar time, the default) or standard (Japan Standard Time "
+                 "at the site's longitude)")
+      ->check(CLI::IsMember({"solar", "standard"}));
+  sub.add_option("--lon", lon, "The site's longitude east: decimal degrees (139.77) or D:M:S (139:46:12)")
+      ->option_text("DEG");
+  sub.add_option("--legend-at", legendAt, "Where the legend goes (its top-left corner) instead of beside the diagram")
+      ->option_text("X,Y");
 }
+
+namespace {
+
+// A step given as decimal hours, H:MM or Nmin, as the decimal hours 間隔 takes.
+std::string StepHours(const std::string& text) {
+  double v = 0;
+  if (text.size() > 3 && text.compare(text.size() - 3, 3, "min") == 0) {
+    if (!TextToNumber(text.substr(0, text.size() - 3), v) || !(v >= 1))
+      throw CliError("--step: '" + text + "' is not a number of minutes of at least 1");
+    v /= 60;
+  } else if (text.find(':') != std::string::npos) {
+    if (!form::ParseDegreesText(text, v) || !(v > 0)) throw CliError("--step: '" + text + "' is not H:MM");
+  } else {
+    return text;
+  }
+  if (v < 1.0 / 60 - 1e-12) throw CliError("--step: '" + text + "' is shorter than one minute");
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.12g", v);
+  return buf;
+}
+
+}  // namespace
 
 form::TFormPaths FormOptions::paths() const {
   form::TFormPaths p = form::TFormPaths::User();
@@ -112,15 +151,46 @@ void FormOptions::apply(form::TForm1& form) const {
   if (!season.empty()) {
     static const std::map<std::string, int> index = {{"winter", 0}, {"equinox", 1}, {"summer", 2}};
     form.SetItemIndex(form.RadioGroup1, index.at(season));
+    form.SetItemIndex(form.RadioGroup60, kDaySeason);
   }
   form.RadioGroup1Click();  // the declination of the season now chosen
+  const std::string stepHours = step.empty() ? step : StepHours(step);
   const std::pair<const std::string*, form::TEdit*> times[] = {
-      {&from, &form.Edit2}, {&to, &form.Edit7}, {&step, &form.Edit11}, {&plane, &form.Edit4}};
+      {&from, &form.Edit2}, {&to, &form.Edit7}, {&stepHours, &form.Edit11}, {&plane, &form.Edit4}};
   const char* names[] = {"--from", "--to", "--step", "--plane"};
   for (int i = 0; i < 4; ++i) {
     if (times[i].first->empty()) continue;
     NumberOrUsage(*times[i].first, names[i]);
     form.SetText(*times[i].second, *times[i].first);
+  }
+
+  // The day and the clock. Bad values are errors of the run (exit 1), named by their option.
+  if (!date.empty() && !declination.empty()) throw UsageError("--date and --declination: give one of them");
+  if (!date.empty()) {
+    int y = 0, m = 0, d = 0;
+    if (!form::ParseDateText(date, y, m, d)) throw CliError("--date: '" + date + "' is not MM-DD or YYYY-MM-DD");
+    if (!ValidDate(y > 0 ? y : (m == 2 && d == 29 ? kLeapReferenceYear : kReferenceYear), m, d))
+      throw CliError("--date: '" + date + "' is no day of the calendar");
+    form.SetItemIndex(form.RadioGroup60, kDayDate);
+    form.SetText(form.Edit60, date);
+  }
+  if (!declination.empty()) {
+    double v = 0;
+    if (!TextToNumber(declination, v)) throw CliError("--declination: '" + declination + "' is not a number");
+    if (!(std::fabs(v) <= 23.5)) throw CliError("--declination: '" + declination + "' is outside -23.5 .. 23.5");
+    form.SetItemIndex(form.RadioGroup60, kDayDeclination);
+    form.SetText(form.Edit61, declination);
+  }
+  if (!clock.empty()) form.SetItemIndex(form.RadioGroup61, clock == "standard" ? kClockStandard : kClockSolar);
+  if (!lon.empty()) {
+    double v = 0;
+    if (!form::ParseDegreesText(lon, v)) throw CliError("--lon: '" + lon + "' is neither degrees nor D:M:S");
+    if (!(std::fabs(v) <= 180)) throw CliError("--lon: '" + lon + "' is outside -180 .. 180");
+    form.SetText(form.Edit62, lon);
+  }
+  if (!legendAt.empty()) {
+    const cad::GcadPoint p = PointOrUsage(legendAt, "--legend-at");
+    form.LegendAt = std::array<double, 2>{p[0], p[1]};
   }
 }
 

@@ -31,6 +31,7 @@ struct FormOptions {
   std::string settings;           // --settings FILE (read only)
   std::vector<std::string> sets;  // --set Section.Key=Value
   std::string lat, north, season, from, to, step, plane;
+  std::string date, declination, clock, lon, legendAt;  // the day, the clock, the longitude, the legend
 
   // --settings, --set and the aliases.
   void declare(CLI::App& sub);

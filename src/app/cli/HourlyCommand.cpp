@@ -46,6 +46,14 @@ class HourlyCommand : public DrawingCommand {
     }
   }
 
+  // The diagram asks for no point: --point places its legend.
+  void configure(FormSession& s) override {
+    if (!prompts_.points.empty() && !s.form->LegendAt) {
+      const cad::GcadPoint p = PointOrUsage(prompts_.points.front(), "--point");
+      s.form->LegendAt = std::array<double, 2>{p[0], p[1]};
+    }
+  }
+
   int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
     if (!TakeBuilding(ctx, s, commands)) return kExitError;
 

@@ -1,5 +1,7 @@
 #include "app/command/EqualTimeCommand.h"
 
+#include "app/command/LegendOptions.h"
+
 #include <algorithm>
 
 #include "automation/RunningObjects.h"
@@ -53,6 +55,7 @@ void TEqualTimeCommand::Button6Click() {
   form_.SetSunConstants();
   diagrams::TEqualTimeInputs in = ReadInputs(form_);
   in.threads = Threads;
+  const diagrams::TLegendOptions legend = LegendOptionsOf(form_);
 
   // However the run ends (done, stopped, an error of the drawing), the starting buttons come back,
   // 中止 goes off and the progress bar is cleared.
@@ -72,7 +75,7 @@ void TEqualTimeCommand::Button6Click() {
     form_.ShowMessage(text, caption.empty() ? form::TForm1::kApplicationTitle : caption);
   };
   last_ = {};
-  last_ = diagrams::DrawToujikan5A(platform_, in, model_.AryLineEnt, form_.Sun, ws_, &ui_, report);
+  last_ = diagrams::DrawToujikan5A(platform_, in, model_.AryLineEnt, form_.Sun, ws_, &ui_, report, &legend);
 }
 
 void TEqualTimeCommand::CheckListBox1Click() {

@@ -14,6 +14,9 @@
 
 namespace shado::command {
 
+// The prompt of 倍率表.
+inline constexpr const char* kSunTablePrompt = "日影倍率表の位置を指示 : ";
+
 class THourlyCommand {
  public:
   THourlyCommand(form::TForm1& form, const cad::CadPlatform& platform, cad::CadWindowControl& cad,
@@ -27,6 +30,8 @@ class THourlyCommand {
   void Button3Click() { Run(false); }   // 時刻
   void Button17Click() { Run(true); }   // ｱﾆﾒ
   void Button10Click() { ui_.Cancel(); }  // 中止
+  // 倍率表: the sun table of the window (日影倍率表) at a point picked in the drawing, with the legend.
+  void Button60Click();
 
   TFormCommandUi& Ui() { return ui_; }
 

@@ -1,5 +1,7 @@
 #include "app/command/KiseiCommand.h"
 
+#include "app/command/LegendOptions.h"
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -186,7 +188,8 @@ void TKiseiCommand::Button30Click() {
       if (e.kind() == cad::GcadError::Kind::Failed) throw;
     }
   }
-  last_.drawn = diagrams::DrawKisei(*app, *doc, result, layer, at, textHeight);
+  const diagrams::TLegendOptions legend = LegendOptionsOf(form_);
+  last_.drawn = diagrams::DrawKisei(*app, *doc, result, layer, at, textHeight, &legend);
   utility->Prompt("\r\n" + result.verdict + "\r\n");
   last_.result = std::move(result);
 }

@@ -1,5 +1,7 @@
 #include "app/command/PointsCommand.h"
 
+#include "app/command/LegendOptions.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -247,7 +249,17 @@ void TPointsCommand::Button15Click() {
   cad_.SendCadCommand(cad::kCancel);
   platform_.clock.Settle(100);
   TPointRows rows = Rows(form_.StringGrid2);
-  diagrams::DrawNiniText(platform_, cad_, rows, in);
+  // The legend names the sun the points were computed with (the last 再計算).
+  diagrams::TLegendRequest legend;
+  legend.options = LegendOptionsOf(form_);
+  legend.sun = form_.Sun;
+  const int index = std::clamp(form_.RadioGroup3.ItemIndex, 0, 3);
+  const double seconds =
+      form::TForm1::HyoukaByou[static_cast<std::size_t>(index)] / (form_.CheckBox2.Checked ? 10.0 : 1.0);
+  legend.window = {form_.Sun.GB_kaisi, form_.Sun.GB_owari, diagrams::StepSecondsText(seconds)};
+  double plane = 0;
+  legend.planeHeightM = TextToNumber(form_.Edit6.Text, plane) ? plane : 0;
+  diagrams::DrawNiniText(platform_, cad_, rows, in, &legend);
   SetRows(form_.StringGrid2, rows);  // rows without a name got their number
 }
 

@@ -22,7 +22,7 @@ constexpr const char* kControls[] = {
     // the sky maps
     "Button8", "Button11", "Button13", "Button14", "Button18", "Button24",
     // 規制判定
-    "Button30"};
+    "Button30", "Button60"};
 
 }  // namespace
 
@@ -89,6 +89,7 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button24", [this] { if (BuildingIsCurrent()) skyMap_.Button18Click(sky::kTypeB); });  // 一括(B)
   // 日影規制 (its 中止 is the tab's Button7)
   r.Add("Button30", [this] { if (BuildingIsCurrent()) kisei_.Button30Click(); });  // 規制判定
+  r.Add("Button60", [this] { hourly_.Button60Click(); });  // 倍率表
 }
 
 bool TShadoCommands::BuildingIsCurrent() {

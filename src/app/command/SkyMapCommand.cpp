@@ -1,5 +1,9 @@
 #include "app/command/SkyMapCommand.h"
 
+#include "app/command/LegendOptions.h"
+
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -118,6 +122,19 @@ sky::TSkyMapInputs TSkyMapCommand::ReadInputs(const form::TForm1& form) {
   in.layers.sansya = form.Edit36.Text;
   in.layers.tateiti = form.Edit37.Text;
   in.latitude = sky::LatitudeText(form.Edit3.Text, form.Edit5.Text, form.Edit23.Text);
+  // The legend of a sky map: what it was made with (no sun: latitude, plane, north and scale).
+  in.legend = LegendOptionsOf(form);
+  double lat[3] = {0, 0, 0};
+  TextToNumber(form.Edit3.Text, lat[0]);
+  TextToNumber(form.Edit5.Text, lat[1]);
+  TextToNumber(form.Edit23.Text, lat[2]);
+  double plane = 0;
+  TextToNumber(form.Edit17.Text, plane);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "測定面 %.2f m  尺度 1/%g", plane, in.settings.syakudo);
+  in.legendLines = {"緯度 " + diagrams::DegreesText(lat[0] + lat[1] / 60 + lat[2] / 3600), buf};
+  std::snprintf(buf, sizeof buf, "真北 %.2f°", in.settings.kita);
+  in.legendLines.push_back(buf);
   return in;
 }
 

@@ -1,5 +1,7 @@
 #include "app/command/WallCommand.h"
 
+#include "app/command/LegendOptions.h"
+
 #include "automation/RunningObjects.h"
 #include "cad/DrawingOutput.h"
 #include "diagrams/hourly/Hourly.h"
@@ -108,7 +110,8 @@ void TWallCommand::Button5Click() {
     return;
   }
 
-  diagrams::TWallContext ctx{*app, *block, ui_, form_.Sun, model_.AryLineEnt, KabeEnt_, ws_, mesh_};
+  const diagrams::TLegendOptions legend = LegendOptionsOf(form_);
+  diagrams::TWallContext ctx{*app, *block, ui_, form_.Sun, model_.AryLineEnt, KabeEnt_, ws_, mesh_, &legend};
   if (!diagrams::DrawKabeLine(ctx, in)) return;
   if (!diagrams::DrawKabeTouji(ctx, in)) return;
 

@@ -1,4 +1,5 @@
-// The city list of the latitude box: "name,DD°MM′" items, optionally with seconds "SS″".
+// The city list of the latitude box: "name,DD°MM′" items, optionally with seconds "SS″", and
+// optionally a longitude after a second comma: "name,DD°MM′,DDD°MM′".
 #pragma once
 
 #include <filesystem>
@@ -31,6 +32,10 @@ struct TLatitudeText {
 
 // The latitude fields of a city item: "東京  ,35°40′" gives "35", "40", "00"; a missing degree field
 // gives "36", missing minutes or seconds give "00".
+// A longitude field after the latitude is left out.
 TLatitudeText LatitudeOfCity(std::string_view item);
+
+// The longitude of a city item as 経度 takes it ("139:41:00"); empty when the line has none.
+std::string LongitudeOfCity(std::string_view item);
 
 }  // namespace shado::form

@@ -16,6 +16,9 @@ void TForm1::ComboBox1Change() {
   SetText(Edit3, lat.Degrees);
   SetText(Edit5, lat.Minutes);
   SetText(Edit23, lat.Seconds);
+  // A line with a longitude (a second field "DDD°MM′") sets 経度 too.
+  const std::string lon = LongitudeOfCity(item);
+  if (!lon.empty()) SetText(Edit62, lon);
 }
 
 void TForm1::PageControl1Change() {
@@ -64,6 +67,11 @@ TSunTexts TForm1::SunTexts() const {
   t.LastTime = Edit7.Text;
   t.PlaneHeight = Edit4.Text;
   t.Season = RadioGroup1.ItemIndex;
+  t.DayChoice = RadioGroup60.ItemIndex;
+  t.Date = Edit60.Text;
+  t.Declination = Edit61.Text;
+  t.Clock = RadioGroup61.ItemIndex;
+  t.Longitude = Edit62.Text;
   return t;
 }
 
@@ -94,10 +102,12 @@ void TForm1::SetSunConstants() {
     const std::pair<const char*, const TEdit*> fields[] = {
         {"LatitudeDeg", &Edit3}, {"LatitudeMin", &Edit5}, {"LatitudeSec", &Edit23},
         {"North", &Edit12},      {"FirstTime", &Edit2},   {"LastTime", &Edit7},
-        {"PlaneHeight", &Edit4}};
+        {"PlaneHeight", &Edit4}, {"Date", &Edit60},       {"Declination", &Edit61},
+        {"Longitude", &Edit62}};
+    const std::string problem = e.problem().empty() ? kNotANumber : e.problem();
     for (const auto& [name, edit] : fields)
-      if (e.field() == name) throw TInputError(FieldCaption(*edit), e.text(), kNotANumber);
-    throw TInputError(e.field(), e.text(), kNotANumber);
+      if (e.field() == name) throw TInputError(FieldCaption(*edit), e.text(), problem);
+    throw TInputError(e.field(), e.text(), problem);
   }
 }
 

@@ -102,6 +102,14 @@ const std::vector<TSettingKey>& SettingKeys() {
         {"LayerColor", "Ttateiti", I, "Edit37", -1, "40", false},
         {"LayerColor", "Kyoukai", I, "Edit39", -1, "210", false},
         {"LayerColor", "Kisei", I, "Edit52", -1, "1", false},
+        // The day, the clock, the longitude and the legend.
+        {"Common", "hiduke", I, "RadioGroup60", -1, "0", false},
+        {"Common", "gappi", T, "Edit60", -1, "12-22", false},
+        {"Common", "sekii", T, "Edit61", -1, "-23.45", false},
+        {"Common", "jikokukei", I, "RadioGroup61", -1, "0", false},
+        {"Common", "keido", T, "Edit62", -1, "135", false},
+        {"Common", "hanrei", B, "CheckBox60", -1, "1", false},
+        {"Layer", "Hanrei", T, "Edit63", -1, "SHADO_HANREI", false},
     };
     k.insert(k.end(), rest.begin(), rest.end());
     return k;

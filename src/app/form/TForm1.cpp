@@ -238,6 +238,18 @@ void TForm1::BuildControls() {
   Add(Button30, "Button30", 1, "GroupBox20", "規制判定", "敷地の線分を選択");
   WithText(Add(Edit52, "Edit52", 5, "GroupBox5", "日影規制"), "SHADO_KISEI");
 
+  // [0] 時刻: the day and the clock beside the season, the longitude beside the latitude
+  Add(RadioGroup60, "RadioGroup60", 0, nullptr, "日").Items = {"季節", "月日", "赤緯"};
+  RadioGroup60.ItemIndex = 0;
+  WithText(Add(Edit60, "Edit60", 0, nullptr, "月日", "MM-DD または YYYY-MM-DD"), "12-22");
+  WithText(Add(Edit61, "Edit61", 0, nullptr, "赤緯", "太陽の赤緯（度）"), "-23.45", "度");
+  Add(RadioGroup61, "RadioGroup61", 0, nullptr, "時刻").Items = {"真太陽時", "中央標準時"};
+  RadioGroup61.ItemIndex = 0;
+  WithText(Add(Edit62, "Edit62", 0, "GroupBox2", "経度", "東経（度 または 度:分:秒）"), "135", "度");
+  Add(Button60, "Button60", 0, nullptr, "倍率表", "日影倍率表を作図");
+  WithText(Add(Edit63, "Edit63", 5, "GroupBox5", "凡例"), "SHADO_HANREI");
+  Add(CheckBox60, "CheckBox60", 5, "GroupBox11", "凡例を記入", "緯度・日・時刻系などの凡例を図に記入").Checked = true;
+
   // The commands that need a building, and the stop buttons, start disabled. 境界線作成, the two-click
   // north and the drawing scale read the drawing only and are there from the start.
   Disable({&Button10, &Button7});

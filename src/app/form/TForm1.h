@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -149,6 +150,19 @@ class TForm1 {
   TLabel Label30;            // the verdict of the last check
   TButton Button30;          // 規制判定
   TEdit Edit52;              // [5] 設定１: the layer of the check (SHADO_KISEI)
+
+  // ---- [0] 時刻: the day, the clock, the longitude; the legend and the sun table ----------------------
+  TRadioGroup RadioGroup60;  // 日: 季節 / 月日 / 赤緯 (how the day of the sun is given)
+  TEdit Edit60;              // 月日: MM-DD or YYYY-MM-DD
+  TEdit Edit61;              // 赤緯: a declination in degrees
+  TRadioGroup RadioGroup61;  // 時刻: 真太陽時 / 中央標準時
+  TEdit Edit62;              // 経度: degrees east, decimal or D:M:S (beside the latitude)
+  TButton Button60;          // 倍率表: the sun table of the window drawn into the drawing
+  TEdit Edit63;              // [5] 設定１: the layer of the legends and the sun table (SHADO_HANREI)
+  TCheckBox CheckBox60;      // [5] 設定１: 凡例 — every diagram writes its legend
+  // Where the next diagram's legend goes (drawing units) instead of beside the diagram; shado-cli sets
+  // it from --point for the diagrams that take no point. Not a setting.
+  std::optional<std::array<double, 2>> LegendAt;
 
   // ---- fields shared by the commands ------------------------------------------------------------------
   // Sun settings: the GB_ fields that every shadow command refreshes from the controls (GB_idodo,

@@ -1,5 +1,7 @@
 #include "diagrams/check/Check.h"
 
+#include "diagrams/legend/Legend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -175,9 +177,12 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
   sun.GB_owari = in.last;
   sun.GB_takasa = in.planeHeight;
   sun.GB_kisetu = 0;
+  sun.GB_hiduke = kDaySeason;      // the rule's day and clock, whatever the window shows
+  sun.GB_jikokukei = kClockSolar;
   SetSeason(sun, 0);
   sun.SinSekii = std::sin(sun.Sekii);
   sun.CosSekii = std::cos(sun.Sekii);
+  r.sun = sun;
 
   // The counter grid over where the far limit can be reached.
   TEqualTimeInputs et;
@@ -390,7 +395,8 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
 std::string KiseiVerdictText(const TKiseiInputs& in, const TKiseiResult& r) {
   const std::string rule = "(5m超 " + Format("%g", in.nearHours) + "h / 10m超 " + Format("%g", in.farHours) +
                            "h, 測定面 " + Format("%.1f", in.planeHeight / 1000) + "m, " + Format("%g", in.first) +
-                           "-" + Format("%g", in.last) + "時)";
+                           "-" + Format("%g", in.last) + "時, " + LegendSummary(r.sun) + ", 真北 " +
+                           Format("%.2f", r.sun.GB_kita) + "°)";
   std::string text;
   if (r.pass) {
     text = "日影規制 適合 " + rule;

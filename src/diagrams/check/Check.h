@@ -132,6 +132,7 @@ struct TKiseiResult {
   // The violating regions: closed outlines enclosing the violating cells.
   std::vector<std::vector<TAcadPoint>> regions;
   std::string verdict;               // the one-line text
+  TSunSettings sun;                  // the sun of the rule the check used (its legend)
 };
 
 // The check. `sun` gives latitude and true north (its constants set); the

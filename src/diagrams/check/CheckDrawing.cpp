@@ -1,11 +1,12 @@
 #include "diagrams/check/CheckDrawing.h"
 
 #include "cad/DrawingOutput.h"
+#include "diagrams/legend/LegendDrawing.h"
 
 namespace shado::diagrams {
 
 int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
-              const TAcadPoint& textAt, double textHeight) {
+              const TAcadPoint& textAt, double textHeight, const TLegendOptions* legend) {
   if (!r.computed) return 0;
   cad::UndoBracket undo(doc);
   if (!layer.empty()) cad::AddLayer(app, layer);
@@ -30,6 +31,12 @@ int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiR
   text->SetColor(kKiseiColor);
   if (!layer.empty()) text->SetLayer(layer);
   ++added;
+  if (legend && legend->on) {
+    TLegendExtents extents;
+    extents.Add(at[0], at[1]);
+    DrawDiagramLegend(app, *space, *legend, extents, r.sun,
+                      {r.sun.GB_kaisi, r.sun.GB_owari, StepSecondsText(r.stepMinutes * 60)}, r.sun.GB_takasa / 1000);
+  }
   undo.End();
   return added;
 }

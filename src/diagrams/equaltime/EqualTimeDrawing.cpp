@@ -2,10 +2,12 @@
 
 #include "cad/DrawingOutput.h"
 #include "automation/RunningObjects.h"
+#include "diagrams/legend/LegendDrawing.h"
 
 namespace shado::diagrams {
 
-void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& result, const TEqualTimeInputs& in) {
+void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& result, const TEqualTimeInputs& in,
+                   const TSunSettings* sun, const TLegendOptions* legend) {
   auto app = cad::ConnectCad(platform.objects);
   auto doc = app->ActiveDocument();
   cad::UndoBracket undo(*doc);
@@ -39,14 +41,24 @@ void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& res
     text->SetScaleFactor(kEqualTimeWidthFactor);
     text->SetLayer(in.layer);
   }
+  // A stopped run or one without lines gets no legend.
+  if (sun && legend && legend->on && !result.cancelled && result.LineCount() > 0) {
+    TLegendExtents extents;
+    for (const TEqualTimeLevel& level : result.levels)
+      for (const TEqualTimeLine& line : level.lines)
+        for (const TAcadPoint& p : line.points) extents.Add(static_cast<double>(p.x), static_cast<double>(p.y));
+    if (result.meshText) extents.Add(result.range.txmin, result.range.tymin);
+    DrawDiagramLegend(*app, *space, *legend, extents, *sun,
+                      {sun->GB_kaisi, sun->GB_owari, StepSecondsText(in.stepSeconds)}, sun->GB_takasa / 1000);
+  }
   undo.End();
 }
 
 TEqualTimeResult DrawToujikan5A(const cad::CadPlatform& platform, const TEqualTimeInputs& in,
                                 const TLineList& AryLineEnt, const TSunSettings& sun, TMeshWorkspace& ws,
-                                TProgress* progress, const TDiagramReport& report) {
+                                TProgress* progress, const TDiagramReport& report, const TLegendOptions* legend) {
   TEqualTimeResult result = ComputeEqualTime(in, AryLineEnt, sun, ws, progress, report);
-  if (!result.noBuilding && !result.emptyRange) DrawEqualTime(platform, result, in);
+  if (!result.noBuilding && !result.emptyRange) DrawEqualTime(platform, result, in, &sun, legend);
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "automation/RunningObjects.h"
 #include "cad/DrawingOutput.h"
+#include "diagrams/legend/LegendDrawing.h"
 
 namespace shado::diagrams {
 
@@ -62,6 +63,19 @@ THourlyResult DrawShadoLine(THourlyContext& ctx, const THourlyInputs& in, bool A
     }
   };
   THourlyResult result = ComputeHourly(in, ctx.AryLineEnt, ctx.sun, ctx.ws, &ui, draw, report);
+  // The legend beside the building and its outlines, in the same undo group.
+  if (ctx.legend && ctx.legend->on && !AnimeFlag && !result.times.empty()) {
+    TLegendExtents extents;
+    for (const TLineEnt& e : ctx.AryLineEnt) {
+      extents.Add(static_cast<double>(e.st.x), static_cast<double>(e.st.y));
+      extents.Add(static_cast<double>(e.ed.x), static_cast<double>(e.ed.y));
+    }
+    for (const THourlyTime& time : result.times)
+      for (const THourlyOutline& polygon : time.outlines)
+        for (const TAcadPoint& p : polygon.points) extents.Add(static_cast<double>(p.x), static_cast<double>(p.y));
+    DrawDiagramLegend(*app, *space, *ctx.legend, extents, ctx.sun,
+                      {ctx.sun.GB_kaisi, ctx.sun.GB_owari, StepHoursText(in.Step)}, ctx.sun.GB_takasa / 1000);
+  }
   undo.End();
   return result;
 }

@@ -13,6 +13,7 @@
 #include "cad/WindowControl.h"
 #include "diagrams/hourly/Hourly.h"
 #include "diagrams/common/CommandUi.h"
+#include "diagrams/legend/Legend.h"
 
 namespace shado::diagrams {
 
@@ -24,6 +25,7 @@ struct THourlyContext {
   const TSunSettings& sun;      // the sun constants of the window's settings
   const TLineList& AryLineEnt;  // the building model
   TOutlineWorkspace& ws;
+  const TLegendOptions* legend = nullptr;  // the legend beside the diagram (none: no legend)
 };
 
 // Draws the diagram (AnimeFlag: as an animation). Does nothing without a

@@ -5,6 +5,7 @@
 
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
+#include "diagrams/legend/Legend.h"
 #include "diagrams/points/Points.h"
 
 namespace shado::diagrams {
@@ -13,8 +14,9 @@ namespace shado::diagrams {
 // (exploded and purged after placing), in one undo group; the texts on
 // `layer`, which is made sure of. Rows without a name get their number as
 // name first. Returns the block's name; empty, doing nothing, when no CAD
-// runs.
+// runs. With `legend`, the legend goes into the block below the table, so it
+// is placed with it.
 std::string DrawNiniText(const cad::CadPlatform& platform, cad::CadWindowControl& cad,
-                         TPointRows& rows, const TPointsTableInputs& in);
+                         TPointRows& rows, const TPointsTableInputs& in, const TLegendRequest* legend = nullptr);
 
 }  // namespace shado::diagrams

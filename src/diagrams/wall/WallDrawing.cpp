@@ -1,5 +1,7 @@
 #include "diagrams/wall/WallDrawing.h"
 
+#include "diagrams/legend/LegendDrawing.h"
+
 #include "cad/DrawingOutput.h"
 
 namespace shado::diagrams {
@@ -87,6 +89,16 @@ bool DrawKabeTouji(TWallContext& ctx, const TWallInputs& in, TWallToujiResult* o
     }
   }
   const bool ok = !r.cancelled && r.Drawn();
+  if (ok && ctx.legend && ctx.legend->on) {
+    TLegendOptions opts = *ctx.legend;
+    opts.at.reset();  // the block is placed as a whole: its legend sits beside the wall
+    const std::vector<std::string> lines =
+        LegendLines(ctx.sun, {ctx.sun.GB_kaisi, ctx.sun.GB_owari, StepHoursText(in.step) + " / " + StepSecondsText(in.stepSeconds)},
+                    ctx.sun.GB_takasa / 1000);
+    const double h = opts.textHeight;
+    const double length = static_cast<double>(Distance2D(ctx.KabeEnt.st, ctx.KabeEnt.ed));
+    DrawLegend(ctx.app, ctx.block, opts, {length + 2 * h, LegendBlockHeight(lines.size(), h)}, lines);
+  }
   if (out) *out = r;
   return ok;
 }

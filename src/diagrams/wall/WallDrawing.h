@@ -6,6 +6,7 @@
 #include "automation/Automation.h"
 #include "diagrams/wall/Wall.h"
 #include "diagrams/common/CommandUi.h"
+#include "diagrams/legend/Legend.h"
 
 namespace shado::diagrams {
 
@@ -19,6 +20,7 @@ struct TWallContext {
   const TLineEnt& KabeEnt;      // the wall (SetupKabeEnt)
   TOutlineWorkspace& ws;
   TMeshWorkspace& mesh;
+  const TLegendOptions* legend = nullptr;  // the legend, in the block beside the wall's end (none: no legend)
 };
 
 // Writes the grid (frame layer, colour 251, odd height lines dashed) and the
@@ -28,7 +30,9 @@ bool DrawKabeLine(TWallContext& ctx, const TWallInputs& in, TWallShadowResult* o
 
 // Writes the equal-time lines (level colours, on in.toujiLayer) with their
 // labels into the block. True when the run was not stopped and some line was
-// drawn. Shows "壁面等時間は作成できません．" for an empty range.
+// drawn. Shows "壁面等時間は作成できません．" for an empty range. Then the
+// legend (ctx.legend) goes into the block beside the wall's end, standing on
+// the wall line, so it is placed with the block.
 bool DrawKabeTouji(TWallContext& ctx, const TWallInputs& in, TWallToujiResult* out = nullptr);
 
 }  // namespace shado::diagrams

@@ -82,3 +82,62 @@ TEST(GetShadoHani, TextsRefreshTheSunAndABadTextThrows) {
     form::GetShadoHani(model, sun, bad, x0, y0, x1, y1);
   }, TSunInputError);
 }
+
+TEST(SunTexts, DatesLongitudesAndTheirProblemsNameTheField) {
+  int y = -1, m = 0, d = 0;
+  ASSERT_TRUE(ParseDateText("06-21", y, m, d));
+  EXPECT_EQ(y * 10000 + m * 100 + d, 621);
+  ASSERT_TRUE(ParseDateText(" 2024-2-29 ", y, m, d));
+  EXPECT_EQ(y * 10000 + m * 100 + d, 20240229);
+  for (const char* bad : {"", "6", "06-21-", "2024-06", "24-06-21", "a-b", "06--21", "1-2-3-4"})
+    EXPECT_FALSE(ParseDateText(bad, y, m, d)) << bad;
+
+  double deg = 0;
+  ASSERT_TRUE(ParseDegreesText("139:46:30", deg));
+  EXPECT_DOUBLE_EQ(deg, 139 + 46 / 60.0 + 30 / 3600.0);
+  ASSERT_TRUE(ParseDegreesText("-0:30", deg));
+  EXPECT_DOUBLE_EQ(deg, -0.5);
+  ASSERT_TRUE(ParseDegreesText("135.5", deg));
+  for (const char* bad : {"139:60", "139:-5", "1:2:3:4", "x", "139:"}) EXPECT_FALSE(ParseDegreesText(bad, deg)) << bad;
+
+  struct Case {
+    TSunTexts texts;
+    const char* field;
+    const char* problem;
+  };
+  TSunTexts date;
+  date.DayChoice = kDayDate;
+  date.Date = "02-30";
+  TSunTexts leap = date;
+  leap.Date = "02-29";  // without a year: taken in a leap year
+  TSunTexts lon;
+  lon.Clock = kClockStandard;
+  lon.Longitude = "-181";
+  TSunTexts early;
+  early.Clock = kClockStandard;
+  early.FirstTime = "6.5";
+  const Case cases[] = {{date, "Date", kNoSuchDate}, {lon, "Longitude", kLongitudeRange}, {early, "FirstTime", nullptr}};
+  for (const Case& c : cases) {
+    TSunSettings sun = shado::MakeSunSettings();
+    const TSunSettings before = sun;
+    try {
+      form::SetSunConstants(sun, c.texts);
+      ADD_FAILURE() << c.field;
+    } catch (const TSunInputError& e) {
+      EXPECT_EQ(e.field(), c.field);
+      if (c.problem) {
+        EXPECT_EQ(e.problem(), c.problem);
+      }
+      EXPECT_FALSE(e.problem().empty());
+    }
+    EXPECT_EQ(sun.Sekii, before.Sekii);
+  }
+  TSunSettings sun;
+  EXPECT_NO_THROW(form::SetSunConstants(sun, leap));
+  EXPECT_EQ(sun.GB_tuki * 100 + sun.GB_hi, 229);
+  // A bad date text is not read while the season is chosen.
+  TSunTexts unused;
+  unused.Date = "nonsense";
+  unused.Longitude = "999";
+  EXPECT_NO_THROW(form::SetSunConstants(sun, unused));
+}

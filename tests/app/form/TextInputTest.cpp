@@ -31,10 +31,23 @@ TEST(TextCodec, DecodesUtf8ShiftJisAndUtf16) {
 TEST(CityList, BuiltInList) {
   const auto& cities = BuiltInCities();
   ASSERT_EQ(cities.size(), 48u);
-  EXPECT_EQ(cities.front(), "基準  ,36°00′");
-  EXPECT_EQ(cities[1], "北海道,43°04′");
-  EXPECT_EQ(cities[13], "東京  ,35°40′");
-  EXPECT_EQ(cities.back(), "沖縄  ,26°12′");
+  EXPECT_EQ(cities.front(), "基準  ,36°00′,135°00′");
+  EXPECT_EQ(cities[1], "北海道,43°04′,141°21′");
+  EXPECT_EQ(cities[13], "東京  ,35°40′,139°41′");
+  EXPECT_EQ(cities.back(), "沖縄  ,26°12′,127°41′");
+  for (const auto& c : cities) EXPECT_FALSE(LongitudeOfCity(c).empty()) << c;
+}
+
+TEST(CityList, LongitudeOfItem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"東京  ,35°40′,139°41′", "139:41:00"},
+      {"現場,35°40′12″,139°46′30″", "139:46:30"},
+      {"東京  ,35°40′", ""},       // a line without a longitude keeps working
+      {"a,b, 34 ° 5 ′ 7 ″", ""},  // commas before the latitude are the name's
+  };
+  for (const auto& [item, lon] : cases) EXPECT_EQ(LongitudeOfCity(item), lon) << item;
+  const auto lat = LatitudeOfCity("現場,35°40′12″,139°46′30″");
+  EXPECT_EQ(lat.Degrees + "/" + lat.Minutes + "/" + lat.Seconds, "35/40/12");
 }
 
 TEST(CityList, LatitudeOfItem) {

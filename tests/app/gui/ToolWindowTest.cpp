@@ -141,7 +141,7 @@ TEST(ToolWindow, StartsWithTheDefaultsWhenThereIsNoSettingsFile) {
   // The city list: 48 built-in items, the reference first.
   auto* cities = t.get<QComboBox>("ComboBox1");
   EXPECT_EQ(cities->count(), 48);
-  EXPECT_EQ(cities->itemText(0), QString::fromUtf8("基準  ,36°00′"));
+  EXPECT_EQ(cities->itemText(0), QString::fromUtf8("基準  ,36°00′,135°00′"));
   EXPECT_EQ(cities->placeholderText(), QString::fromUtf8("都市参照"));
 }
 
@@ -234,13 +234,14 @@ TEST(ToolWindow, ChoosingACityFillsTheLatitude) {
   {
     Window t(dir);
     auto* box = t.get<QComboBox>("ComboBox1");
-    const int tokyo = box->findText(QString::fromUtf8("東京  ,35°40′"));
+    const int tokyo = box->findText(QString::fromUtf8("東京  ,35°40′,139°41′"));
     ASSERT_GE(tokyo, 0);
     box->setCurrentIndex(tokyo);
     emit box->activated(tokyo);
     EXPECT_EQ(t.text("Edit3"), "35");
     EXPECT_EQ(t.text("Edit5"), "40");
     EXPECT_EQ(t.text("Edit23"), "00");
+    EXPECT_EQ(t.text("Edit62"), "139:41:00");
   }
   {
     std::ofstream f(dir / "shado_ido.txt");
