@@ -122,15 +122,19 @@ TEST_F(Drafting, BadInputSaysWhyAndTheCommandGoesOnOrEnds) {
       {"LAYER S nope\n", "画層 \"nope\" はありません。", "現在層にする画層名を入力 <0>: "},
       {"OSNAP END,FOO\n", "オブジェクト スナップ モード \"FOO\" はありません。", ""},
   };
+  // Steps wait for typing, as at the keyboard, instead of asking the scripted input.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     host.New();
+    host.commandLine().SetWaitForTyping(true);
     Run("LINE 0,0 10,0 \n");
     const int errors = host.commandLine().ErrorCount();
     Run(c.typed);
     EXPECT_EQ(host.commandLine().ErrorCount(), errors + 1);
     EXPECT_NE(host.HistoryText().find(c.message), std::string::npos) << host.HistoryText();
-    if (!c.promptAfter.empty()) EXPECT_EQ(host.PromptText(), c.promptAfter);
+    if (!c.promptAfter.empty()) {
+      EXPECT_EQ(host.PromptText(), c.promptAfter);
+    }
     Run("\003");
   }
 }
