@@ -29,10 +29,10 @@ TEST_F(CliDraw, AScriptedPlanWithHeightsIsABuildingForTheHourlyDiagram) {
       "import ezdxf,sys\n"
       "m=ezdxf.readfile(sys.argv[1]).modelspace()\n"
       "for e in m.query('LWPOLYLINE[layer==\"建物\"]'):\n"
-      "  print(len(e), e.closed, e.dxf.elevation, e.dxf.thickness)\n"
+      "  print(len(e), e.closed, '%g %g' % (e.dxf.elevation, e.dxf.thickness))\n"
       "print(len(m.query('LWPOLYLINE[layer==\"敷地\"]')))\n",
       Path("house.dxf"));
-  EXPECT_EQ(check.out, "6 True 0.0 3000.0\n4 True 3000.0 3000.0\n1\n");
+  EXPECT_EQ(check.out, "6 True 0 3000\n4 True 3000 3000\n1\n");
 
   r = RunCli("hourly " + Path("house.dxf") + " -o " + Path("hourly.dxf") + " --select layer:建物", shado::test::Stderr::Merged);
   ASSERT_EQ(r.code, 0) << r.out;
