@@ -89,6 +89,8 @@ class Command {
 
 std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeCopyCommand();
+// Scripts through the drawing host.
+std::unique_ptr<Command> makeDrawCommand();
 std::unique_ptr<Command> makeHourlyCommand();
 std::unique_ptr<Command> makeSunCommand();
 std::unique_ptr<Command> makeSkyCommand();

@@ -19,6 +19,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   list.push_back(makePointsCommand());
   list.push_back(makeEqualTimeCommand());
   list.push_back(makeBoundaryCommand());
+  // Scripts through the drawing host.
+  list.push_back(makeDrawCommand());
   list.push_back(makeLinesCommand());
   // The sky maps.
   list.push_back(makeSkyMapCommand());

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -18,6 +20,10 @@
 
 #include "base/Version.h"
 #include "host/render/Export.h"
+
+#include "app/gui/PropertiesPanel.h"
+#include "host/automation/Script.h"
+#include "host/core/Snap.h"
 
 namespace shado::gui {
 
@@ -150,13 +156,33 @@ MainWindow::MainWindow(host::Host& host, std::filesystem::path configDir, QWidge
 
   auto* coords = new QLabel(this);
   coords->setObjectName(QStringLiteral("Coordinates"));
+  // The drawing aids (F3, F8) beside the coordinates.
+  auto* aids = new QLabel(this);
+  aids->setObjectName(QStringLiteral("DrawingAids"));
+  statusBar()->addPermanentWidget(aids);
+  auto showAids = [this, aids] {
+    const int osmode = std::get<std::int32_t>(host_.Variables().Get("OSMODE"));
+    const bool ortho = std::get<std::int32_t>(host_.Variables().Get("ORTHOMODE")) != 0;
+    const bool snaps = !(osmode & host::kSnapOff) && (osmode & ~host::kSnapOff) != 0;
+    aids->setText(QStringLiteral("スナップ(F3): ") + (snaps ? QStringLiteral("オン") : QStringLiteral("オフ")) +
+                  QStringLiteral("  直交(F8): ") + (ortho ? QStringLiteral("オン") : QStringLiteral("オフ")));
+  };
+  showAids();
+  connect(view_, &host::DrawingView::aidsChanged, aids, showAids);
   statusBar()->addPermanentWidget(coords);
+  // The properties of the objects selected in the view.
+  auto* props = new QDockWidget(QStringLiteral("プロパティ"), this);
+  props->setObjectName(QStringLiteral("PropertiesDock"));
+  properties_ = new gui::PropertiesPanel(host_, *view_, props);
+  props->setWidget(properties_);
+  addDockWidget(Qt::RightDockWidgetArea, props);
   connect(view_, &host::DrawingView::cursorMoved, coords,
           [coords](double x, double y) { coords->setText(QString("%1, %2").arg(x, 0, 'f', 1).arg(y, 0, 'f', 1)); });
 
-  listener_ = host_.AddViewListener([this](const host::ViewEvent&) {
+  listener_ = host_.AddViewListener([this, showAids](const host::ViewEvent&) {
     commandLine_->refresh();
     updateTitle();
+    showAids();
   });
   // Typed text queued by the tool (or WM_COPYDATA) runs as soon as the event loop gets control.
   host_.onWake = [this] {
@@ -202,6 +228,22 @@ MainWindow::~MainWindow() {
   host_.SetInputSource(std::make_shared<host::ScriptedInput>());
 }
 
+bool MainWindow::runScript(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    message(QStringLiteral("スクリプトを読めません: ") + path);
+    return false;
+  }
+  const QByteArray text = f.readAll();
+  const host::ScriptResult r = host::RunScript(host_.commandLine(), std::string_view(text.constData(), text.size()));
+  commandLine_->refresh();
+  if (!r.ok) {
+    message(QStringLiteral("スクリプト %1 の %2 行目: %3").arg(QFileInfo(path).fileName()).arg(r.line).arg(QString::fromStdString(r.message)));
+    return false;
+  }
+  return true;
+}
+
 void MainWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
   QAction* open = file->addAction(QStringLiteral("DXFを開く(&O)..."), this, [this] {
@@ -220,6 +262,12 @@ void MainWindow::buildMenus() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), file_,
                                                       QStringLiteral("DXF (*.dxf)"));
     if (!path.isEmpty()) saveAs(path);
+  });
+  // A script of command-line input, as shado-cli draw runs it.
+  file->addAction(QStringLiteral("スクリプトを実行(&T)..."), this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("スクリプトを実行"), QFileInfo(file_).absolutePath(),
+                                                      QStringLiteral("スクリプト (*.scr *.txt);;すべて (*)"));
+    if (!path.isEmpty()) runScript(path);
   });
   QMenu* exportMenu = file->addMenu(QStringLiteral("書き出し(&E)"));
   for (const auto& [label, ext] : {std::pair{"PNG...", "png"}, std::pair{"SVG...", "svg"}, std::pair{"PDF...", "pdf"}}) {

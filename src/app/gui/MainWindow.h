@@ -12,6 +12,9 @@
 #include "host/view/DrawingView.h"
 
 class QLabel;
+namespace shado::gui {
+class PropertiesPanel;
+}
 class QLineEdit;
 class QPlainTextEdit;
 class QMenu;
@@ -63,6 +66,8 @@ class MainWindow : public QMainWindow {
   bool save();
   bool saveAs(const QString& path);
   bool exportPicture(const QString& path);  // by extension: .png, .svg, .pdf
+  // Runs a script of command-line input (ファイル > スクリプトを実行); its first error in a message.
+  bool runScript(const QString& path);
   QString currentFile() const { return file_; }
   QStringList recentFiles() const { return recent_; }
 
@@ -99,6 +104,7 @@ class MainWindow : public QMainWindow {
   std::filesystem::path configDir_;
   host::DrawingView* view_;
   CommandLinePane* commandLine_;
+  gui::PropertiesPanel* properties_ = nullptr;
   QWidget* tool_ = nullptr;
   QString file_;
   QStringList recent_;

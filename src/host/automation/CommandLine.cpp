@@ -1,4 +1,6 @@
 #include "host/automation/CommandLine.h"
+#include "host/automation/Command.h"
+#include "host/automation/DraftCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -24,66 +26,6 @@ constexpr std::size_t kHistoryKeep = 192 * 1024;
 Vec3 toVec(const GcadPoint& p) { return {p[0], p[1], p[2]}; }
 
 }  // namespace
-
-// ---------------------------------------------------------------- commands
-
-class CommandLine::Command {
- public:
-  enum class Input { Word, FileName, Point, Selection };
-  enum class Result { Continue, Done };
-
-  explicit Command(HostSession& session) : s(session) {}
-  virtual ~Command() = default;
-
-  virtual Result Start() { return Result::Continue; }
-  virtual std::string Prompt() const = 0;
-  virtual Input Wants() const { return Input::Word; }
-  // Typed input ("" is Enter).
-  virtual Result Feed(const std::string& token) = 0;
-  // An answer of the input source to a Point / Selection step (never Text,
-  // Cancel or Interrupted: those are handled by the command line).
-  virtual Result Answer(const InputAnswer& answer) {
-    if (answer.kind == InputAnswer::Kind::Enter) return Feed("");
-    Message("*無効*");
-    return Result::Continue;
-  }
-  virtual InputRequest Request() const {
-    InputRequest r;
-    r.kind = Wants() == Input::Selection ? InputRequest::Kind::Selection : InputRequest::Kind::Point;
-    r.prompt = Prompt();
-    return r;
-  }
-  // What the history shows after the prompt of an answered pointer step.
-  std::string TakeEcho() {
-    std::string e = std::move(echo_);
-    echo_.clear();
-    return e;
-  }
-  bool transparentCapable = false;
-  bool quiet = false;  // started by text a program typed
-
- protected:
-  void Message(std::string_view text) { s.commandLine().Message(text); }
-  // "x,y[,z]" or "@dx,dy[,dz]" relative to LASTPOINT.
-  std::optional<GcadPoint> TypedPoint(const std::string& token) const {
-    if (!token.empty() && token[0] == '@') {
-      auto d = ParsePoint(std::string_view(token).substr(1));
-      if (!d) return std::nullopt;
-      const auto last = std::get<GcadPoint>(s.vars().Get("LASTPOINT"));
-      return GcadPoint{last[0] + (*d)[0], last[1] + (*d)[1], last[2] + (*d)[2]};
-    }
-    return ParsePoint(token);
-  }
-  // The point of a Point or Pick answer.
-  std::optional<GcadPoint> AnsweredPoint(const InputAnswer& a) const {
-    if (a.kind == InputAnswer::Kind::Point) return a.point;
-    if (a.kind == InputAnswer::Kind::Pick && a.handle.empty()) return a.point;
-    return std::nullopt;
-  }
-
-  HostSession& s;
-  std::string echo_;
-};
 
 namespace {
 
@@ -129,96 +71,6 @@ class SetVarCommand : public Command {
     return Result::Done;
   }
   const SystemVariables::Definition* def_;
-};
-
-// ---- choosing objects at "オブジェクトを選択: " (SELECT, DXFOUT's objects)
-class Selector {
- public:
-  explicit Selector(HostSession& s) : s_(s) {}
-  static constexpr const char* kPrompt = "オブジェクトを選択: ";
-
-  // Typed input; true when the selection has ended.
-  bool Feed(const std::string& token, std::string& echo) {
-    if (token.empty()) return true;
-    const std::string word = Upper(token);
-    if (word == "SINGLE" || word == "SI") {
-      single_ = true;
-      return false;
-    }
-    std::vector<const Entity*> found;
-    if (word == "P") {
-      for (auto id : s_.previousSelection) {
-        if (const Entity* e = s_.doc().findById(id)) found.push_back(e);
-      }
-    } else if (word == "L") {
-      auto all = s_.ModelEntities();
-      if (!all.empty()) found.push_back(all.back());
-    } else if (word == "ALL") {
-      found = s_.ModelEntities();
-    } else if (auto p = ParsePoint(token)) {
-      InputAnswer a = InputAnswer::PickAt(*p);
-      if (const Entity* e = s_.ResolvePick(a, &pickPoint_)) found.push_back(e);
-      hasPickPoint_ = true;
-    } else {
-      echo = "*無効な選択*";
-      return false;
-    }
-    return Round(found, echo);
-  }
-
-  bool Answer(const InputAnswer& a, std::string& echo) {
-    std::vector<const Entity*> found;
-    if (a.kind == InputAnswer::Kind::Enter) return true;
-    if (a.kind == InputAnswer::Kind::Selection) {
-      found = s_.ResolveSelection(a.selection);
-      // One object chosen in the view for a single selection is a pick: its point becomes
-      // LASTPOINT, as with a pick by point or handle.
-      if (single_ && found.size() == 1 && s_.ResolvePick(a, &pickPoint_)) hasPickPoint_ = true;
-    } else if (a.kind == InputAnswer::Kind::Pick || a.kind == InputAnswer::Kind::Point) {
-      GcadPoint at{0, 0, 0};
-      if (const Entity* e = s_.ResolvePick(a, &at)) {
-        found.push_back(e);
-        pickPoint_ = at;
-        hasPickPoint_ = true;
-      }
-    } else {
-      echo = "*無効な選択*";
-      return false;
-    }
-    // An answer of the input source is a whole selection.
-    return Round(found, echo) || !single_;
-  }
-
-  // Ends the selection: it becomes the previous selection.
-  void Commit() {
-    s_.previousSelection = ids_;
-    if (hasPickPoint_) s_.vars().Set("LASTPOINT", pickPoint_);
-  }
-  const std::vector<std::uint64_t>& ids() const { return ids_; }
-  bool single() const { return single_; }
-
- private:
-  bool Round(const std::vector<const Entity*>& found, std::string& echo) {
-    int dup = 0;
-    for (const Entity* e : found) {
-      const auto id = e->objectId();
-      if (std::find(ids_.begin(), ids_.end(), id) != ids_.end()) {
-        ++dup;
-      } else {
-        ids_.push_back(id);
-      }
-    }
-    echo = std::to_string(found.size()) + " 個を選択";
-    if (dup > 0) echo += " (" + std::to_string(dup) + " 個重複)";
-    echo += "、認識された数: " + std::to_string(ids_.size());
-    return single_ && !ids_.empty();
-  }
-
-  HostSession& s_;
-  std::vector<std::uint64_t> ids_;
-  bool single_ = false;
-  GcadPoint pickPoint_{0, 0, 0};
-  bool hasPickPoint_ = false;
 };
 
 class SelectCommand : public Command {
@@ -484,7 +336,7 @@ class LineCommand : public Command {
       To(*p);
       return Result::Continue;
     }
-    Message("点、またはオプションのキーワードが必要です。");
+    Error("点、またはオプションのキーワードが必要です。");
     return Result::Continue;
   }
   Result Answer(const InputAnswer& a) override {
@@ -690,6 +542,11 @@ void CommandLine::Message(std::string_view text) {
   addLine(t);
 }
 
+void CommandLine::Error(std::string_view text) {
+  ++errors_;
+  Message(text);
+}
+
 void CommandLine::EndUtilityPrompt(std::string_view echo) {
   addLine(utilityPrompt_ + std::string(echo));
   utilityPrompt_.clear();
@@ -754,8 +611,8 @@ void CommandLine::startCommand(const std::string& typed) {
     cmd = std::make_unique<LineCommand>(s);
   } else if (name == "INSERT" || name == "-INSERT") {
     cmd = std::make_unique<InsertCommand>(s);
-  } else {
-    Message("不明なコマンド \"" + typed + "\"。");
+  } else if (!(cmd = MakeDraftCommand(s, name))) {
+    Error("不明なコマンド \"" + typed + "\"。");
     return;
   }
   if (!stack_.empty() && !cmd->transparentCapable) {
@@ -817,14 +674,14 @@ void CommandLine::runOnce(bool& progressed) {
       try {
         r = top->Feed(token);
       } catch (const std::exception& e) {
-        Message(e.what());
+        Error(e.what());
       }
       if (r == Command::Result::Done) finishTop();
       return;
     }
     case TokenKind::None: break;
   }
-  if (!top || !pending_.empty()) return;
+  if (!top || !pending_.empty() || waitForTyping_) return;
   const auto wants = top->Wants();
   if (wants != Command::Input::Point && wants != Command::Input::Selection) return;
   progressed = true;

@@ -12,7 +12,8 @@
 //    when no typed input is waiting.
 //
 // Commands: SETVAR, every system variable by name, SELECT, DXFOUT, UNDO,
-// U, REDO, LINE, INSERT / -INSERT, REGEN.
+// U, REDO, LINE, INSERT / -INSERT, REGEN, and the drafting commands of
+// DraftCommands.h.
 //
 // The prompt (Prompt()) is what the command-line pane shows: the current
 // step's prompt and any input typed but not yet ended. The history keeps
@@ -64,6 +65,13 @@ class CommandLine {
   void SetPickPrompt(std::string prompt) { pickPrompt_ = std::move(prompt); }
   // Adds a message to the history ("\r\n" is kept as one line end).
   void Message(std::string_view text);
+  // A message about input that did not fit (an unknown command, a malformed value, a selection
+  // that found nothing): counted, so that a script can stop at it.
+  void Error(std::string_view text);
+  int ErrorCount() const { return errors_; }
+  // Scripts: a step that takes a point or a selection waits for typed input instead of asking
+  // the input source.
+  void SetWaitForTyping(bool on) { waitForTyping_ = on; }
   // Shows `prompt` while a prompt of the automation utility waits.
   void SetUtilityPrompt(std::string prompt) { utilityPrompt_ = std::move(prompt); }
   // Ends the utility prompt, adding it to the history with what it got.
@@ -93,6 +101,8 @@ class CommandLine {
   std::string utilityPrompt_;
   std::vector<std::unique_ptr<Command>> stack_;
   bool running_ = false;
+  int errors_ = 0;
+  bool waitForTyping_ = false;
 };
 
 }  // namespace shado::host

@@ -8,6 +8,7 @@
 
 #include "host/automation/HostSession.h"
 #include "host/automation/Parse.h"
+#include "host/core/EntityDefs.h"
 #include "base/Angles.h"
 
 namespace shado::host {
@@ -61,25 +62,7 @@ void requireSymbolName(const std::string& name, const char* what) {
 }
 
 std::string className(const Entity& e) {
-  switch (e.type()) {
-    case EntityType::Line: return "AcDbLine";
-    case EntityType::Circle: return "AcDbCircle";
-    case EntityType::Arc: return "AcDbArc";
-    case EntityType::Ellipse: return "AcDbEllipse";
-    case EntityType::LwPolyline: return "AcDbPolyline";
-    case EntityType::Polyline: {
-      const auto& p = *e.as<Polyline>();
-      if (p.flags & 16) return "AcDbPolygonMesh";
-      if (p.flags & 64) return "AcDbPolyFaceMesh";
-      return p.is3d() ? "AcDb3dPolyline" : "AcDb2dPolyline";
-    }
-    case EntityType::Text: return "AcDbText";
-    case EntityType::Attrib: return "AcDbAttribute";
-    case EntityType::MText: return "AcDbMText";
-    case EntityType::Insert: return "AcDbBlockReference";
-    case EntityType::Point: return "AcDbPoint";
-    case EntityType::Raw: break;
-  }
+  if (const auto name = entityDef(e.type()).className) return name(e);
   static const std::pair<const char*, const char*> known[] = {
       {"3DFACE", "AcDbFace"},       {"SOLID", "AcDbTrace"},       {"TRACE", "AcDbTrace"},
       {"HATCH", "AcDbHatch"},       {"SPLINE", "AcDbSpline"},     {"DIMENSION", "AcDbDimension"},
@@ -406,24 +389,24 @@ class PlainEntityObj : public EntityObj {
   using EntityObj::EntityObj;
 };
 
+// The automation object of each class name the entity table reports; any other is a plain entity.
 std::shared_ptr<IGcadEntity> wrap(const Ref& ref, const Entity& e) {
-  const auto id = e.objectId();
-  switch (e.type()) {
-    case EntityType::Line: return std::make_shared<LineObj>(ref, id);
-    case EntityType::Circle: return std::make_shared<CircleObj>(ref, id);
-    case EntityType::Arc: return std::make_shared<ArcObj>(ref, id);
-    case EntityType::Ellipse: return std::make_shared<EllipseObj>(ref, id);
-    case EntityType::LwPolyline: return std::make_shared<LwPolylineObj>(ref, id);
-    case EntityType::Polyline: {
-      const auto& p = *e.as<Polyline>();
-      if (p.isMeshOrFace()) return std::make_shared<PlainEntityObj>(ref, id);
-      if (p.is3d()) return std::make_shared<Polyline3dObj>(ref, id);
-      return std::make_shared<PolylineObj>(ref, id);
-    }
-    case EntityType::Text: return std::make_shared<TextObj>(ref, id);
-    case EntityType::Insert: return std::make_shared<BlockReferenceObj>(ref, id);
-    default: return std::make_shared<PlainEntityObj>(ref, id);
-  }
+  using Make = std::shared_ptr<IGcadEntity> (*)(const Ref&, std::uint64_t);
+  static const std::pair<std::string_view, Make> kinds[] = {
+      {"AcDbLine", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<LineObj>(r, id); }},
+      {"AcDbCircle", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<CircleObj>(r, id); }},
+      {"AcDbArc", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<ArcObj>(r, id); }},
+      {"AcDbEllipse", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<EllipseObj>(r, id); }},
+      {"AcDbPolyline", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<LwPolylineObj>(r, id); }},
+      {"AcDb2dPolyline", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<PolylineObj>(r, id); }},
+      {"AcDb3dPolyline", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<Polyline3dObj>(r, id); }},
+      {"AcDbText", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<TextObj>(r, id); }},
+      {"AcDbBlockReference", [](const Ref& r, std::uint64_t id) -> std::shared_ptr<IGcadEntity> { return std::make_shared<BlockReferenceObj>(r, id); }},
+  };
+  const std::string cls = className(e);
+  for (const auto& [name, make] : kinds)
+    if (cls == name) return make(ref, e.objectId());
+  return std::make_shared<PlainEntityObj>(ref, e.objectId());
 }
 
 template <class I> std::shared_ptr<I> wrapAs(const Ref& ref, const Entity& e) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/automation/Parse.h"
+#include "host/core/EntityDefs.h"
 #include "base/Angles.h"
 
 namespace shado::host {
@@ -15,44 +16,6 @@ using cad::GcadPoint;
 
 namespace {
 
-double distToSegment(double px, double py, const Vec3& a, const Vec3& b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
-}
-
-// Distance in plan to an arc of center c, radius r from a0 to a1 (radians, counter-clockwise).
-double distToArc(double px, double py, const Vec3& c, double r, double a0, double a1) {
-  const double twoPi = 2 * M_PI;
-  double span = std::fmod(a1 - a0, twoPi);
-  if (span <= 0) span += twoPi;
-  double a = std::fmod(std::atan2(py - c.y, px - c.x) - a0, twoPi);
-  if (a < 0) a += twoPi;
-  if (a <= span) return std::fabs(std::hypot(px - c.x, py - c.y) - r);
-  const Vec3 s{c.x + r * std::cos(a0), c.y + r * std::sin(a0), 0};
-  const Vec3 e{c.x + r * std::cos(a0 + span), c.y + r * std::sin(a0 + span), 0};
-  return std::min(std::hypot(px - s.x, py - s.y), std::hypot(px - e.x, py - e.y));
-}
-
-// Distance in plan to a polyline span from a to b with a bulge.
-double distToSpan(double px, double py, const Vec3& a, const Vec3& b, double bulge) {
-  if (std::fabs(bulge) < 1e-12) return distToSegment(px, py, a, b);
-  const double chord = std::hypot(b.x - a.x, b.y - a.y);
-  if (chord == 0) return std::hypot(px - a.x, py - a.y);
-  const double theta = 4 * std::atan(bulge);
-  const double r = chord / (2 * std::sin(std::fabs(theta) / 2));
-  const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
-  const double h = r * std::cos(theta / 2);  // signed offset of the center from the chord midpoint
-  const double nx = -(b.y - a.y) / chord, ny = (b.x - a.x) / chord;
-  const double sgn = bulge > 0 ? 1 : -1;
-  const Vec3 c{mx + sgn * h * nx, my + sgn * h * ny, 0};
-  double a0 = std::atan2(a.y - c.y, a.x - c.x), a1 = std::atan2(b.y - c.y, b.x - c.x);
-  if (bulge < 0) std::swap(a0, a1);
-  return distToArc(px, py, c, std::fabs(r), a0, a1);
-}
-
 double distToBox(double px, double py, const Box3& b) {
   if (b.empty()) return std::numeric_limits<double>::infinity();
   const double dx = std::max({b.min.x - px, 0.0, px - b.max.x});
@@ -60,75 +23,10 @@ double distToBox(double px, double py, const Box3& b) {
   return std::hypot(dx, dy);
 }
 
-// Plan distance from a point to an entity (world coordinates).
+// Plan distance from a point to an entity (world coordinates): to its shape, else to its bounds.
 double distanceTo(const Document& doc, const Entity& e, double px, double py) {
-  const Transform ocs = ocsToWcs(e.extrusion);
-  const bool plain = e.extrusion == Vec3{0, 0, 1};
-  switch (e.type()) {
-    case EntityType::Line: {
-      const auto& l = *e.as<Line>();
-      return distToSegment(px, py, l.start, l.end);
-    }
-    case EntityType::Circle:
-      if (plain) {
-        const auto& c = *e.as<Circle>();
-        return std::fabs(std::hypot(px - c.center.x, py - c.center.y) - c.radius);
-      }
-      break;
-    case EntityType::Arc:
-      if (plain) {
-        const auto& a = *e.as<Arc>();
-        return distToArc(px, py, a.center, a.radius, a.startAngleDeg * base::kDegToRad, a.endAngleDeg * base::kDegToRad);
-      }
-      break;
-    case EntityType::LwPolyline:
-      if (plain) {
-        const auto& pl = *e.as<LwPolyline>();
-        const auto& v = pl.vertices;
-        double best = std::numeric_limits<double>::infinity();
-        const std::size_t spans = pl.closed() ? v.size() : (v.empty() ? 0 : v.size() - 1);
-        for (std::size_t i = 0; i < spans; ++i) {
-          const auto& a = v[i];
-          const auto& b = v[(i + 1) % v.size()];
-          best = std::min(best, distToSpan(px, py, {a.x, a.y, 0}, {b.x, b.y, 0}, a.bulge));
-        }
-        if (v.size() == 1) best = std::hypot(px - v[0].x, py - v[0].y);
-        return best;
-      }
-      break;
-    case EntityType::Polyline: {
-      const auto& pl = *e.as<Polyline>();
-      if (pl.isMeshOrFace() || (!pl.is3d() && !plain)) break;
-      const auto& v = pl.vertices;
-      double best = std::numeric_limits<double>::infinity();
-      const std::size_t spans = pl.closed() ? v.size() : (v.empty() ? 0 : v.size() - 1);
-      for (std::size_t i = 0; i < spans; ++i) {
-        const auto& a = v[i];
-        const auto& b = v[(i + 1) % v.size()];
-        best = std::min(best, distToSpan(px, py, a.location, b.location, pl.is3d() ? 0 : a.bulge));
-      }
-      return best;
-    }
-    case EntityType::Ellipse: {
-      const auto& el = *e.as<Ellipse>();
-      const Vec3 minor = cross(el.extrusion, el.majorAxis) * el.ratio;
-      double t0 = el.startParam, t1 = el.endParam;
-      if (t1 <= t0) t1 += 2 * M_PI;
-      const int n = 128;
-      double best = std::numeric_limits<double>::infinity();
-      Vec3 prev;
-      for (int i = 0; i <= n; ++i) {
-        const double t = t0 + (t1 - t0) * i / n;
-        const Vec3 p = el.center + el.majorAxis * std::cos(t) + minor * std::sin(t);
-        if (i > 0) best = std::min(best, distToSegment(px, py, prev, p));
-        prev = p;
-      }
-      return best;
-    }
-    default:
-      break;
-  }
-  (void)ocs;
+  Shape shape;
+  if (entityShape(e, shape)) return shapeDistance(shape, px, py);
   return distToBox(px, py, doc.extents(e));
 }
 
@@ -172,54 +70,9 @@ std::vector<const Entity*> HostSession::ModelEntities() {
 }
 
 GcadPoint HostSession::PointOn(const Document& doc, const Entity& e) {
-  auto wcs = [&](const Vec3& p) {
-    const Vec3 w = ocsToWcs(e.extrusion).apply(p);
-    return GcadPoint{w.x, w.y, w.z};
-  };
-  switch (e.type()) {
-    case EntityType::Line: {
-      const auto& l = *e.as<Line>();
-      return {l.start.x, l.start.y, l.start.z};
-    }
-    case EntityType::Circle: {
-      const auto& c = *e.as<Circle>();
-      return wcs(c.center + Vec3{c.radius, 0, 0});
-    }
-    case EntityType::Arc: {
-      const auto& a = *e.as<Arc>();
-      const double t = a.startAngleDeg * base::kDegToRad;
-      return wcs(a.center + Vec3{a.radius * std::cos(t), a.radius * std::sin(t), 0});
-    }
-    case EntityType::Ellipse: {
-      const auto& el = *e.as<Ellipse>();
-      const Vec3 p = el.center + el.majorAxis;
-      return {p.x, p.y, p.z};
-    }
-    case EntityType::LwPolyline: {
-      const auto& pl = *e.as<LwPolyline>();
-      if (!pl.vertices.empty()) return wcs({pl.vertices[0].x, pl.vertices[0].y, pl.elevation});
-      break;
-    }
-    case EntityType::Polyline: {
-      const auto& pl = *e.as<Polyline>();
-      if (!pl.vertices.empty()) {
-        const Vec3 p = pl.vertices[0].location;
-        if (pl.is3d()) return {p.x, p.y, p.z};
-        return wcs({p.x, p.y, pl.elevation});
-      }
-      break;
-    }
-    case EntityType::Text:
-    case EntityType::Attrib:
-      return wcs(e.as<Text>() ? e.as<Text>()->insert : static_cast<const Text&>(e).insert);
-    case EntityType::Insert:
-      return wcs(e.as<Insert>()->insert);
-    case EntityType::Point: {
-      const Vec3 p = e.as<Point>()->location;
-      return {p.x, p.y, p.z};
-    }
-    default:
-      break;
+  if (const auto at = entityDef(e.type()).pickPoint) {
+    const Vec3 p = at(e);
+    return {p.x, p.y, p.z};
   }
   const Box3 b = doc.extents(e);
   if (b.empty()) return {0, 0, 0};

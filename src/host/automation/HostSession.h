@@ -19,10 +19,15 @@ namespace shado::host {
 
 // What views of the host are told besides the document's own changes.
 struct ViewEvent {
-  enum class Kind { Regen, Highlight, Update, Prompt };
+  enum class Kind { Regen, Highlight, Update, Prompt, Zoom };
   Kind kind = Kind::Regen;
   std::uint64_t objectId = 0;  // Highlight, Update
   bool on = false;             // Highlight
+  // Zoom: what the view shows next; Window takes the rectangle of the corners, Pan moves the
+  // drawing by corner2 - corner1.
+  enum class ZoomTo { Extents, Window, Previous, Pan };
+  ZoomTo zoom = ZoomTo::Extents;
+  cad::GcadPoint corner1{0, 0, 0}, corner2{0, 0, 0};
 };
 
 struct SelectionSetData {

@@ -113,4 +113,19 @@ bool WildMatch(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
+std::optional<cad::GcadPoint> ParseTypedPoint(std::string_view text, const cad::GcadPoint& last) {
+  if (text.empty() || text[0] != '@') return ParsePoint(text);
+  text.remove_prefix(1);
+  if (const auto lt = text.find('<'); lt != std::string_view::npos) {
+    const auto d = ParseReal(text.substr(0, lt));
+    const auto a = ParseReal(text.substr(lt + 1));
+    if (!d || !a) return std::nullopt;
+    const double r = *a * M_PI / 180;
+    return cad::GcadPoint{last[0] + *d * std::cos(r), last[1] + *d * std::sin(r), last[2]};
+  }
+  const auto d = ParsePoint(text);
+  if (!d) return std::nullopt;
+  return cad::GcadPoint{last[0] + (*d)[0], last[1] + (*d)[1], last[2] + (*d)[2]};
+}
+
 }  // namespace shado::host

@@ -17,6 +17,10 @@ std::optional<std::int32_t> ParseInt(std::string_view text);
 // "x,y" or "x,y,z" (z = 0 when missing).
 std::optional<cad::GcadPoint> ParsePoint(std::string_view text);
 
+// A point typed at a prompt: "x,y[,z]", "@dx,dy[,dz]" relative to `last`, or "@d<angle"
+// (degrees, counter-clockwise from +x) polar from it.
+std::optional<cad::GcadPoint> ParseTypedPoint(std::string_view text, const cad::GcadPoint& last);
+
 // A real as the command line shows it: four decimals ("1.0000").
 std::string FormatReal(double v);
 // "x,y,z" with four decimals each.

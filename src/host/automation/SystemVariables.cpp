@@ -33,7 +33,7 @@ const std::vector<SystemVariables::Definition>& table() {
       {"LUPREC", K::Int, 4, "$LUPREC", 70, false, 0, 8},
       {"MIRRTEXT", K::Int, 0, "$MIRRTEXT", 70, false, 0, 1},
       {"ORTHOMODE", K::Int, 0, "$ORTHOMODE", 70, false, 0, 1},
-      {"OSMODE", K::Int, 4133, "$OSMODE", 70, false, 0, 16383},
+      {"OSMODE", K::Int, 4133, "$OSMODE", 70, false, 0, 32767},  // 16384: every snap suspended (F3)
       {"PDMODE", K::Int, 0, "$PDMODE", 70, false, -2147483647.0, 2147483647.0},
       {"PDSIZE", K::Real, 0.0, "$PDSIZE", 40},
       {"PICKBOX", K::Int, 3, nullptr, 0, false, 0, 50},

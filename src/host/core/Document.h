@@ -245,6 +245,12 @@ class Document {
   template <class T> const T& add(const Block& where, T entity) {
     return static_cast<const T&>(addEntity(where, std::make_unique<T>(std::move(entity))));
   }
+  // Adds a copy of an entity (new handles and object id; a transform applied first, false from
+  // the type's placement throws std::invalid_argument) to a space or block.
+  const Entity& addCopy(const Block& where, const Entity& e, const Transform& t = {});
+  // Applies a transform to an entity in place; false (nothing changed) when its type cannot be
+  // placed that way.
+  bool transformEntity(const Entity& e, const Transform& t);
   void deleteEntity(const Entity& e);
   // Changes an entity through a callback on a working copy (handle, owner and id stay).
   void modifyEntity(const Entity& e, const std::function<void(Entity&)>& change);

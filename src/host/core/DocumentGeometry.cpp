@@ -419,6 +419,29 @@ static bool transformEntity(Entity& e, const Transform& t) {
   return place ? place(e, Placement(t)) : t.isIdentity();
 }
 
+const Entity& Document::addCopy(const Block& where, const Entity& e, const Transform& t) {
+  auto c = e.clone();
+  if (!host::transformEntity(*c, t)) throw std::invalid_argument(e.dxfName() + " cannot be placed this way");
+  A::handle(*c) = 0;
+  if (auto* pl = c->as<Polyline>()) {
+    for (auto& v : pl->vertices) A::handle(v) = 0;
+    A::seqendHandle(*pl) = 0;
+    A::seqendSpan(*pl) = {};
+  } else if (auto* ins = c->as<Insert>()) {
+    for (auto& a : ins->attribs) A::handle(a) = 0;
+    A::seqendHandle(*ins) = 0;
+    A::seqendSpan(*ins) = {};
+  }
+  return addEntity(where, std::move(c));
+}
+
+bool Document::transformEntity(const Entity& e, const Transform& t) {
+  auto c = e.clone();
+  if (!host::transformEntity(*c, t)) return false;
+  modifyEntity(e, [&](Entity& x) { x.assign(*c); });
+  return true;
+}
+
 std::vector<const Entity*> Document::explode(const Insert& insert) {
   const Block* b = findBlock(insert.blockName);
   if (!b) throw std::invalid_argument("block '" + insert.blockName + "' not found");

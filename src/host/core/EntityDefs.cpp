@@ -432,6 +432,36 @@ Registry::Registry() {
 
   // Everything else: the common properties of its first part are read, the rest stays as it came.
   put(def(T::Raw, "", nullptr, markers({}), nullptr, false, false, {}, rawBounds, nullptr));
+
+  // Plan shape, anchor, elevation and the automation's class name of each modelled type.
+  auto geometry = [&](T t, ShapeFn shape, PickPointFn pickPoint, ElevationFn elevation, SetElevationFn setElevation,
+                      ClassNameFn className) {
+    EntityDef& d = defs[static_cast<size_t>(t)];
+    d.shape = shape;
+    d.pickPoint = pickPoint;
+    d.elevation = elevation;
+    d.setElevation = setElevation;
+    d.className = className;
+  };
+  geometry(T::Line, lineShape, linePickPoint, lineElevation, setLineElevation, [](const Entity&) { return "AcDbLine"; });
+  geometry(T::Circle, circleShape, circlePickPoint, circleElevation, setCircleElevation,
+           [](const Entity&) { return "AcDbCircle"; });
+  geometry(T::Arc, arcShape, arcPickPoint, circleElevation, setCircleElevation, [](const Entity&) { return "AcDbArc"; });
+  geometry(T::Ellipse, ellipseShape, ellipsePickPoint, nullptr, nullptr, [](const Entity&) { return "AcDbEllipse"; });
+  geometry(T::LwPolyline, lwPolylineShape, lwPolylinePickPoint, lwPolylineElevation, setLwPolylineElevation,
+           [](const Entity&) { return "AcDbPolyline"; });
+  geometry(T::Polyline, polylineShape, polylinePickPoint, polylineElevation, setPolylineElevation, [](const Entity& e) {
+    const auto& p = as<Polyline>(e);
+    if (p.flags & 16) return "AcDbPolygonMesh";
+    if (p.flags & 64) return "AcDbPolyFaceMesh";
+    return p.is3d() ? "AcDb3dPolyline" : "AcDb2dPolyline";
+  });
+  geometry(T::Text, textShape, textPickPoint, textElevation, setTextElevation, [](const Entity&) { return "AcDbText"; });
+  geometry(T::Attrib, textShape, textPickPoint, textElevation, setTextElevation,
+           [](const Entity&) { return "AcDbAttribute"; });
+  geometry(T::MText, nullptr, nullptr, nullptr, nullptr, [](const Entity&) { return "AcDbMText"; });
+  geometry(T::Insert, nullptr, insertPickPoint, nullptr, nullptr, [](const Entity&) { return "AcDbBlockReference"; });
+  geometry(T::Point, pointShape, pointPickPoint, pointElevation, setPointElevation, [](const Entity&) { return "AcDbPoint"; });
   for (const auto& d : defs)
     if (d.type != T::Raw) byName.emplace_back(d.dxfName, &d);
 }

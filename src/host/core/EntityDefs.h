@@ -75,6 +75,31 @@ struct Placement {
 };
 using TransformFn = bool (*)(Entity& e, const Placement& p);
 
+// The plan shape of an entity in world coordinates, for picking and object snaps: its straight
+// pieces and circular arcs, its centres and its own points (an insertion point, a point).
+struct ShapePiece {
+  Vec3 a, b;             // ends (an arc's: at start and at start + sweep)
+  bool arc = false;
+  Vec3 centre;           // arcs
+  double radius = 0;
+  double start = 0, sweep = 0;  // arcs: radians; a sweep of 2 pi is a whole circle
+  bool chord = false;    // a piece of a curve drawn in chords: its ends are not end points
+};
+struct Shape {
+  std::vector<ShapePiece> pieces;
+  std::vector<Vec3> centres;
+  std::vector<Vec3> nodes;
+};
+// False: the type has no plan shape here (it is picked by its bounds).
+using ShapeFn = bool (*)(const Entity& e, Shape& out);
+// Where a pick by handle takes the entity to be (world coordinates).
+using PickPointFn = Vec3 (*)(const Entity& e);
+// The height of a flat entity's plane (its elevation); set: false when it has none to set.
+using ElevationFn = double (*)(const Entity& e);
+using SetElevationFn = bool (*)(Entity& e, double z);
+// The class name the automation interface reports.
+using ClassNameFn = const char* (*)(const Entity& e);
+
 struct EntityDef {
   EntityType type = EntityType::Raw;
   const char* dxfName = "";
@@ -88,6 +113,11 @@ struct EntityDef {
   std::array<int8_t, 1072> byCode{};
   BoundsFn bounds = nullptr;
   TransformFn transform = nullptr;  // nullptr: the type is not transformed here
+  ShapeFn shape = nullptr;          // nullptr: picked by its bounds
+  PickPointFn pickPoint = nullptr;  // nullptr: the centre of its bounds
+  ElevationFn elevation = nullptr;  // nullptr: it has no elevation of its own
+  SetElevationFn setElevation = nullptr;
+  ClassNameFn className = nullptr;  // nullptr: made from the DXF name
 
   const FieldDef* fieldFor(int code) const {
     if (code < 0 || code >= static_cast<int>(byCode.size()) || byCode[static_cast<size_t>(code)] < 0) return nullptr;
@@ -120,5 +150,43 @@ bool transformLwPolyline(Entity&, const Placement&);
 bool transformPolyline(Entity&, const Placement&);
 bool transformText(Entity&, const Placement&);
 bool transformInsert(Entity&, const Placement&);
+
+// Shapes, anchors and elevations of the modelled types (EntityShapes.cpp).
+bool lineShape(const Entity&, Shape&);
+bool circleShape(const Entity&, Shape&);
+bool arcShape(const Entity&, Shape&);
+bool ellipseShape(const Entity&, Shape&);
+bool lwPolylineShape(const Entity&, Shape&);
+bool polylineShape(const Entity&, Shape&);
+bool textShape(const Entity&, Shape&);
+bool pointShape(const Entity&, Shape&);
+Vec3 linePickPoint(const Entity&);
+Vec3 circlePickPoint(const Entity&);
+Vec3 arcPickPoint(const Entity&);
+Vec3 ellipsePickPoint(const Entity&);
+Vec3 lwPolylinePickPoint(const Entity&);
+Vec3 polylinePickPoint(const Entity&);
+Vec3 textPickPoint(const Entity&);
+Vec3 insertPickPoint(const Entity&);
+Vec3 pointPickPoint(const Entity&);
+double lineElevation(const Entity&);
+bool setLineElevation(Entity&, double);
+double circleElevation(const Entity&);
+bool setCircleElevation(Entity&, double);
+double lwPolylineElevation(const Entity&);
+bool setLwPolylineElevation(Entity&, double);
+double polylineElevation(const Entity&);
+bool setPolylineElevation(Entity&, double);
+double textElevation(const Entity&);
+bool setTextElevation(Entity&, double);
+double pointElevation(const Entity&);
+bool setPointElevation(Entity&, double);
+
+// The shape of any entity through its entry (false when its type has none).
+bool entityShape(const Entity& e, Shape& out);
+// Plan distance from (x, y) to a shape; infinity for an empty one.
+double shapeDistance(const Shape& s, double x, double y);
+// The nearest point of a shape to (x, y) in plan (false for an empty one).
+bool shapeNearest(const Shape& s, double x, double y, Vec3& out);
 
 }  // namespace shado::host

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "host/automation/HostSession.h"
+#include "host/core/Snap.h"
 #include "host/render/Renderer.h"
 #include "base/Angles.h"
 
@@ -105,6 +106,33 @@ double DistanceTo(const Document& doc, const Entity& e, double px, double py) {
   return std::hypot(dx, dy);
 }
 
+// The marker of a snap: a square at an end point, a triangle at a midpoint, a circle at a centre,
+// a cross at an intersection, a right angle at a perpendicular foot, an hourglass at a nearest point.
+void DrawSnapMarker(QPainter& p, QPointF d, SnapMode mode) {
+  const double r = 6;
+  p.setPen(QPen(QColor(255, 200, 0), 2));
+  p.setBrush(Qt::NoBrush);
+  switch (mode) {
+    case kSnapMid:
+      p.drawPolygon(QPolygonF({QPointF(d.x() - r, d.y() + r), QPointF(d.x() + r, d.y() + r), QPointF(d.x(), d.y() - r)}));
+      break;
+    case kSnapCentre: p.drawEllipse(d, r, r); break;
+    case kSnapIntersection:
+      p.drawLine(QPointF(d.x() - r, d.y() - r), QPointF(d.x() + r, d.y() + r));
+      p.drawLine(QPointF(d.x() - r, d.y() + r), QPointF(d.x() + r, d.y() - r));
+      break;
+    case kSnapPerpendicular:
+      p.drawPolyline(QPolygonF({QPointF(d.x() - r, d.y() - r), QPointF(d.x() - r, d.y() + r), QPointF(d.x() + r, d.y() + r)}));
+      p.drawPolyline(QPolygonF({QPointF(d.x() - r, d.y()), QPointF(d.x(), d.y()), QPointF(d.x(), d.y() + r)}));
+      break;
+    case kSnapNearest:
+      p.drawPolygon(QPolygonF({QPointF(d.x() - r, d.y() - r), QPointF(d.x() + r, d.y() - r), QPointF(d.x() - r, d.y() + r),
+                               QPointF(d.x() + r, d.y() + r)}));
+      break;
+    default: p.drawRect(QRectF(d.x() - r, d.y() - r, 2 * r, 2 * r)); break;
+  }
+}
+
 }  // namespace
 
 DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), host_(host) {
@@ -120,6 +148,7 @@ DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), host_(h
       else hostHighlighted_.erase(e.objectId);
     }
     if (e.kind == ViewEvent::Kind::Regen) blips_.clear();
+    if (e.kind == ViewEvent::Kind::Zoom) zoomTo(e);
     update();
   });
   listen();
@@ -141,6 +170,12 @@ void DrawingView::listen() {
   cache_.clear();
   docListener_ = doc_->addListener([this](const Change& c) {
     index_->changed(c);
+    if (c.kind == Change::Kind::EntityRemoved || c.kind == Change::Kind::EntityModified) {
+      if (c.kind == Change::Kind::EntityRemoved) std::erase(selection_, c.objectId);
+      if (std::find(selection_.begin(), selection_.end(), c.objectId) != selection_.end() ||
+          c.kind == Change::Kind::EntityRemoved)
+        emit selectionChanged();
+    }
     update();
   });
 }
@@ -150,6 +185,7 @@ void DrawingView::attachDocument() {
     // The old drawing is gone with its listeners.
     hostHighlighted_.clear();
     blips_.clear();
+    clearSelection();
     listen();
   }
   zoomExtents();
@@ -176,6 +212,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
   options.highlighted.insert(picked_.begin(), picked_.end());
   options.index = index_.get();
   options.cache = &cache_;
+  options.highlighted.insert(selection_.begin(), selection_.end());
   renderer.render(p, view_, options);
 
   const QColor band(255, 255, 255);
@@ -194,12 +231,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
   }
   // The snap marker of a point prompt.
   if (asking_ && (request_.kind == InputRequest::Kind::Point || request_.kind == InputRequest::Kind::Angle)) {
-    if (auto s = snapPoint(cursor_)) {
-      p.setPen(QPen(QColor(255, 200, 0), 2));
-      p.setBrush(Qt::NoBrush);
-      const QPointF d = view_.toDevice({s->x, s->y});
-      p.drawRect(QRectF(d.x() - 5, d.y() - 5, 10, 10));
-    }
+    if (auto s = snapAt(cursor_)) DrawSnapMarker(p, view_.toDevice({s->point.x, s->point.y}), s->mode);
   }
   // What is being placed follows the cursor.
   if (asking_ && request_.kind == InputRequest::Kind::Point && request_.dragOutline.size() > 1) {
@@ -254,6 +286,10 @@ void DrawingView::mousePressEvent(QMouseEvent* ev) {
   }
   if (ev->button() == Qt::RightButton) {
     if (asking_) endInput();
+    return;
+  }
+  if (ev->button() == Qt::LeftButton && !asking_) {
+    pickIdle(entityAt(pos), ev->modifiers() & Qt::ShiftModifier);
     return;
   }
   if (ev->button() != Qt::LeftButton || !asking_) return;
@@ -322,11 +358,18 @@ void DrawingView::keyPressEvent(QKeyEvent* ev) {
   switch (ev->key()) {
     case Qt::Key_Escape:
       if (asking_) cancelInput();
+      else clearSelection();
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
       if (asking_) endInput();
+      return;
+    case Qt::Key_F3:
+      toggleVariable("OSMODE", kSnapOff);
+      return;
+    case Qt::Key_F8:
+      toggleVariable("ORTHOMODE", 1);
       return;
     default:
       if (!ev->text().isEmpty() && ev->text()[0].isPrint() && !(ev->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -350,41 +393,79 @@ std::vector<const Entity*> DrawingView::candidates(const Document& doc, const QR
   return doc.selectWindow(doc.modelSpace(), {world.left(), world.top(), 0}, {world.right(), world.bottom(), 0}, true);
 }
 
+std::optional<SnapPoint> DrawingView::snapAt(QPointF device, double pixels) const {
+  const int modes = std::get<std::int32_t>(host_.Variables().Get("OSMODE"));
+  const QPointF w = view_.toWorld(device);
+  std::optional<Vec3> from;
+  if (asking_ && request_.basePoint) from = Vec3{(*request_.basePoint)[0], (*request_.basePoint)[1], (*request_.basePoint)[2]};
+  return FindSnap(host_.document(), w.x(), w.y(), pixels / std::max(view_.scale(), 1e-300), modes, from);
+}
+
 std::optional<Vec3> DrawingView::snapPoint(QPointF device, double pixels) const {
-  const Document& doc = host_.document();
-  std::optional<Vec3> best;
-  double bestDist = pixels;
-  auto consider = [&](const Vec3& p) {
-    const double d = Dist(view_.toDevice({p.x, p.y}), device);
-    if (d <= bestDist) {
-      bestDist = d;
-      best = p;
-    }
-  };
-  // Only the entities whose box reaches the snap aperture can have an end point in it.
-  const QPointF a = view_.toWorld(device - QPointF(pixels, pixels));
-  const QPointF b = view_.toWorld(device + QPointF(pixels, pixels));
-  for (const Entity* near : candidates(doc, QRectF(a, b).normalized())) {
-    const Entity& e = *near;
-    if (e.paperSpace) continue;
-    const bool plain = e.extrusion.z > 0 && std::fabs(e.extrusion.x) < 1e-9 && std::fabs(e.extrusion.y) < 1e-9;
-    if (auto* l = e.as<Line>()) {
-      consider(l->start);
-      consider(l->end);
-    } else if (auto* lw = e.as<LwPolyline>(); lw && plain) {
-      for (const auto& v : lw->vertices) consider({v.x, v.y, lw->elevation});
-    } else if (auto* pl = e.as<Polyline>()) {
-      for (const auto& v : pl->vertices) consider(v.location);
-    } else if (auto* a = e.as<Arc>(); a && plain) {
-      for (double deg : {a->startAngleDeg, a->endAngleDeg}) {
-        const double r = deg * base::kDegToRad;
-        consider({a->center.x + a->radius * std::cos(r), a->center.y + a->radius * std::sin(r), a->center.z});
-      }
-    } else if (auto* pt = e.as<Point>()) {
-      consider(pt->location);
-    }
+  if (auto s = snapAt(device, pixels)) return s->point;
+  return std::nullopt;
+}
+
+Vec3 DrawingView::pointAt(QPointF device) const {
+  if (auto s = snapPoint(device)) return *s;
+  Vec3 p = worldPoint(device);
+  // Orthogonal to the base point when ORTHO is on.
+  if (asking_ && request_.basePoint && std::get<std::int32_t>(host_.Variables().Get("ORTHOMODE")) != 0) {
+    const auto& b = *request_.basePoint;
+    if (std::fabs(p.x - b[0]) >= std::fabs(p.y - b[1])) p.y = b[1];
+    else p.x = b[0];
   }
-  return best;
+  return p;
+}
+
+void DrawingView::toggleVariable(const char* name, int bit) {
+  SystemVariables& vars = host_.Variables();
+  const int v = std::get<std::int32_t>(vars.Get(name));
+  vars.Set(name, static_cast<std::int32_t>(v ^ bit));
+  emit aidsChanged();
+  update();
+}
+
+void DrawingView::pickIdle(const Entity* e, bool remove) {
+  if (!e) {
+    if (!remove) clearSelection();
+    return;
+  }
+  auto it = std::find(selection_.begin(), selection_.end(), e->objectId());
+  if (remove && it != selection_.end()) selection_.erase(it);
+  else if (!remove && it == selection_.end()) selection_.push_back(e->objectId());
+  emit selectionChanged();
+  update();
+}
+
+void DrawingView::clearSelection() {
+  if (selection_.empty()) return;
+  selection_.clear();
+  emit selectionChanged();
+  update();
+}
+
+void DrawingView::zoomTo(const ViewEvent& e) {
+  previous_.push_back(view_);
+  if (previous_.size() > 32) previous_.erase(previous_.begin());
+  switch (e.zoom) {
+    case ViewEvent::ZoomTo::Extents: zoomExtents(); return;
+    case ViewEvent::ZoomTo::Window:
+      view_.setDeviceSize(size());
+      view_.zoomExtents(QRectF(QPointF(e.corner1[0], e.corner1[1]), QPointF(e.corner2[0], e.corner2[1])).normalized());
+      return;
+    case ViewEvent::ZoomTo::Pan:
+      view_.panBy(view_.toDevice({e.corner2[0], e.corner2[1]}) - view_.toDevice({e.corner1[0], e.corner1[1]}));
+      return;
+    case ViewEvent::ZoomTo::Previous:
+      previous_.pop_back();  // not this one
+      if (!previous_.empty()) {
+        view_ = previous_.back();
+        previous_.pop_back();
+        view_.setDeviceSize(size());
+      }
+      return;
+  }
 }
 
 const Entity* DrawingView::entityAt(QPointF device) const {
@@ -433,7 +514,7 @@ void DrawingView::clickAt(QPointF device, Qt::KeyboardModifiers) {
   switch (request_.kind) {
     case InputRequest::Kind::Point:
     case InputRequest::Kind::Angle: {
-      const Vec3 p = snapPoint(device).value_or(worldPoint(device));
+      const Vec3 p = pointAt(device);
       // BLIPMODE: a small cross marks the point until the next regeneration.
       const cad::GcadValue blipMode = host_.Variables().Get("BLIPMODE");
       if (const auto* on = std::get_if<std::int32_t>(&blipMode); on && *on != 0) blips_.push_back(p);

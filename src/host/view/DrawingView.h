@@ -3,7 +3,8 @@
 //
 // It is also the host's interactive input source. A prompt of the host (a point, an angle, an entity, a
 // selection) is answered here: Ask shows the prompt and waits in a nested event loop until the user
-//  - clicks a point (snapped to an end point within a few pixels) or types "x,y[,z]" / an angle,
+//  - clicks a point (taken by the object snaps of OSMODE within a few pixels, marked while the cursor
+//    moves; F3 suspends them, F8 turns ORTHO on and off) or types "x,y[,z]" / an angle,
 //  - clicks an entity,
 //  - picks entities and drags or clicks window rectangles (left to right: entities wholly inside;
 //    right to left: entities inside or crossing), ended by Enter, Space or a right click,
@@ -25,6 +26,7 @@
 #include "host/automation/InputSource.h"
 #include "host/render/EntityIndex.h"
 #include "host/render/Renderer.h"
+#include "host/core/Snap.h"
 #include "host/render/ViewTransform.h"
 
 namespace shado::host {
@@ -54,11 +56,20 @@ class DrawingView : public QWidget, public InputSource {
   void endInput();
   // Escape.
   void cancelInput();
+  // Entities clicked while no prompt waits (Shift+click takes one out, Escape or an empty spot
+  // clears them): what the properties panel shows.
+  const std::vector<std::uint64_t>& selection() const { return selection_; }
+  void clearSelection();
   // Entities picked so far by the running selection (object ids).
   const std::vector<std::uint64_t>& picked() const { return picked_; }
 
-  // The end point of an entity nearest to the device point within `pixels`, if any.
+  // The object snap of OSMODE nearest to the device point within `pixels`, if any.
+  std::optional<SnapPoint> snapAt(QPointF device, double pixels = 8) const;
   std::optional<Vec3> snapPoint(QPointF device, double pixels = 8) const;
+  // The point a click there gives: snapped, else orthogonal to the base point under ORTHO.
+  Vec3 pointAt(QPointF device) const;
+  // F3 / F8: a bit of a system variable flipped.
+  void toggleVariable(const char* name, int bit);
 
   // The blip marks shown now (world points).
   const std::vector<Vec3>& blips() const { return blips_; }
@@ -74,6 +85,9 @@ class DrawingView : public QWidget, public InputSource {
   // The prompt shown while asking ("" when no prompt waits).
   void promptChanged(const QString& prompt);
   void cursorMoved(double x, double y);
+  // OSMODE or ORTHOMODE changed through F3 / F8.
+  void aidsChanged();
+  void selectionChanged();
   // A prompt ended with this text for the history ("" for a click).
   void inputEnded(const QString& echo);
   // Text typed while the view has the focus: it belongs in the command line.
@@ -98,6 +112,8 @@ class DrawingView : public QWidget, public InputSource {
   std::vector<const Entity*> candidates(const Document& doc, const QRectF& world) const;
   Vec3 worldPoint(QPointF device) const;
   void listen();
+  void zoomTo(const ViewEvent& e);
+  void pickIdle(const Entity* e, bool remove);
 
   Host& host_;
   ViewTransform view_;
@@ -123,6 +139,8 @@ class DrawingView : public QWidget, public InputSource {
   std::optional<QPointF> corner_;      // first corner of a rectangle (device)
   bool dragging_ = false;              // the rectangle follows a held button
   QPointF cursor_;
+  std::vector<ViewTransform> previous_;  // ZOOM P
+  std::vector<std::uint64_t> selection_;
 };
 
 }  // namespace shado::host

@@ -280,3 +280,46 @@ TEST_F(ViewFixture, RepaintsWhenTheDrawingChanges) {
   EXPECT_GT(counter.paints, afterAdd);
   view->removeEventFilter(&counter);
 }
+
+// The drawing aids: OSMODE's snaps (a perpendicular foot from the base point), F3 suspending them,
+// F8's ortho; ZOOM told by the command line; a click while nothing is asked selects for the panel.
+TEST_F(ViewFixture, SnapsOrthoZoomAndTheIdleSelection) {
+  // LINE from a typed point to a click; the next point is cancelled.
+  auto lineTo = [this](const std::string& from, QPoint click) -> const Line* {
+    host->TypeCommand("LINE " + from + "\n");
+    User([this, click] {
+      QTest::mouseClick(view.get(), Qt::LeftButton, {}, click);
+      QTimer::singleShot(0, view.get(), [this] { view->cancelInput(); });
+    });
+    host->ProcessEvents();
+    const auto ms = host->document().modelSpace().entities();
+    return ms[ms.size() - 1].as<Line>();
+  };
+  host->Variables().Set("OSMODE", static_cast<std::int32_t>(kSnapPerpendicular));
+  const Line* l = lineTo("60,-40", At(61, 1) + QPoint(0, -2));
+  ASSERT_NE(l, nullptr);
+  EXPECT_DOUBLE_EQ(l->end.x, 60);  // the foot on line A
+  EXPECT_DOUBLE_EQ(l->end.y, 0);
+
+  QTest::keyClick(view.get(), Qt::Key_F3);
+  EXPECT_TRUE(std::get<std::int32_t>(host->Variables().Get("OSMODE")) & kSnapOff);
+  QTest::keyClick(view.get(), Qt::Key_F8);
+  l = lineTo("0,200", At(130, 190));
+  ASSERT_NE(l, nullptr);
+  EXPECT_NEAR(l->end.x, 130, 2.0);  // ortho: along x from the base point
+  EXPECT_DOUBLE_EQ(l->end.y, 200);
+
+  auto tenUnits = [this] { return view->toDevice(10, 0).x() - view->toDevice(0, 0).x(); };
+  const double before = tenUnits();
+  host->TypeCommand("ZOOM W 0,0 10,10\n");
+  host->ProcessEvents();
+  EXPECT_GT(tenUnits(), 200);
+  host->TypeCommand("ZOOM P\n");
+  host->ProcessEvents();
+  EXPECT_DOUBLE_EQ(tenUnits(), before);
+
+  QTest::mouseClick(view.get(), Qt::LeftButton, {}, At(20, 0));
+  EXPECT_EQ(view->selection(), std::vector<std::uint64_t>{idA});
+  QTest::keyClick(view.get(), Qt::Key_Escape);
+  EXPECT_TRUE(view->selection().empty());
+}
