@@ -274,11 +274,15 @@ std::unique_ptr<Document> Document::create(std::string_view acadver, std::string
 }
 
 std::unique_ptr<Document> Document::fromBuffer(std::string data, std::string sourceName) {
+  return fromBuffer(std::move(data), std::move(sourceName), LoadOptions());
+}
+
+std::unique_ptr<Document> Document::fromBuffer(std::string data, std::string sourceName, const LoadOptions& options) {
   std::unique_ptr<Document> doc(new Document());
   auto sb = std::make_shared<SourceBuffer>();
   sb->data = std::move(data);
   doc->d_->path = std::move(sourceName);
-  loadInto(*doc->d_, sb);
+  loadInto(*doc->d_, sb, options.splitEntitiesFrom);
   return doc;
 }
 
