@@ -1,6 +1,7 @@
 #include "host/core/Document.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -295,6 +296,14 @@ std::unique_ptr<Document> Document::load(const std::string& path) {
     throw DxfError("'" + path + "' is not a regular file");
   }
   std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  // A large file's bytes in large pages where the system offers them: a few faults instead of one
+  // per 4 kB page (advice only; nothing changes where it is not taken).
+  if (constexpr uintptr_t kLarge = uintptr_t{1} << 21; data.capacity() >= 2 * kLarge) {
+    const auto at = reinterpret_cast<uintptr_t>(data.data());
+    const uintptr_t from = (at + kLarge - 1) & ~(kLarge - 1), to = (at + data.capacity()) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
   data.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   while (got < data.size()) {

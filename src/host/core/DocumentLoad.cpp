@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "host/core/DocumentImpl.h"
@@ -460,17 +461,24 @@ void readEntities(Parser& p, const std::string& secName, size_t splitFrom) {
   std::exception_ptr tailError;
   std::atomic<bool> cancel{false};
   const TextCodec tailCodec(sb.version, d.codepage);
-  std::thread helper([&] {
-    try {
-      const auto lines = std::count(sb.data.data(), sb.data.data() + split, '\n');
-      tail = std::make_unique<Parser>(d, sb, split, static_cast<uint32_t>(lines + 1), &tailCodec);
-      tail->nextHandle_ = &tailNextHandle;
-      tail->deferIds_ = true;
-      readEntitiesUpTo(*tail, secName, second, &d.model, std::string_view::npos, &cancel);
-    } catch (...) {
-      tailError = std::current_exception();
-    }
-  });
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      try {
+        const auto lines = std::count(sb.data.data(), sb.data.data() + split, '\n');
+        tail = std::make_unique<Parser>(d, sb, split, static_cast<uint32_t>(lines + 1), &tailCodec);
+        tail->nextHandle_ = &tailNextHandle;
+        tail->deferIds_ = true;
+        readEntitiesUpTo(*tail, secName, second, &d.model, std::string_view::npos, &cancel);
+      } catch (...) {
+        tailError = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: one pass.
+    readEntitiesUpTo(p, secName, list, &d.model, std::string_view::npos);
+    return;
+  }
   bool met = false;
   try {
     met = readEntitiesUpTo(p, secName, list, &d.model, split);
@@ -499,6 +507,9 @@ void readEntities(Parser& p, const std::string& secName, size_t splitFrom) {
 }
 
 }  // namespace
+
+// Entities from which the handle and id indexes of a loaded drawing are filled at once.
+constexpr size_t kIndexApartFrom = 20000;
 
 void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t splitEntitiesFrom) {
   SourceBuffer& sb = *sbp;
@@ -574,13 +585,34 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t split
   for (auto& b : d.blocks) count += A::entities(*b).size();
   d.byHandle.reserve(count);
   d.byId.reserve(count);
+  // The two indexes are apart: a large drawing fills them at once, the ids on a helper thread.
+  auto byId = [&d] {
+    for (auto& e : A::entities(d.model)) d.byId[e->objectId()] = e.get();
+    for (auto& b : d.blocks)
+      for (auto& e : A::entities(*b)) d.byId[e->objectId()] = e.get();
+  };
+  std::thread ids;
+  if (count >= kIndexApartFrom) {
+    try {
+      ids = std::thread(byId);
+    } catch (const std::system_error&) {
+      // No thread to be had: one after the other.
+    }
+  }
   auto give = [&](Entity& e) {
     if (A::handle(e) == 0) A::handle(e) = d.nextHandle++;
-    d.index(e);
+    if (e.handle()) d.byHandle.emplace(e.handle(), &e);
   };
-  for (auto& e : A::entities(d.model)) give(*e);
-  for (auto& b : d.blocks)
-    for (auto& e : A::entities(*b)) give(*e);
+  try {
+    for (auto& e : A::entities(d.model)) give(*e);
+    for (auto& b : d.blocks)
+      for (auto& e : A::entities(*b)) give(*e);
+  } catch (...) {
+    if (ids.joinable()) ids.join();
+    throw;
+  }
+  if (ids.joinable()) ids.join();
+  else byId();
 }
 
 }  // namespace shado::host
