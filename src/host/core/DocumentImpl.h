@@ -105,6 +105,8 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> src,
 struct TextSink {
   virtual ~TextSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // Bytes that stay where they are until the writing is over (a loaded file's own).
+  virtual void writeLasting(std::string_view bytes) { write(bytes); }
   virtual void restart() = 0;
 };
 // Writes the document as DXF text, in pieces of about a megabyte.
