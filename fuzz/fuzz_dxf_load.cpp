@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the drawing loader: it must either load or throw DxfError with a
 // message that is text. What it loads it writes, and what it writes reads back with the same
 // entities and handles; the writer's streaming check agrees with the loader on both texts. Then the
-// editing paths: add, extents, write, undo.
+// editing paths: add, extents, write, undo. Reading in two halves agrees with one pass.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +47,22 @@ bool streamCheckAgrees(const std::string& text, const Document* loaded, size_t p
   return ok;
 }
 
+// Reading the entities in two halves at once gives what one pass gives: the same failure, or the
+// same document.
+void halvesAgree(const std::string& text, const Document* onePass, const std::string& failure) {
+  std::unique_ptr<Document> halves;
+  try {
+    halves = Document::fromBuffer(text, "<memory>", Document::LoadOptions{0});
+  } catch (const DxfError& e) {
+    if (onePass || e.what() != failure) std::fprintf(stderr, "halves: %s\none pass: %s\n", e.what(), failure.c_str());
+    FUZZ_CHECK(!onePass && e.what() == failure);
+    return;
+  }
+  FUZZ_CHECK(onePass != nullptr);
+  FUZZ_CHECK(handles(*halves) == handles(*onePass));
+  FUZZ_CHECK(halves->toDxf() == onePass->toDxf());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const DxfError& e) {
     checkMessage(e);
     streamCheckAgrees(text, nullptr, piece);
+    halvesAgree(text, nullptr, e.what());
     return 0;
   }
   streamCheckAgrees(text, doc.get(), piece);
+  halvesAgree(text, doc.get(), "");
   std::string out = doc->toDxf();
   std::unique_ptr<Document> again;
   try {

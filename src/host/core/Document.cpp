@@ -1,6 +1,7 @@
 #include "host/core/Document.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,10 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <sys/stat.h>
 
 #include "base/Files.h"
@@ -274,11 +278,15 @@ std::unique_ptr<Document> Document::create(std::string_view acadver, std::string
 }
 
 std::unique_ptr<Document> Document::fromBuffer(std::string data, std::string sourceName) {
+  return fromBuffer(std::move(data), std::move(sourceName), LoadOptions());
+}
+
+std::unique_ptr<Document> Document::fromBuffer(std::string data, std::string sourceName, const LoadOptions& options) {
   std::unique_ptr<Document> doc(new Document());
   auto sb = std::make_shared<SourceBuffer>();
   sb->data = std::move(data);
   doc->d_->path = std::move(sourceName);
-  loadInto(*doc->d_, sb);
+  loadInto(*doc->d_, sb, options.splitEntitiesFrom);
   return doc;
 }
 
@@ -291,6 +299,14 @@ std::unique_ptr<Document> Document::load(const std::string& path) {
     throw DxfError("'" + path + "' is not a regular file");
   }
   std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  // A large file's bytes in large pages where the system offers them: a few faults instead of one
+  // per 4 kB page (advice only; nothing changes where it is not taken).
+  if (constexpr uintptr_t kLarge = uintptr_t{1} << 21; data.capacity() >= 2 * kLarge) {
+    const auto at = reinterpret_cast<uintptr_t>(data.data());
+    const uintptr_t from = (at + kLarge - 1) & ~(kLarge - 1), to = (at + data.capacity()) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
   data.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   while (got < data.size()) {
@@ -320,7 +336,9 @@ namespace {
 
 // Writes the drawing into a temporary file beside the target while checking the text against
 // the loader's grammar as it goes out; only a text proved readable, with the entities written,
-// replaces the target. Otherwise the temporary file is removed and nothing was saved.
+// replaces the target. Otherwise the temporary file is removed and nothing was saved. A large
+// piece is checked on a helper thread while it is written and the next one is made; a failure
+// is the same, only told a piece later (before anything is put in place).
 class VerifiedFile : public TextSink {
  public:
   explicit VerifiedFile(const std::string& path) : path_(path) {
@@ -332,15 +350,44 @@ class VerifiedFile : public TextSink {
     tmp_.assign(name.data());
   }
   ~VerifiedFile() override {
+    if (checker_.joinable()) checker_.join();
     if (fd_ >= 0) ::close(fd_);
     if (!tmp_.empty()) ::unlink(tmp_.c_str());
   }
 
-  void write(std::string_view bytes) override {
-    try {
-      check_.feed(bytes);
-    } catch (const DxfError& e) {
-      unreadable(e);
+  void write(std::string_view bytes) override { put(bytes, false); }
+  void writeLasting(std::string_view bytes) override { put(bytes, true); }
+
+  void put(std::string_view bytes, bool lasting) {
+    settle();
+    bool apart = false;
+    if (bytes.size() >= kCheckApartFrom) {
+      if (lasting) {
+        piece_.clear();
+        lasting_ = bytes;
+      } else {
+        piece_.assign(bytes);
+        lasting_ = piece_;
+      }
+      try {
+        checker_ = std::thread([this] {
+          try {
+            check_.feed(lasting_);
+          } catch (...) {
+            failure_ = std::current_exception();
+          }
+        });
+        apart = true;
+      } catch (const std::system_error&) {
+        // No thread to be had: checked here.
+      }
+    }
+    if (!apart) {
+      try {
+        check_.feed(bytes);
+      } catch (const DxfError& e) {
+        unreadable(e);
+      }
     }
     size_t done = 0;
     while (done < bytes.size()) {
@@ -352,12 +399,14 @@ class VerifiedFile : public TextSink {
   }
 
   void restart() override {
+    settle();
     check_ = DxfStreamCheck();
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) ioFail(errno, "cannot write '" + path_ + "'");
   }
 
   // The whole text is written: proves it readable with the entities expected, then puts it in place.
   void commit(size_t entities) {
+    settle();
     try {
       check_.finish();
     } catch (const DxfError& e) {
@@ -388,9 +437,25 @@ class VerifiedFile : public TextSink {
     throw DxfError("cannot save '" + path_ + "': the written drawing would not read back (" + e.what() +
                    "); nothing was saved");
   }
+  // Waits for the check of the piece before; throws what it found.
+  void settle() {
+    if (checker_.joinable()) checker_.join();
+    if (!failure_) return;
+    std::exception_ptr f = std::exchange(failure_, nullptr);
+    try {
+      std::rethrow_exception(f);
+    } catch (const DxfError& e) {
+      unreadable(e);
+    }
+  }
+  static constexpr size_t kCheckApartFrom = size_t{256} << 10;
   std::string path_, tmp_;
   int fd_ = -1;
   DxfStreamCheck check_;
+  std::string piece_;         // a copy of a piece the helper checks
+  std::string_view lasting_;  // what it checks
+  std::thread checker_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace

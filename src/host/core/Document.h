@@ -174,6 +174,13 @@ class Document {
   // no document is produced then.
   static std::unique_ptr<Document> load(const std::string& path);
   static std::unique_ptr<Document> fromBuffer(std::string data, std::string sourceName = "<memory>");
+  // How a drawing is read. The entities of an ENTITIES section of splitEntitiesFrom bytes or more
+  // are read in two halves at once, one on a helper thread; the document (and any failure) is the
+  // same as from one pass.
+  struct LoadOptions {
+    size_t splitEntitiesFrom = size_t{1} << 20;
+  };
+  static std::unique_ptr<Document> fromBuffer(std::string data, std::string sourceName, const LoadOptions& options);
 
   ~Document();
   Document(const Document&) = delete;

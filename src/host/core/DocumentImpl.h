@@ -114,13 +114,17 @@ struct Document::Impl {
 uint64_t nextObjectId();
 inline bool iequals(std::string_view a, std::string_view b) { return base::EqualsIgnoreCase(a, b); }
 
-// Builds the document structure from a buffer; throws DxfError.
-void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> src);
+// Builds the document structure from a buffer; throws DxfError. An ENTITIES section of
+// splitEntitiesFrom bytes or more is read in two halves at once (see Document::LoadOptions).
+void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> src,
+              size_t splitEntitiesFrom = Document::LoadOptions().splitEntitiesFrom);
 // Takes the text of a drawing piece by piece as it is written; restart() drops what came so far
 // (the writer starts over).
 struct TextSink {
   virtual ~TextSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // Bytes that stay where they are until the writing is over (a loaded file's own).
+  virtual void writeLasting(std::string_view bytes) { write(bytes); }
   virtual void restart() = 0;
 };
 // Writes the document as DXF text, in pieces of about a megabyte.

@@ -1,7 +1,11 @@
 // Reading a DXF buffer into the document structure.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "host/core/DocumentImpl.h"
 #include "host/core/DxfCheck.h"
@@ -26,7 +30,13 @@ std::string_view trim(std::string_view s) {
 
 class Parser {
  public:
-  Parser(Document::Impl& d, SourceBuffer& sb) : d_(d), sb_(sb), rd_(sb.data) { pendingOk_ = rd_.next(pending_); advance(); }
+  // Reads records from start (the first line of a group code, on line firstLine) on; codec:
+  // the decoding of a parser running beside another (its own converter), else the buffer's.
+  Parser(Document::Impl& d, SourceBuffer& sb, size_t start = 0, uint32_t firstLine = 1, const TextCodec* codec = nullptr)
+      : d_(d), sb_(sb), codec_(codec ? codec : &sb.codec), nextHandle_(&d.nextHandle), rd_(sb.data, start, firstLine) {
+    pendingOk_ = rd_.next(pending_);
+    advance();
+  }
 
   bool have() const { return have_; }
   Rec& cur() { return cur_; }
@@ -74,10 +84,25 @@ class Parser {
     if (!have_) throw DxfError("unexpected end of file in " + printableText(where) + " (ENDSEC missing)", static_cast<int>(rd_.line()));
   }
 
-  std::string decode(std::string_view raw) const { return sb_.codec.decode(raw); }
+  std::string decode(std::string_view raw) const { return codec_->decode(raw); }
+  const TextCodec& codec() const { return *codec_; }
+
+  // Carries on where other stopped (other read the records that follow this one's).
+  void takeOver(Parser& other) {
+    rd_ = other.rd_;
+    pending_ = other.pending_;
+    pendingOk_ = other.pendingOk_;
+    cur_ = std::move(other.cur_);
+    have_ = other.have_;
+  }
 
   Document::Impl& d_;
   SourceBuffer& sb_;
+  const TextCodec* codec_;
+  // Raised past every handle read; a parser running beside another keeps its own.
+  uint64_t* nextHandle_;
+  // Object ids are given once the records of both halves are in order.
+  bool deferIds_ = false;
   std::unordered_map<std::string_view, std::string> names_;
 
  private:
@@ -96,16 +121,17 @@ class Parser {
 
 using A = DocumentAccess;
 
-void noteHandle(Document::Impl& d, uint64_t h) {
-  if (h >= d.nextHandle) d.nextHandle = h + 1;
+void noteHandle(uint64_t& next, uint64_t h) {
+  if (h >= next) next = h + 1;
 }
+void noteHandle(Document::Impl& d, uint64_t h) { noteHandle(d.nextHandle, h); }
 
-uint64_t recHandle(Document::Impl& d, const Rec& r, int code = 5) {
+uint64_t recHandle(uint64_t& next, const Rec& r, int code = 5) {
   for (size_t i = 1; i < r.tags.size(); ++i) {
     if (r.tags[i].code == code || (code == 5 && r.tags[i].code == 105)) {
       uint64_t h = 0;
       if (parseHandle(r.tags[i].value, h)) {
-        noteHandle(d, h);
+        noteHandle(next, h);
         return h;
       }
       return 0;
@@ -113,14 +139,20 @@ uint64_t recHandle(Document::Impl& d, const Rec& r, int code = 5) {
   }
   return 0;
 }
+uint64_t recHandle(Document::Impl& d, const Rec& r, int code = 5) { return recHandle(d.nextHandle, r, code); }
 
 std::unique_ptr<Entity> makeEntity(Parser& p) {
   Rec& r = p.cur();
   std::string_view type = r.type();
   const EntityDef& def = entityDef(type);
   std::unique_ptr<Entity> e = def.make ? def.make() : std::make_unique<RawEntity>(std::string(type));
-  FieldReadContext ctx{p.sb_.codec, &p.d_.nextHandle};
+  FieldReadContext ctx{p.codec(), p.nextHandle_};
   ctx.names = &p.names_;
+  if (auto* lw = e->as<LwPolyline>()) {
+    size_t n = 0;
+    for (size_t i = 1; i < r.tags.size(); ++i) n += r.tags[i].code == 10;
+    lw->vertices.reserve(n);
+  }
   bool in102 = false;
   for (size_t i = 1; i < r.tags.size(); ++i) {
     const RawTag& t = r.tags[i];
@@ -135,14 +167,11 @@ std::unique_ptr<Entity> makeEntity(Parser& p) {
   }
   A::span(*e) = p.span();
   A::dirty(*e) = false;
-  A::objectId(*e) = nextObjectId();
+  if (!p.deferIds_) A::objectId(*e) = nextObjectId();
   return e;
 }
 
-uint64_t seqend(Parser& p) {
-  uint64_t h = recHandle(p.d_, p.cur());
-  return h;
-}
+uint64_t seqend(Parser& p) { return recHandle(*p.nextHandle_, p.cur()); }
 
 // Reads an entity with its VERTEX/ATTRIB/SEQEND followers; leaves the parser on the next record.
 std::unique_ptr<Entity> readEntity(Parser& p) {
@@ -158,7 +187,7 @@ std::unique_ptr<Entity> readEntity(Parser& p) {
         if (t.code == 102) { in102 = !t.value.empty() && t.value[0] == '{'; continue; }
         if (in102) continue;
         switch (t.code) {
-          case 5: { uint64_t h; if (parseHandle(t.value, h)) { A::handle(v) = h; noteHandle(p.d_, h); } break; }
+          case 5: { uint64_t h; if (parseHandle(t.value, h)) { A::handle(v) = h; noteHandle(*p.nextHandle_, h); } break; }
           case 8: v.layer = p.decode(t.value); break;
           case 10: v.location.x = tagDouble(t); break;
           case 20: v.location.y = tagDouble(t); break;
@@ -363,21 +392,126 @@ void readBlocks(Parser& p, const std::string& secName) {
   }
 }
 
-void readEntities(Parser& p, const std::string& secName) {
-  Document::Impl& d = p.d_;
-  auto& list = A::entities(d.model);
+// Reads entity records up to the end of the section, or up to the record that starts at stopAt
+// (true then). A record starting past stopAt means stopAt was no record's start.
+bool readEntitiesUpTo(Parser& p, const std::string& secName, std::vector<std::unique_ptr<Entity>>& list,
+                      const Block* container, size_t stopAt, const std::atomic<bool>* cancel = nullptr) {
   while (true) {
     p.expectMore(secName);
-    if (p.type() == "ENDSEC" || p.type() == "EOF") return;
+    if (p.type() == "ENDSEC" || p.type() == "EOF") return false;
+    if (p.cur().begin >= stopAt) return p.cur().begin == stopAt;
+    if (cancel && cancel->load(std::memory_order_relaxed)) return false;
     auto e = readEntity(p);
-    A::container(*e) = &d.model;
+    A::container(*e) = container;
     list.push_back(std::move(e));
   }
 }
 
+std::string_view lineAt(std::string_view data, size_t at) {
+  size_t nl = data.find('\n', at);
+  std::string_view line = data.substr(at, (nl == data.npos ? data.size() : nl) - at);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Where the second half of an entities section starting at begin may start: the first line past
+// its middle that reads "0" followed by a line starting with a letter, an entity's type that starts
+// an entity of its own (not a vertex, attribute or end of sequence, which belong to the entity
+// before them). Were the "0" a value, the line after it would be a group code, and no group code
+// starts with a letter: the file is broken there, and the first half stops at that before it gets
+// to the split. It checks that it meets a record there all the same. npos: no split (a section
+// under minBytes, or no such line).
+size_t splitPoint(std::string_view data, size_t begin, size_t minBytes) {
+  size_t end = data.size();
+  if (auto* at = static_cast<const char*>(::memmem(data.data() + begin, end - begin, "\nENDSEC", 7)))
+    end = static_cast<size_t>(at - data.data());
+  if (end - begin < std::max<size_t>(minBytes, 1)) return std::string_view::npos;
+  size_t q = data.find('\n', begin + (end - begin) / 2);
+  while (q != data.npos && q < end) {
+    size_t line = q + 1;
+    std::string_view code = trim(lineAt(data, line));
+    size_t next = data.find('\n', line);
+    if (code == "0" && next != data.npos) {
+      std::string_view type = trim(lineAt(data, next + 1));
+      if (type == "ENDSEC" || type == "EOF") return std::string_view::npos;
+      const bool letter = !type.empty() && ((type[0] >= 'A' && type[0] <= 'Z') || (type[0] >= 'a' && type[0] <= 'z'));
+      if (letter && type != "VERTEX" && type != "ATTRIB" && type != "SEQEND") return line;
+    }
+    q = next;
+  }
+  return std::string_view::npos;
+}
+
+// The entities of a large section are read in two halves at once: a helper thread reads from a
+// record boundary near the middle while this one reads up to it. What comes out is what one pass
+// gives: the same entities in the same order, the same handles and object ids in the same order,
+// and of the failures the first in the file.
+void readEntities(Parser& p, const std::string& secName, size_t splitFrom) {
+  Document::Impl& d = p.d_;
+  SourceBuffer& sb = p.sb_;
+  auto& list = A::entities(d.model);
+  const size_t split = p.have() ? splitPoint(sb.data, p.cur().begin, splitFrom) : std::string_view::npos;
+  if (split == std::string_view::npos) {
+    readEntitiesUpTo(p, secName, list, &d.model, std::string_view::npos);
+    return;
+  }
+  std::vector<std::unique_ptr<Entity>> second;
+  std::unique_ptr<Parser> tail;
+  uint64_t tailNextHandle = 1;
+  std::exception_ptr tailError;
+  std::atomic<bool> cancel{false};
+  const TextCodec tailCodec(sb.version, d.codepage);
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      try {
+        const auto lines = std::count(sb.data.data(), sb.data.data() + split, '\n');
+        tail = std::make_unique<Parser>(d, sb, split, static_cast<uint32_t>(lines + 1), &tailCodec);
+        tail->nextHandle_ = &tailNextHandle;
+        tail->deferIds_ = true;
+        readEntitiesUpTo(*tail, secName, second, &d.model, std::string_view::npos, &cancel);
+      } catch (...) {
+        tailError = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: one pass.
+    readEntitiesUpTo(p, secName, list, &d.model, std::string_view::npos);
+    return;
+  }
+  bool met = false;
+  try {
+    met = readEntitiesUpTo(p, secName, list, &d.model, split);
+  } catch (...) {
+    cancel = true;
+    helper.join();
+    throw;
+  }
+  if (!met) cancel = true;
+  helper.join();
+  if (!met) {
+    // The line was a value, not a group code: read on as one pass.
+    readEntitiesUpTo(p, secName, list, &d.model, std::string_view::npos);
+    return;
+  }
+  if (tailError) std::rethrow_exception(tailError);
+  noteHandle(d, tailNextHandle - 1);
+  list.reserve(list.size() + second.size());
+  for (auto& e : second) {
+    A::objectId(*e) = nextObjectId();
+    if (auto* ins = e->as<Insert>())
+      for (auto& a : ins->attribs) A::objectId(a) = nextObjectId();
+    list.push_back(std::move(e));
+  }
+  p.takeOver(*tail);
+}
+
 }  // namespace
 
-void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp) {
+// Entities from which the handle and id indexes of a loaded drawing are filled at once.
+constexpr size_t kIndexApartFrom = 20000;
+
+void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t splitEntitiesFrom) {
   SourceBuffer& sb = *sbp;
   d.src = sbp;
   if (isBinaryDxf(sb.data))
@@ -427,7 +561,7 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp) {
       if (s.name == "CLASSES") { s.kind = SectionKind::Classes; readRawSection(p, s, &d.classes); }
       else if (s.name == "TABLES") { s.kind = SectionKind::Tables; readTables(p, s.name); }
       else if (s.name == "BLOCKS") { s.kind = SectionKind::Blocks; readBlocks(p, s.name); }
-      else if (s.name == "ENTITIES") { s.kind = SectionKind::Entities; readEntities(p, s.name); }
+      else if (s.name == "ENTITIES") { s.kind = SectionKind::Entities; readEntities(p, s.name, splitEntitiesFrom); }
       else if (s.name == "OBJECTS") { s.kind = SectionKind::Objects; readRawSection(p, s, &d.objects); }
       else { s.kind = SectionKind::Other; readRawSection(p, s, nullptr); }
     }
@@ -451,13 +585,34 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp) {
   for (auto& b : d.blocks) count += A::entities(*b).size();
   d.byHandle.reserve(count);
   d.byId.reserve(count);
+  // The two indexes are apart: a large drawing fills them at once, the ids on a helper thread.
+  auto byId = [&d] {
+    for (auto& e : A::entities(d.model)) d.byId[e->objectId()] = e.get();
+    for (auto& b : d.blocks)
+      for (auto& e : A::entities(*b)) d.byId[e->objectId()] = e.get();
+  };
+  std::thread ids;
+  if (count >= kIndexApartFrom) {
+    try {
+      ids = std::thread(byId);
+    } catch (const std::system_error&) {
+      // No thread to be had: one after the other.
+    }
+  }
   auto give = [&](Entity& e) {
     if (A::handle(e) == 0) A::handle(e) = d.nextHandle++;
-    d.index(e);
+    if (e.handle()) d.byHandle.emplace(e.handle(), &e);
   };
-  for (auto& e : A::entities(d.model)) give(*e);
-  for (auto& b : d.blocks)
-    for (auto& e : A::entities(*b)) give(*e);
+  try {
+    for (auto& e : A::entities(d.model)) give(*e);
+    for (auto& b : d.blocks)
+      for (auto& e : A::entities(*b)) give(*e);
+  } catch (...) {
+    if (ids.joinable()) ids.join();
+    throw;
+  }
+  if (ids.joinable()) ids.join();
+  else byId();
 }
 
 }  // namespace shado::host

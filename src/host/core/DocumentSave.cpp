@@ -99,7 +99,7 @@ class Writer {
       if (sink_ && bytes.size() >= kChunk / 4) {
         // Long stretches (a section copied whole) go out without passing through the buffer.
         flush();
-        sink_->write(bytes);
+        sink_->writeLasting(bytes);
       } else {
         out_.append(bytes);
       }

@@ -72,7 +72,7 @@ DxfError::DxfError(const std::string& what, int line)
       line_(line),
       reason_(printableText(what, std::string::npos)) {}
 
-TagKind tagKind(int c) {
+static constexpr TagKind kindOf(int c) {
   if (c >= 10 && c <= 59) return TagKind::Double;
   if (c >= 60 && c <= 99) return TagKind::Int;
   if (c == 105) return TagKind::Handle;
@@ -94,6 +94,18 @@ TagKind tagKind(int c) {
   if (c >= 1060 && c <= 1071) return TagKind::Int;
   return TagKind::String;
 }
+
+namespace {
+struct KindTable {
+  TagKind kinds[1072];
+  constexpr KindTable() : kinds() {
+    for (int c = 0; c < 1072; ++c) kinds[c] = kindOf(c);
+  }
+};
+constexpr KindTable kKinds;
+}  // namespace
+
+TagKind tagKind(int c) { return c >= 0 && c < 1072 ? kKinds.kinds[c] : TagKind::String; }
 
 int acadVersionNumber(std::string_view v) {
   while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);

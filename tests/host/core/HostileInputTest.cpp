@@ -150,26 +150,31 @@ TEST(WriterCases, WhatIsAcceptedIsWrittenReadably) {
 }
 
 TEST(WriterCases, UnreadableOutputIsNeverSaved) {
-  auto dir = testutil::scratch("unreadable");
-  auto path = (dir / "out.dxf").string();
-  auto doc = Document::fromBuffer(drawing("AC1027", "", ""));
-  doc->save(path);
-  const std::string before = testutil::readFile(path);
-  // A header value that is no integer where one is needed: the writer cannot write it readably.
-  doc->setHeaderVar("$INSUNITS", {{70, "metres"}});
-  for (auto save : {std::function<void()>([&] { doc->save(path); }),
-                    std::function<void()>([&] { doc->save((dir / "new.dxf").string()); })}) {
-    try {
-      save();
-      ADD_FAILURE() << "saved";
-    } catch (const DxfError& e) {
-      EXPECT_NE(std::string(e.what()).find("would not read back"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("nothing was saved"), std::string::npos) << e.what();
+  // A small drawing, and one whose text goes out in pieces checked beside the writing.
+  for (int lines : {0, 30000}) {
+    SCOPED_TRACE(lines);
+    auto dir = testutil::scratch("unreadable");
+    auto path = (dir / "out.dxf").string();
+    auto doc = Document::fromBuffer(drawing("AC1027", "", ""));
+    for (int i = 0; i < lines; ++i) doc->add(doc->modelSpace(), Line({i * 1.0, 0, 0}, {i + 0.5, 1, 0}));
+    doc->save(path);
+    const std::string before = testutil::readFile(path);
+    // A header value that is no integer where one is needed: the writer cannot write it readably.
+    doc->setHeaderVar("$INSUNITS", {{70, "metres"}});
+    for (auto save : {std::function<void()>([&] { doc->save(path); }),
+                      std::function<void()>([&] { doc->save((dir / "new.dxf").string()); })}) {
+      try {
+        save();
+        ADD_FAILURE() << "saved";
+      } catch (const DxfError& e) {
+        EXPECT_NE(std::string(e.what()).find("would not read back"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nothing was saved"), std::string::npos) << e.what();
+      }
     }
+    EXPECT_EQ(testutil::readFile(path), before);
+    EXPECT_FALSE(fs::exists(dir / "new.dxf"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
   }
-  EXPECT_EQ(testutil::readFile(path), before);
-  EXPECT_FALSE(fs::exists(dir / "new.dxf"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
 }
 
 // Integer groups holding numbers no 64-bit integer holds, and numbers that are not finite.
