@@ -187,7 +187,7 @@ TMeshGeometry KiseiLattice(const TMeshRange& range, int meshCells) {
   if (!(span > 0) || !std::isfinite(span)) return g;
   // One cell more than the span needs, for the corner moved down onto the lattice.
   const double raw = span / (g.p - 1);
-  const double unit = std::ldexp(1.0, std::ilogb(raw) - 4);
+  const double unit = std::ldexp(1.0, std::ilogb(raw) - 3);
   g.m = std::ceil(raw / unit) * unit;
   g.x0 = std::floor(range.txmin / g.m) * g.m;
   g.y0 = std::floor(range.tymin / g.m) * g.m;

@@ -167,7 +167,7 @@ std::string PrepareKiseiRule(const TKiseiInputs& in, const TLineList& site, cons
                              TOutlineWorkspace& ows, TKiseiRule& rule);
 
 // The fine mesh over a range: p cells of a size rounded up to a multiple of
-// 1/16 of the power of two below it, the corner on a multiple of that size.
+// 1/8 of the power of two below it, the corner on a multiple of that size.
 // Meshes of nearly equal ranges thus share their cell centres, so the checks
 // of nearly equal buildings look at the same points.
 TMeshGeometry KiseiLattice(const TMeshRange& range, int meshCells);
