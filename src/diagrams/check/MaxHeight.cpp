@@ -230,7 +230,7 @@ TMaxHeightResult SearchMaxHeight(const TMaxHeightOptions& options, const THeight
 
 // --- The shadow-regulation check as a test of heights ------------------------------
 
-std::string KiseiLineName(double line) { return line > kKiseiNear ? "10m" : "5m"; }
+std::string KiseiLineName(double dist) { return dist > kKiseiFar ? "10m" : "5m"; }
 
 THeightVerdict TKiseiHeightTest::operator()(double height) {
   const auto t0 = std::chrono::steady_clock::now();

@@ -158,8 +158,9 @@ class TKiseiHeightTest {
   int fullChecks_ = 0, cellChecks_ = 0;
 };
 
-// The line's name in a verdict: "5m" or "10m".
-std::string KiseiLineName(double line);
+// The line a cell at `dist` from the deemed site is judged against, as named
+// in a verdict: "10m" beyond the 10 m line, else "5m".
+std::string KiseiLineName(double dist);
 
 // The whole study of the shadow regulation: the rule, the shape, the search.
 struct TKiseiMaxHeight {
