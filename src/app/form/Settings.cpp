@@ -83,6 +83,10 @@ const std::vector<TSettingKey>& SettingKeys() {
         {"Kisei", "kanwa", T, "Edit50", -1, "", false},
         {"Kisei", "haba", T, "Edit51", -1, "", false},
         {"Layer", "Kisei", T, "Edit52", -1, "SHADO_KISEI", false},
+        // The greatest height.
+        {"Kisei", "saidai", I, "RadioGroup30", -1, "0", false},
+        {"Kisei", "sakuzu", B, "CheckBox30", -1, "0", false},
+        {"Layer", "Kentou", T, "Edit60", -1, "SHADO_KENTOU", false},
     };
     k.insert(k.end(), rest.begin(), rest.end());
     return k;

@@ -148,6 +148,10 @@ class TForm1 {
   TLabel Label30;            // the verdict of the last check
   TButton Button30;          // 規制判定
   TEdit Edit52;              // [5] 設定１: the layer of the check (SHADO_KISEI)
+  TRadioGroup RadioGroup30;  // 最大高さ: how the building grows (倍率 scale / 押出し extrude)
+  TCheckBox CheckBox30;      // 最大高さ: draw the building at the height found
+  TButton Button40;          // 最大高さ: the greatest height that still complies
+  TEdit Edit60;              // [5] 設定１: the layer of that building (SHADO_KENTOU)
 
   // ---- fields shared by the commands ------------------------------------------------------------------
   // Sun settings: the GB_ fields that every shadow command refreshes from the controls (GB_idodo,
