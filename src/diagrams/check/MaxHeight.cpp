@@ -1,8 +1,6 @@
 #include "diagrams/check/MaxHeight.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <cmath>
 #include <cstdio>
@@ -233,15 +231,6 @@ TMaxHeightResult SearchMaxHeight(const TMaxHeightOptions& options, const THeight
 std::string KiseiLineName(double dist) { return dist > kKiseiFar ? "10m" : "5m"; }
 
 THeightVerdict TKiseiHeightTest::operator()(double height) {
-  const auto t0 = std::chrono::steady_clock::now();
-  THeightVerdict v = Test(height);
-  if (std::getenv("SHADO_MAXH_TRACE"))
-    std::fprintf(stderr, "test %.3f m: %s full=%d cells=%d (%zu) %.0f ms est %.3f\n", height / 1000, v.pass ? "pass" : "fail", fullChecks_, cellChecks_, cells_.size(),
-                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), Estimate() / 1000);
-  return v;
-}
-
-THeightVerdict TKiseiHeightTest::Test(double height) {
   const TLineList building = shape_.At(height);
   const bool below = haveRef_ && height <= refHeight_ && cells_.size() <= kMaxCells;
   if (below && !exact_) return Cells(height, building);

@@ -133,7 +133,6 @@ class TKiseiHeightTest {
   static constexpr double kProbeAbove = 30;
 
  private:
-  THeightVerdict Test(double height);
   // A failing full check becomes the cells' height when below it, or when `replace`.
   THeightVerdict Full(double height, const TLineList& building, const TMeshGeometry& mesh, bool replace);
   THeightVerdict Cells(double height, const TLineList& building);
