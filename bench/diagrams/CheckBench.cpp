@@ -77,7 +77,7 @@ void BM_MaxHeightApartment10s(benchmark::State& state) {
   const TStudyMode mode = state.range(0) == 0 ? TStudyMode::Scale : TStudyMode::Extrude;
   for (auto _ : state) {
     r = KiseiMaxHeight(in, mode, building, site, sun, ws, ows);
-    benchmark::DoNotOptimize(r.search.height);
+    benchmark::DoNotOptimize(r.search.steps);
   }
   state.counters["maxHeight"] = benchmark::Counter(r.search.height / 1000);
   state.counters["factor"] = r.factor;
