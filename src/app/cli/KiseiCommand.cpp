@@ -234,8 +234,8 @@ class KiseiCliCommand : public DrawingCommand {
       }
       if (!limitedBy.empty())
         ctx.out() << "limited by: the " << limitedBy << " line at (" << Coord(m.limit.point.x) << ", "
-                  << Coord(m.limit.point.y) << "), " << Num(m.limit.overshoot) << " h over at " << height(m.above)
-                  << " m\n";
+                  << Coord(m.limit.point.y) << "), shaded at least the limit at " << height(m.above) << " m ("
+                  << Num(m.limit.overshoot) << " h over)\n";
       else if (m.unbounded)
         ctx.out() << "limited by: nothing up to the highest height tried\n";
       ctx.out() << "steps: " << m.steps << " (" << r.fullChecks << " full checks, " << r.cellChecks

@@ -465,7 +465,7 @@ std::string MaxHeightText(TStudyMode mode, const TKiseiMaxHeight& r) {
   if (r.search.unbounded)
     text += " 以上";
   else if (!r.search.limit.limitedBy.empty())
-    text += ", " + r.search.limit.limitedBy + "ライン超過 " + Format("%.0f", r.search.limit.overshoot * 60) + "分";
+    text += ", 制限 " + r.search.limit.limitedBy + "ライン";
   return text;
 }
 

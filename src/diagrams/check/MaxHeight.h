@@ -174,7 +174,7 @@ TKiseiMaxHeight KiseiMaxHeight(const TKiseiInputs& in, TStudyMode mode, const TL
                                const TLineList& site, const TSunSettings& sun, TMeshWorkspace& ws,
                                TOutlineWorkspace& ows, TProgress* progress = nullptr);
 
-// "最大高さ 18.45m (倍率 1.230, 10mライン)" and the like.
+// "最大高さ 24.01m (倍率 1.143), 制限 10mライン" and the like.
 std::string MaxHeightText(TStudyMode mode, const TKiseiMaxHeight& r);
 
 }  // namespace shado::diagrams
