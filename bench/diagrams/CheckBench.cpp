@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "diagrams/check/Check.h"
+#include "diagrams/check/MaxHeight.h"
 #include "engine/Prism.h"
 
 using namespace shado;
@@ -59,6 +60,32 @@ void BM_CheckApartment10s(benchmark::State& state) {
   state.counters["mesh_mm"] = r.mesh.m;
 }
 BENCHMARK(BM_CheckApartment10s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The greatest height of the sample apartment on the sample's site at 10 s
+// (argument 0: scale mode, 1: extrude mode): the full checks and the checks
+// of the cells that can fail it runs, and the height found.
+void BM_MaxHeightApartment10s(benchmark::State& state) {
+  const TLineList building = Apartment();
+  const TLineList site = Site(-6000, -8000, 40000, 38000);
+  TKiseiInputs in;
+  in.stepSeconds = 10;
+  in.meshCells = 2000;
+  const TSunSettings sun = MakeSunSettings();
+  TMeshWorkspace ws;
+  TOutlineWorkspace ows;
+  TKiseiMaxHeight r;
+  const TStudyMode mode = state.range(0) == 0 ? TStudyMode::Scale : TStudyMode::Extrude;
+  for (auto _ : state) {
+    r = KiseiMaxHeight(in, mode, building, site, sun, ws, ows);
+    benchmark::DoNotOptimize(r.search.steps);
+  }
+  state.counters["maxHeight"] = benchmark::Counter(r.search.height / 1000);
+  state.counters["factor"] = r.factor;
+  state.counters["steps"] = r.search.steps;
+  state.counters["fullChecks"] = r.fullChecks;
+  state.counters["cellChecks"] = r.cellChecks;
+}
+BENCHMARK(BM_MaxHeightApartment10s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

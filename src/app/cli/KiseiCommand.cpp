@@ -76,6 +76,13 @@ class KiseiCliCommand : public DrawingCommand {
         ->check(CLI::IsMember({"10", "30", "60"}))
         ->option_text("10|30|60");
     sub.add_flag("--json", json_, "Print the figures as one JSON object");
+    sub.add_option("--max-height", maxHeight_,
+                   "Instead of the check: the greatest height that passes it, to 1 cm; scale: every height "
+                   "times one factor, extrude: the plan raised as one flat-topped block (exit 0: found, 3: even "
+                   "1 m fails); with -o the building at that height goes on the layer of Layer.Kentou "
+                   "(default SHADO_KENTOU)")
+        ->check(CLI::IsMember({"scale", "extrude"}))
+        ->option_text("scale|extrude");
   }
 
   void check() override {
@@ -107,6 +114,10 @@ class KiseiCliCommand : public DrawingCommand {
     if (!evalStep_.empty()) s.form->SetItemIndex(s.form->RadioGroup5, evalStep_ == "10" ? 0 : evalStep_ == "30" ? 1 : 2);
     if (!window_.empty()) s.form->SetItemIndex(s.form->RadioGroup22, window_ == "8-16" ? 0 : 1);
     if (!relax_.empty()) s.form->SetText(s.form->Edit50, relaxList_);
+    if (!maxHeight_.empty()) {
+      s.form->SetItemIndex(s.form->RadioGroup30, maxHeight_ == "extrude" ? 1 : 0);
+      s.form->SetChecked(s.form->CheckBox30, !output_.empty());
+    }
   }
 
   // The building, then the site.
@@ -123,6 +134,7 @@ class KiseiCliCommand : public DrawingCommand {
     kisei.PlaneHeight = planeMm_;
 
     if (!TakeBuilding(ctx, s, commands)) return kExitError;
+    if (!maxHeight_.empty()) return workMaxHeight(ctx, s, kisei);
     const bool ran = s.form->Run("Button30");
     s.ui.FinishProgress();
     s.FlushHistory(ctx.err());
@@ -175,6 +187,66 @@ class KiseiCliCommand : public DrawingCommand {
   }
 
  private:
+  int workMaxHeight(Context& ctx, FormSession& s, command::TKiseiCommand& kisei) {
+    const bool ran = s.form->Run("Button40");
+    s.ui.FinishProgress();
+    s.FlushHistory(ctx.err());
+    if (!ran) return kExitError;
+    const auto& last = kisei.Last();
+    if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
+    if (!last.ran) return kExitError;
+    const diagrams::TKiseiMaxHeight& r = last.maxHeight;
+    const diagrams::TMaxHeightResult& m = r.search;
+    const bool scale = last.mode == diagrams::TStudyMode::Scale;
+    auto height = [](double mm) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.2f", mm / 1000);
+      return std::string(buf);
+    };
+    auto factor = [](double f) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.4f", f);
+      return std::string(buf);
+    };
+    // What limits the height: the line and the point just above it.
+    std::string limitedBy = m.unbounded ? "" : m.limit.limitedBy;
+    if (json_) {
+      std::ostringstream o;
+      o << "{\"mode\": " << JsonText(diagrams::StudyModeName(last.mode)) << ", \"found\": " << (m.found ? "true" : "false")
+        << ", \"maxHeight\": " << (m.found ? height(m.height) : "null") << ", \"factor\": "
+        << (m.found && scale ? factor(r.factor) : "null") << ", \"drawnHeight\": " << height(r.drawnHeight)
+        << ", \"limitedBy\": " << (limitedBy.empty() ? "null" : JsonText(limitedBy));
+      if (!limitedBy.empty())
+        o << ", \"limitPoint\": [" << Coord(m.limit.point.x) << ", " << Coord(m.limit.point.y)
+          << "], \"overshootHours\": " << Num(m.limit.overshoot) << ", \"failsAt\": " << height(m.above);
+      o << ", \"unbounded\": " << (m.unbounded ? "true" : "false") << ", \"steps\": " << m.steps
+        << ", \"fullChecks\": " << r.fullChecks << ", \"cellChecks\": " << r.cellChecks
+        << ", \"text\": " << JsonText(diagrams::MaxHeightText(last.mode, r)) << "}\n";
+      ctx.out() << o.str();
+    } else {
+      ctx.out() << diagrams::MaxHeightText(last.mode, r) << "\n";
+      if (m.found) {
+        ctx.out() << "height: " << height(m.height) << " m (" << diagrams::StudyModeName(last.mode) << "; drawn "
+                  << height(r.drawnHeight) << " m)\n";
+        if (scale) ctx.out() << "factor: " << factor(r.factor) << "\n";
+      } else {
+        ctx.out() << "height: none (even " << height(m.above) << " m fails)\n";
+      }
+      if (!limitedBy.empty())
+        ctx.out() << "limited by: the " << limitedBy << " line at (" << Coord(m.limit.point.x) << ", "
+                  << Coord(m.limit.point.y) << "), shaded at least the limit at " << height(m.above) << " m ("
+                  << Num(m.limit.overshoot) << " h over)\n";
+      else if (m.unbounded)
+        ctx.out() << "limited by: nothing up to the highest height tried\n";
+      ctx.out() << "steps: " << m.steps << " (" << r.fullChecks << " full checks, " << r.cellChecks
+                << " checks of the cells that can fail)\n";
+    }
+    SaveDrawing(ctx, s);
+    if (s.ui.Failed()) return kExitError;
+    return m.found ? kExitOk : kExitFails;
+  }
+
+  std::string maxHeight_;
   std::string site_, limits_, window_, evalStep_;
   std::vector<std::string> relax_;
   bool json_ = false;

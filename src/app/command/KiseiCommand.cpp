@@ -95,41 +95,46 @@ diagrams::TKiseiInputs TKiseiCommand::ReadInputs(const form::TForm1& form) {
   return in;
 }
 
-void TKiseiCommand::Button30Click() {
+// What both commands do first: the rule read and checked from the form, the site selected, and the
+// sides facing a road or water picked. False when there is nothing to do (a message was shown, or no
+// site was selected).
+bool TKiseiCommand::Begin(TSession& s) {
   last_ = {};
   if (model_.empty()) {
     form_.ShowMessage(diagrams::kToujiNoBuildingMessage);
-    return;
+    return false;
   }
   if (!cad_.IsCadRunning()) {
     form_.ShowMessage(kNoCadMessage);
-    return;
+    return false;
   }
   cad_.SendCadCommand(cad::kCancel);
   platform_.clock.Settle(100);
   // Everything is read and checked before the drawing is touched.
   form_.SetSunConstants();
-  diagrams::TKiseiInputs in = ReadInputs(form_);
+  diagrams::TKiseiInputs& in = s.in;
+  in = ReadInputs(form_);
   in.threads = Threads;
   if (NearHours) in.nearHours = *NearHours;
   if (FarHours) in.farHours = *FarHours;
   if (PlaneHeight) in.planeHeight = *PlaneHeight;
   if (const std::string problem = diagrams::KiseiInputProblem(in); !problem.empty())
     throw std::invalid_argument("日影規制: " + problem);
-  const double textHeight = form_.Number(form_.Edit38);
+  s.textHeight = form_.Number(form_.Edit38);
   const double pickWidth = Trim(form_.Edit51.Text).empty() ? 0 : form_.Number(form_.Edit51) * 1000;
-  const std::string layer = form_.Edit52.Text;
 
-  auto app = cad::ConnectCad(platform_.objects);
-  platform_.windows.SetForegroundWindow(app->MainWindow());
-  auto doc = app->ActiveDocument();
-  auto utility = doc->Utility();
+  s.app = cad::ConnectCad(platform_.objects);
+  platform_.windows.SetForegroundWindow(s.app->MainWindow());
+  s.doc = s.app->ActiveDocument();
+  s.utility = s.doc->Utility();
+  auto& utility = s.utility;
 
   // The site, selected as for 境界線作成.
-  last_.selected = acquisition::SelectSite(*doc, form_.Ui(), diagrams::kKiseiSelectPrompt, lists_);
-  if (last_.selected <= 0) return;
+  last_.selected = acquisition::SelectSite(*s.doc, form_.Ui(), diagrams::kKiseiSelectPrompt, lists_);
+  if (last_.selected <= 0) return false;
   acquisition::ConvertAll(lists_);
-  const TLineList site = lists_.AryShadoLine;
+  s.site = lists_.AryShadoLine;
+  const TLineList& site = s.site;
   lists_.Clear();
 
   // The sides facing a road or water, picked one by one with the width of 指示幅.
@@ -155,6 +160,19 @@ void TKiseiCommand::Button30Click() {
     }
     form_.SetText(form_.Edit50, RelaxListText(in.relax));
   }
+  return true;
+}
+
+void TKiseiCommand::Button30Click() {
+  TSession s;
+  if (!Begin(s)) return;
+  const diagrams::TKiseiInputs& in = s.in;
+  const TLineList& site = s.site;
+  const double textHeight = s.textHeight;
+  const std::string layer = form_.Edit52.Text;
+  auto& app = s.app;
+  auto& doc = s.doc;
+  auto& utility = s.utility;
 
   diagrams::TKiseiResult result;
   {
@@ -192,6 +210,43 @@ void TKiseiCommand::Button30Click() {
   last_.drawn = diagrams::DrawKisei(*app, *doc, result, layer, at, textHeight, &legend);
   utility->Prompt("\r\n" + result.verdict + "\r\n");
   last_.result = std::move(result);
+}
+
+
+void TKiseiCommand::Button40Click() {
+  const diagrams::TStudyMode mode =
+      form_.RadioGroup30.ItemIndex == 1 ? diagrams::TStudyMode::Extrude : diagrams::TStudyMode::Scale;
+  const bool draw = form_.CheckBox30.Checked;
+  const std::string layer = form_.Edit64.Text;
+  TSession s;
+  if (!Begin(s)) return;
+  diagrams::TKiseiMaxHeight result;
+  {
+    struct Restore {
+      form::TForm1& form;
+      ~Restore() {
+        form.RunEsc();
+        form.SetProgress(0);
+      }
+    } restore{form_};
+    ui_.SetRunning(true);
+    form_.SetCaption(form_.Label30, "");
+    result = diagrams::KiseiMaxHeight(s.in, mode, model_.AryLineEnt, s.site, form_.Sun, ws_, ows_, &ui_);
+  }
+  last_.inputs = s.in;
+  last_.maxHeightRun = true;
+  last_.mode = mode;
+  if (!result.search.computed) {
+    if (result.search.error != "cancelled") form_.ShowMessage("最大高さを求められません: " + result.search.error);
+    last_.maxHeight = std::move(result);
+    return;
+  }
+  last_.ran = true;
+  const std::string text = diagrams::MaxHeightText(mode, result);
+  form_.SetCaption(form_.Label30, text);
+  if (draw && result.search.found) last_.drawn = diagrams::DrawStudyBuilding(*s.app, *s.doc, result.building, layer);
+  s.utility->Prompt("\r\n" + text + "\r\n");
+  last_.maxHeight = std::move(result);
 }
 
 }  // namespace shado::command

@@ -15,6 +15,7 @@
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
 #include "diagrams/check/CheckDrawing.h"
+#include "diagrams/check/MaxHeight.h"
 #include "diagrams/mesh/ShadowMesh.h"
 #include "engine/Outline.h"
 
@@ -39,6 +40,10 @@ class TKiseiCommand {
 
   // 規制判定.
   void Button30Click();
+  // 最大高さ: the greatest height of the building (grown as RadioGroup30 says) that passes the same
+  // check, in the verdict label; with CheckBox30 the building at that height goes on the layer of
+  // Edit64 in one undo group.
+  void Button40Click();
 
   // The front end places the verdict at the site's south-west corner instead of asking for a point,
   // and asks for no sides (shado-cli).
@@ -53,10 +58,24 @@ class TKiseiCommand {
     diagrams::TKiseiInputs inputs;
     diagrams::TKiseiResult result;
     int drawn = 0;
+    // 最大高さ
+    bool maxHeightRun = false;
+    diagrams::TStudyMode mode = diagrams::TStudyMode::Scale;
+    diagrams::TKiseiMaxHeight maxHeight;
   };
   const TLast& Last() const { return last_; }
 
  private:
+  struct TSession {
+    diagrams::TKiseiInputs in;
+    TLineList site;
+    double textHeight = 0;
+    std::shared_ptr<cad::IGcadApplication> app;
+    std::shared_ptr<cad::IGcadDocument> doc;
+    std::shared_ptr<cad::IGcadUtility> utility;
+  };
+  bool Begin(TSession& s);
+
   form::TForm1& form_;
   const cad::CadPlatform& platform_;
   cad::CadWindowControl& cad_;

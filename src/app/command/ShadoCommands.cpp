@@ -21,8 +21,8 @@ constexpr const char* kControls[] = {
     "Button20", "Button19",
     // the sky maps
     "Button8", "Button11", "Button13", "Button14", "Button18", "Button24",
-    // 規制判定
-    "Button30", "Button60"};
+    // 規制判定, 最大高さ, 倍率表
+    "Button30", "Button60", "Button40"};
 
 }  // namespace
 
@@ -89,6 +89,7 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button24", [this] { if (BuildingIsCurrent()) skyMap_.Button18Click(sky::kTypeB); });  // 一括(B)
   // 日影規制 (its 中止 is the tab's Button7)
   r.Add("Button30", [this] { if (BuildingIsCurrent()) kisei_.Button30Click(); });  // 規制判定
+  r.Add("Button40", [this] { if (BuildingIsCurrent()) kisei_.Button40Click(); });  // 最大高さ
   r.Add("Button60", [this] { hourly_.Button60Click(); });  // 倍率表
 }
 

@@ -55,6 +55,9 @@ const std::vector<TControlUse>& ControlUses() {
       {"Edit51", "regulation check: the width given to the sides picked during the check (m)"},
       {"Label30", "verdict of the last regulation check (適合 / 不適合)"},
       {"Button30", "規制判定: the regulation check (TKiseiCommand; shado-cli check)"},
+      {"RadioGroup30", "greatest height: every height times one factor, or the plan raised as one block"},
+      {"CheckBox30", "greatest height: draw the building at the height found on the layer of Edit64"},
+      {"Button40", "最大高さ: the greatest height that passes the regulation check (TKiseiCommand; shado-cli check --max-height)"},
       // [2] 特定点
       {"Button21", "特定点連続指示: points picked one by one, then computed (TPointsCommand; shado-cli points --at)"},
       {"Button22", "特定点一括取得: points from circle and text marks, then computed (TPointsCommand; shado-cli points --marks)"},
@@ -122,6 +125,7 @@ const std::vector<TControlUse>& ControlUses() {
       {"Edit52", "layer of the regulation check (Kisei)"},
       {"Edit63", "layer of the diagrams' legends and of the sun table (Hanrei)"},
       {"CheckBox60", "凡例を記入: every diagram writes its legend (latitude, day, clock, window, plane, north)"},
+      {"Edit64", "layer of the building at the greatest height (Kentou)"},
       {"Edit38", "text height of the diagrams' labels (drawing units)"},
       {"CheckBox8", "smoothing of the equal-time and wall equal-time lines"},
       {"UpDown5", "smoothing factor (2 .. 20)"},

@@ -110,6 +110,10 @@ const std::vector<TSettingKey>& SettingKeys() {
         {"Common", "keido", T, "Edit62", -1, "135", false},
         {"Common", "hanrei", B, "CheckBox60", -1, "1", false},
         {"Layer", "Hanrei", T, "Edit63", -1, "SHADO_HANREI", false},
+        // The greatest height.
+        {"Kisei", "saidai", I, "RadioGroup30", -1, "0", false},
+        {"Kisei", "sakuzu", B, "CheckBox30", -1, "0", false},
+        {"Layer", "Kentou", T, "Edit64", -1, "SHADO_KENTOU", false},
     };
     k.insert(k.end(), rest.begin(), rest.end());
     return k;

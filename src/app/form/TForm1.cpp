@@ -237,6 +237,11 @@ void TForm1::BuildControls() {
   Add(Label30, "Label30", 1, "GroupBox20");
   Add(Button30, "Button30", 1, "GroupBox20", "規制判定", "敷地の線分を選択");
   WithText(Add(Edit52, "Edit52", 5, "GroupBox5", "日影規制"), "SHADO_KISEI");
+  Add(RadioGroup30, "RadioGroup30", 1, "GroupBox20", "最大高さの求め方").Items = {"倍率", "押出し"};
+  RadioGroup30.ItemIndex = 0;
+  Add(CheckBox30, "CheckBox30", 1, "GroupBox20", "最大高さの建物を作図");
+  Add(Button40, "Button40", 1, "GroupBox20", "最大高さ", "規制に適合する最大の高さ (敷地の線分を選択)");
+  WithText(Add(Edit64, "Edit64", 5, "GroupBox5", "最大高さ"), "SHADO_KENTOU");
 
   // [0] 時刻: the day and the clock beside the season, the longitude beside the latitude
   Add(RadioGroup60, "RadioGroup60", 0, nullptr, "日").Items = {"季節", "月日", "赤緯"};

@@ -150,6 +150,10 @@ class TForm1 {
   TLabel Label30;            // the verdict of the last check
   TButton Button30;          // 規制判定
   TEdit Edit52;              // [5] 設定１: the layer of the check (SHADO_KISEI)
+  TRadioGroup RadioGroup30;  // 最大高さ: how the building grows (倍率 scale / 押出し extrude)
+  TCheckBox CheckBox30;      // 最大高さ: draw the building at the height found
+  TButton Button40;          // 最大高さ: the greatest height that still complies
+  TEdit Edit64;              // [5] 設定１: the layer of that building (SHADO_KENTOU)
 
   // ---- [0] 時刻: the day, the clock, the longitude; the legend and the sun table ----------------------
   TRadioGroup RadioGroup60;  // 日: 季節 / 月日 / 赤緯 (how the day of the sun is given)

@@ -432,6 +432,7 @@ void ToolWindow::layoutPages() {
     g20l->addWidget(E("Edit50"), 2, 1);
     g20l->addWidget(E("Edit51"), 3, 1);
     g20l->addWidget(Row({W("Label30"), W("Button30")}), 4, 1);
+    g20l->addWidget(Row({W("RadioGroup30"), W("CheckBox30"), W("Button40")}), 5, 0, 1, 2);
     lay->addWidget(g20);
     lay->addStretch(1);
   }
@@ -496,6 +497,7 @@ void ToolWindow::layoutPages() {
                             "Edit33", "Edit34", "Edit35", "Edit36", "Edit37", "Edit39"};
     for (int i = 0; i < 12; ++i) g5l->addWidget(E(layers[i]), i % 6, i / 6);
     g5l->addWidget(E("Edit52"), 6, 1);  // 日影規制
+    g5l->addWidget(E("Edit60"), 7, 1);  // 最大高さ
     lay->addWidget(g5);
     auto* bottom = new QHBoxLayout;
     auto* g11 = static_cast<QGroupBox*>(W("GroupBox11"));

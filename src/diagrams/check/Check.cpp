@@ -133,46 +133,40 @@ int NearestSide(const TLineList& outline, const TAcadPoint& p) {
   return best;
 }
 
-TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, const TLineList& site,
-                        const TSunSettings& sunIn, TMeshWorkspace& ws, TOutlineWorkspace& ows, TProgress* progress) {
-  TKiseiResult r;
-  if (const std::string problem = KiseiInputProblem(in); !problem.empty()) {
-    r.error = problem;
-    return r;
-  }
-  if (AryLineEnt.empty()) {
-    r.error = "no building";
-    return r;
-  }
+double TKiseiRule::Distance(double x, double y) const {
+  std::vector<P2> poly;
+  poly.reserve(deemed.size());
+  for (const TAcadPoint& q : deemed) poly.push_back({static_cast<double>(q.x), static_cast<double>(q.y)});
+  return DistanceToSite(poly, x, y);
+}
+
+std::string PrepareKiseiRule(const TKiseiInputs& in, const TLineList& site, const TSunSettings& sunIn,
+                             TOutlineWorkspace& ows, TKiseiRule& rule) {
+  if (const std::string problem = KiseiInputProblem(in); !problem.empty()) return problem;
+  rule = TKiseiRule{};
+  rule.in = in;
   const TKyoukaiResult traced = MakeKyoukaisen(site, ows);
-  if (traced.outline.size() < 3) {
-    r.error = "the site outline could not be traced";
-    return r;
-  }
-  r.outline = traced.outline;
-  const std::size_t sides = r.outline.size();
+  if (traced.outline.size() < 3) return "the site outline could not be traced";
+  rule.outline = traced.outline;
+  const std::size_t sides = rule.outline.size();
   std::vector<double> moveOf(sides, 0);
   for (const TKiseiRelax& relax : in.relax) {
-    if (relax.side < 0 || static_cast<std::size_t>(relax.side) >= sides) {
-      r.error = "side " + std::to_string(relax.side) + " is not a side of the site (0 to " +
-                std::to_string(sides - 1) + ")";
-      return r;
-    }
+    if (relax.side < 0 || static_cast<std::size_t>(relax.side) >= sides)
+      return "side " + std::to_string(relax.side) + " is not a side of the site (0 to " + std::to_string(sides - 1) +
+             ")";
     moveOf[static_cast<std::size_t>(relax.side)] = RelaxDistance(relax.width);
   }
-  const std::vector<P2> deemed = DeemedSite(r.outline, moveOf);
-  for (const P2& p : deemed) r.deemed.push_back(SetAcadPoint(p.x, p.y, 0));
-  {
-    double xmin = std::numeric_limits<double>::infinity(), ymin = xmin;
-    for (const TLineEnt& s : r.outline) {
-      xmin = std::min(xmin, static_cast<double>(s.st.x));
-      ymin = std::min(ymin, static_cast<double>(s.st.y));
-    }
-    r.southWest = SetAcadPoint(xmin, ymin, 0);
+  for (const P2& p : DeemedSite(rule.outline, moveOf)) rule.deemed.push_back(SetAcadPoint(p.x, p.y, 0));
+  double xmin = std::numeric_limits<double>::infinity(), ymin = xmin;
+  for (const TLineEnt& s : rule.outline) {
+    xmin = std::min(xmin, static_cast<double>(s.st.x));
+    ymin = std::min(ymin, static_cast<double>(s.st.y));
   }
+  rule.southWest = SetAcadPoint(xmin, ymin, 0);
 
   // The sun of the rule: the winter solstice over the window, on the plane.
-  TSunSettings sun = sunIn;
+  TSunSettings& sun = rule.sun;
+  sun = sunIn;
   sun.GB_kaisi = in.first;
   sun.GB_owari = in.last;
   sun.GB_takasa = in.planeHeight;
@@ -182,22 +176,88 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
   SetSeason(sun, 0);
   sun.SinSekii = std::sin(sun.Sekii);
   sun.CosSekii = std::cos(sun.Sekii);
-  r.sun = sun;
+  rule.stepMinutes = in.stepSeconds / 60.0;
+  rule.steps = StepCount(sun, rule.stepMinutes);
+  const double window = in.last - in.first;
+  rule.nearThreshold = SampleThreshold(in.nearHours, rule.stepMinutes, window);
+  rule.farThreshold = SampleThreshold(in.farHours, rule.stepMinutes, window);
+  return "";
+}
 
-  // The counter grid over where the far limit can be reached.
+TMeshGeometry KiseiLattice(const TMeshRange& range, int meshCells) {
+  TMeshGeometry g;
+  g.p = std::clamp(meshCells / 8 * 8, 8, kMeshMax);
+  const double span = std::max(range.txmax - range.txmin, range.tymax - range.tymin);
+  if (!(span > 0) || !std::isfinite(span)) return g;
+  // One cell more than the span needs, for the corner moved down onto the lattice.
+  const double raw = span / (g.p - 1);
+  const double unit = std::ldexp(1.0, std::ilogb(raw) - 3);
+  g.m = std::ceil(raw / unit) * unit;
+  g.x0 = std::floor(range.txmin / g.m) * g.m;
+  g.y0 = std::floor(range.tymin / g.m) * g.m;
+  return g;
+}
+
+TMeshGeometry KiseiMesh(const TKiseiRule& rule, const TLineList& AryLineEnt, TMeshWorkspace& ws, TProgress* progress) {
+  const TMeshRange range =
+      GetToujiHani(AryLineEnt, rule.sun, rule.in.farHours, ws, progress, rule.in.threads, true);
+  return KiseiLattice(range, rule.in.meshCells);
+}
+
+TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, const TLineList& site,
+                        const TSunSettings& sunIn, TMeshWorkspace& ws, TOutlineWorkspace& ows, TProgress* progress) {
+  TKiseiResult r;
+  TKiseiRule rule;
+  if (const std::string problem = PrepareKiseiRule(in, site, sunIn, ows, rule); !problem.empty()) {
+    r.error = problem;
+    return r;
+  }
+  if (AryLineEnt.empty()) {
+    r.error = "no building";
+    return r;
+  }
+  return CheckKiseiOn(rule, AryLineEnt, KiseiMesh(rule, AryLineEnt, ws, progress), ws, progress);
+}
+
+TKiseiResult CheckKiseiOn(const TKiseiRule& rule, const TLineList& AryLineEnt, const TMeshGeometry& lattice,
+                          TMeshWorkspace& ws, TProgress* progress, bool regions, std::vector<TKiseiCell>* mayFail) {
+  TKiseiResult r;
+  const TKiseiInputs& in = rule.in;
+  const TSunSettings& sun = rule.sun;
+  if (mayFail) mayFail->clear();
+  if (AryLineEnt.empty()) {
+    r.error = "no building";
+    return r;
+  }
+  r.outline = rule.outline;
+  r.sun = rule.sun;
+  r.deemed = rule.deemed;
+  r.southWest = rule.southWest;
+  std::vector<P2> deemed;
+  for (const TAcadPoint& q : rule.deemed) deemed.push_back({static_cast<double>(q.x), static_cast<double>(q.y)});
+  r.stepMinutes = rule.stepMinutes;
+  r.nearThreshold = rule.nearThreshold;
+  r.farThreshold = rule.farThreshold;
+  if (!(lattice.m > 0)) {
+    // No ground is shaded as long as the far limit anywhere: nothing to fail.
+    r.computed = true;
+    r.mesh = lattice;
+    r.mesh.m = 0;
+    r.verdict = KiseiVerdictText(in, r);
+    return r;
+  }
+
+  // The counter grid over the mesh.
   TEqualTimeInputs et;
   et.levels.fill(false);
   et.stepSeconds = in.stepSeconds;
-  et.meshCells = in.meshCells;
+  et.meshCells = lattice.p;
   et.threads = in.threads;
   et.rangeHours = in.farHours;
+  et.range = TMeshRange{lattice.x0, lattice.y0, lattice.x0 + lattice.p * lattice.m, lattice.y0 + lattice.p * lattice.m};
   const TEqualTimeResult sampled = ComputeEqualTime(et, AryLineEnt, sun, ws, progress);
-  r.stepMinutes = in.stepSeconds / 60.0;
   r.mesh = sampled.mesh;
   r.samples = sampled.samples;
-  const double window = in.last - in.first;
-  r.nearThreshold = SampleThreshold(in.nearHours, r.stepMinutes, window);
-  r.farThreshold = SampleThreshold(in.farHours, r.stepMinutes, window);
   if (sampled.cancelled) {
     r.error = "cancelled";
     return r;
@@ -208,7 +268,6 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
   }
   r.computed = true;
   if (sampled.emptyRange) {
-    // No ground is shaded as long as the far limit anywhere: nothing to fail.
     r.mesh.m = 0;
     r.verdict = KiseiVerdictText(in, r);
     return r;
@@ -265,6 +324,12 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
     }
   }
 
+  if (mayFail)
+    for (const Cand& cd : cands) {
+      const int need = cd.dist > kKiseiFar ? tFar : tNear;
+      if (cd.dist > kKiseiNear && cd.count >= need) mayFail->push_back({centreX(cd.c), centreY(cd.row), cd.dist, need});
+    }
+
   // The cells with the longest raster counts beyond each line are taken
   // exactly too, so that the longest time found is the exact one.
   {
@@ -293,7 +358,7 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
     std::vector<char> shaded(pts.size(), 0);
     TInstantShadow shadow;
     shadow.Prepare(AryLineEnt);
-    const int n = StepCount(sun, r.stepMinutes);
+    const int n = rule.steps;
     if (progress) {
       progress->SetMaximum(n);
       progress->SetPosition(0);
@@ -309,7 +374,7 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
         }
       }
       std::fill(shaded.begin(), shaded.end(), 0);
-      if (!shadow.Build(sun, in.planeHeight, in.first + k * r.stepMinutes / 60)) continue;
+      if (!shadow.Build(sun, in.planeHeight, rule.SampleTime(k))) continue;
       shadow.Mark(index, shaded);
       for (std::size_t i = 0; i < shaded.size(); ++i) counts[i] += shaded[i];
     }
@@ -370,7 +435,7 @@ TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, con
   // The regions: the violating cells grown by one cell, traced as the
   // equal-time lines are, so every outline encloses its cells (a lone cell
   // too).
-  if (!r.pass) {
+  if (!r.pass && regions) {
     ws.ClearMesh();
     for (int row = 0; row < p; ++row)
       for (int c = 0; c < p; ++c) {

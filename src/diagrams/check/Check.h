@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "diagrams/mesh/LevelDriver.h"
 #include "diagrams/mesh/ShadowMesh.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
@@ -142,6 +143,55 @@ struct TKiseiResult {
 TKiseiResult CheckKisei(const TKiseiInputs& in, const TLineList& AryLineEnt, const TLineList& site,
                         const TSunSettings& sun, TMeshWorkspace& ws, TOutlineWorkspace& ows,
                         TProgress* progress = nullptr);
+
+// --- The parts a search over heights shares ----------------------------------
+
+// What does not change with the building: the site's outline and deemed
+// boundary, the sun of the rule and its sampling.
+struct TKiseiRule {
+  TKiseiInputs in;
+  TLineList outline;
+  std::vector<TAcadPoint> deemed;
+  TAcadPoint southWest;
+  TSunSettings sun;        // the winter solstice over the window, on the plane of the rule
+  double stepMinutes = 0;
+  int steps = 0;           // samples 1 .. steps - 1 of the window
+  int nearThreshold = 0, farThreshold = 0;  // samples
+  // Distance from a plan point to the deemed site (0 inside).
+  double Distance(double x, double y) const;
+  double SampleTime(int k) const { return in.first + k * stepMinutes / 60; }
+};
+
+// Traces the site and sets up the rule; returns the complaint (empty when
+// the rule is ready).
+std::string PrepareKiseiRule(const TKiseiInputs& in, const TLineList& site, const TSunSettings& sun,
+                             TOutlineWorkspace& ows, TKiseiRule& rule);
+
+// The fine mesh over a range: p cells of a size rounded up to a multiple of
+// 1/8 of the power of two below it, the corner on a multiple of that size.
+// Meshes of nearly equal ranges thus share their cell centres, so the checks
+// of nearly equal buildings look at the same points.
+TMeshGeometry KiseiLattice(const TMeshRange& range, int meshCells);
+
+// The fine mesh of a building: where the far limit can be reached (the
+// coarse pass), on its lattice; m <= 0 when no ground is shaded that long.
+TMeshGeometry KiseiMesh(const TKiseiRule& rule, const TLineList& AryLineEnt, TMeshWorkspace& ws,
+                        TProgress* progress = nullptr);
+
+// A cell beyond the 5 m line whose raster count reaches the limit of where
+// it lies: `need` samples.
+struct TKiseiCell {
+  double x = 0, y = 0, dist = 0;
+  int need = 0;
+};
+
+// The check on a given mesh. With `regions` the violating cells are traced
+// into regions. `mayFail` receives the cells that can fail: the shadow of a
+// building never grows when it is lowered, so below this building (of the
+// same plan) only these cells can fail, on the same mesh.
+TKiseiResult CheckKiseiOn(const TKiseiRule& rule, const TLineList& AryLineEnt, const TMeshGeometry& mesh,
+                          TMeshWorkspace& ws, TProgress* progress = nullptr, bool regions = true,
+                          std::vector<TKiseiCell>* mayFail = nullptr);
 
 // The one-line verdict of a result.
 std::string KiseiVerdictText(const TKiseiInputs& in, const TKiseiResult& r);

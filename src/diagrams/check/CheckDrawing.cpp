@@ -41,4 +41,22 @@ int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiR
   return added;
 }
 
+int DrawStudyBuilding(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TLineList& building,
+                      const std::string& layer) {
+  if (building.empty()) return 0;
+  cad::UndoBracket undo(doc);
+  if (!layer.empty()) cad::AddLayer(app, layer);
+  auto space = doc.ModelSpace();
+  int added = 0;
+  for (const TLineEnt& e : building) {
+    const cad::GcadPoint st{static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.st.z)};
+    const cad::GcadPoint ed{static_cast<double>(e.ed.x), static_cast<double>(e.ed.y), static_cast<double>(e.ed.z)};
+    auto line = space->AddLine(st, ed);
+    if (!layer.empty()) line->SetLayer(layer);
+    ++added;
+  }
+  undo.End();
+  return added;
+}
+
 }  // namespace shado::diagrams

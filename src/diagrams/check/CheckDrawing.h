@@ -18,4 +18,13 @@ namespace shado::diagrams {
 int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
               const TAcadPoint& textAt, double textHeight, const TLegendOptions* legend = nullptr);
 
+inline constexpr const char* kStudyLayer = "SHADO_KENTOU";
+
+// The building at the greatest height as the acquisition reads a building:
+// every edge a line at its heights (the outlines at their heights and the
+// vertical edges), on `layer` (made sure of first), in one undo group.
+// Returns the number of lines added.
+int DrawStudyBuilding(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TLineList& building,
+                      const std::string& layer);
+
 }  // namespace shado::diagrams

@@ -446,6 +446,7 @@ TEqualTimeResult ComputeEqualTime(const TEqualTimeInputs& in, const TLineList& A
   TLevelDiagram d;
   // Range: where the shortest checked duration can occur.
   d.range = [&] {
+    if (in.range) return *in.range;
     const int first = FirstChecked(in);
     const double shortest = in.rangeHours > 0 ? in.rangeHours : first >= 0 ? LevelHours(first) : LevelHours(0);
     return GetToujiHani(AryLineEnt, sun, shortest, ws, progress, in.threads, in.wholeOutlines);

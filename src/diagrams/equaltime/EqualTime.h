@@ -65,6 +65,8 @@ struct TEqualTimeInputs {
   // When above 0: the range covers where this duration occurs instead of
   // the shortest checked one (for a run that only samples, with no level checked).
   double rangeHours = 0;
+  // When set: the fine mesh covers this range, and no range pass runs.
+  std::optional<TMeshRange> range;
 };
 
 // The coarse pass (480 cells, 2-minute samples): where the shortest duration

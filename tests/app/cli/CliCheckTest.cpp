@@ -77,6 +77,46 @@ print(len(regions) > 0, all(e.closed and e.dxf.color == 1 for e in regions), len
   EXPECT_EQ(read.out, "True True 1 1 (0, 0) True\n");
 }
 
+// The greatest height of the low box, scaled: its figures, the building at that height drawn on
+// SHADO_KENTOU (read back by ezdxf), and that drawing taken again by shado-cli check, which passes.
+TEST_F(CliCheck, TheGreatestHeightIsDrawnAndPassesTheCheckAgain) {
+  const std::string common = " --site layer:SITE --limits 4,2.5 --plane 4 --eval-step 60";
+  const Result found = Cli("check " + Path("in.dxf") + " -o " + Path("study.dxf") + " --select layer:LOW" + common +
+                           " --max-height scale --json");
+  ASSERT_EQ(found.code, 0) << found.out;
+  std::ofstream(Path("found.json")) << found.out;
+  const Result figures = Python(R"(
+import json, sys
+j = json.loads(open(sys.argv[1]).read())
+h = j['maxHeight']
+print(j['mode'], j['found'], 18 < h < 27, round(h * 100) == h * 100, abs(j['factor'] - h / 18) < 1e-4,
+      j['limitedBy'], j['failsAt'] == round(h + 0.01, 2), j['steps'] > j['fullChecks'] > 0)
+)",
+                                Path("found.json"));
+  EXPECT_EQ(figures.out, "scale True True True True 10m True True\n");
+
+  const Result drawn = Python(R"(
+import ezdxf, json, sys
+m = ezdxf.readfile(sys.argv[1]).modelspace()
+lines = m.query('LINE[layer=="SHADO_KENTOU"]')
+top = max(max(e.dxf.start.z, e.dxf.end.z) for e in lines)
+print(len(lines) > 0, abs(top / 1000 - json.loads(open(sys.argv[2]).read())['maxHeight']) < 1e-6)
+)",
+                              Path("study.dxf") + " " + Path("found.json"));
+  EXPECT_EQ(drawn.out, "True True\n");
+
+  const Result again = Cli("check " + Path("study.dxf") + " --select layer:SHADO_KENTOU" + common);
+  EXPECT_EQ(again.code, 0) << again.out;
+
+  // Extruded, the same box (a flat block) gives the same height; plain text names the line.
+  const Result extruded =
+      Cli("check " + Path("in.dxf") + " --select layer:LOW" + common + " --max-height extrude");
+  EXPECT_EQ(extruded.code, 0) << extruded.out;
+  EXPECT_NE(extruded.out.find("limited by: the 10m line"), std::string::npos) << extruded.out;
+  const Result bad = Cli("check " + Path("in.dxf") + " --select layer:LOW" + common + " --max-height taller", true);
+  EXPECT_EQ(bad.code, 2) << bad.out;
+}
+
 TEST_F(CliCheck, PlainTextAndWrongInput) {
   const Result text = Cli("check " + Path("in.dxf") + " --select layer:HIGH --site layer:SITE --eval-step 60");
   EXPECT_EQ(text.code, 3) << text.out;

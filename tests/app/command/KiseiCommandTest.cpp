@@ -3,6 +3,7 @@
 // everything in one undo step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "HostBench.h"
@@ -75,6 +76,47 @@ TEST(KiseiCommand, SiteRoadSideAndVerdictInOneUndoStep) {
   EXPECT_EQ(s.form.ProgressBar1.Position, 0);
 
   ASSERT_TRUE(s.host.document().undo());
+  EXPECT_EQ(s.Entities(), before);
+}
+
+// 最大高さ: the height in the verdict label, the building at that height on the study layer in one
+// undo step; taken again with 取得, it passes 規制判定.
+TEST(KiseiCommand, GreatestHeightDrawnOnItsLayerPassesTheCheck) {
+  Session s;
+  ASSERT_TRUE(s.form.Run("Button2"));
+  const std::size_t before = s.Entities();
+  s.form.SetItemIndex(s.form.RadioGroup30, 1);  // 押出し
+  s.form.SetChecked(s.form.CheckBox30, true);
+  s.input->SelectLayer("敷地");
+  ASSERT_TRUE(s.form.Run("Button40"));
+  EXPECT_TRUE(s.ui.Errors.empty());
+  EXPECT_TRUE(s.ui.Messages.empty());
+  const auto& last = s.commands.Kisei().Last();
+  ASSERT_TRUE(last.ran && last.maxHeightRun);
+  const diagrams::TMaxHeightResult& m = last.maxHeight.search;
+  ASSERT_TRUE(m.found);
+  EXPECT_EQ(s.form.Label30.Caption, diagrams::MaxHeightText(diagrams::TStudyMode::Extrude, last.maxHeight));
+  EXPECT_EQ(s.form.Label30.Caption.rfind("最大高さ ", 0), 0u) << s.form.Label30.Caption;
+  int lines = 0;
+  long double top = 0;
+  for (const host::Entity& e : s.host.document().modelSpace().entities())
+    if (auto* l = e.as<host::Line>(); l && e.layer == "SHADO_KENTOU") {
+      ++lines;
+      top = std::max({top, static_cast<long double>(l->start.z), static_cast<long double>(l->end.z)});
+    }
+  EXPECT_EQ(lines, last.drawn);
+  EXPECT_NEAR(static_cast<double>(top), m.height, 1e-6);
+  EXPECT_TRUE(s.form.Button40.Enabled);
+  EXPECT_FALSE(s.form.RunFlag);
+
+  s.input->SelectLayer("SHADO_KENTOU");
+  ASSERT_TRUE(s.form.Run("Button2"));
+  s.input->SelectLayer("敷地");
+  s.input->Enter();
+  ASSERT_TRUE(s.form.Run("Button30"));
+  EXPECT_TRUE(s.commands.Kisei().Last().result.pass) << s.commands.Kisei().Last().result.verdict;
+  ASSERT_TRUE(s.host.document().undo());  // the verdict
+  ASSERT_TRUE(s.host.document().undo());  // the building
   EXPECT_EQ(s.Entities(), before);
 }
 
