@@ -16,3 +16,5 @@ target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/WallCommand.cpp)
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SkyMapCommand.cpp)
 # The regulation check.
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KiseiCommand.cpp)
+# The sky-factor check of the slope limits.
+target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SkyCheckCommand.cpp)

@@ -21,6 +21,7 @@
 #include "app/command/PointsCommand.h"
 #include "app/command/SkyMapCommand.h"
 #include "app/command/KiseiCommand.h"
+#include "app/command/SkyCheckCommand.h"
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
@@ -48,6 +49,7 @@ class TShadoCommands {
   TLineToolCommand& LineTool() { return lineTool_; }
   TSkyMapCommand& SkyMap() { return skyMap_; }
   TKiseiCommand& Kisei() { return kisei_; }
+  TSkyCheckCommand& SkyCheck() { return skyCheck_; }
 
   // Called in animation mode while each outline is shown (solar time t).
   void SetAnimationFrame(std::function<void(double t)> frame) { hourly_.Ui().OnAnimationFrame = std::move(frame); }
@@ -68,6 +70,7 @@ class TShadoCommands {
   TLineToolCommand lineTool_;
   TSkyMapCommand skyMap_;
   TKiseiCommand kisei_;
+  TSkyCheckCommand skyCheck_;
 };
 
 }  // namespace shado::command

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -545,6 +546,12 @@ TConformingSolid ConformingSolid(const TSkyCheckInput& in, const TSkySite& site,
     e.st = P3(es[i].p, c.Height(es[i].p.x, es[i].p.y));
     e.ed = P3(es[i].q, c.Height(es[i].q.x, es[i].q.y));
     solid.edges.push_back(e);
+    if (shared[i] == 0) {
+      TLineEnt f;
+      f.st = P3(es[i].p);
+      f.ed = P3(es[i].q);
+      solid.footprint.push_back(f);
+    }
     if (shared[i] == 0)
       for (const V2& q : {es[i].p, es[i].q}) {
         bool seen = false;
@@ -868,6 +875,52 @@ TSkyCheckResult SkyCheck(const TSkyCheckInput& in, TProgress* progress) {
   }
   r.ok = true;
   return r;
+}
+
+}  // namespace shado::diagrams
+
+namespace shado::diagrams {
+
+namespace {
+std::string F(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+}  // namespace
+
+std::vector<TSkyCheckTableRow> SkyCheckTable(const TSkyCheckResult& r) {
+  std::vector<TSkyCheckTableRow> rows;
+  for (const TSkyCheckPointResult& p : r.points) {
+    TSkyCheckTableRow row;
+    row.cells[0] = std::to_string(p.point.no);
+    row.cells[1] = "(" + F("%.3f", static_cast<double>(p.point.at.x) / 1000) + ", " +
+                   F("%.3f", static_cast<double>(p.point.at.y) / 1000) + ")";
+    row.cells[2] = F("%.3f", p.conformingShown);
+    row.cells[3] = F("%.3f", p.plannedShown);
+    row.cells[4] = F("%+.3f", p.difference);
+    row.cells[5] = p.pass ? "○" : "×";
+    row.cells[6] = F("%.4f", p.conforming);
+    row.cells[7] = F("%.4f", p.planned);
+    row.fail = !p.pass;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<std::string> SkyCheckSummary(const TSkyCheckResult& r) {
+  std::vector<std::string> lines;
+  if (!r.ok) return lines;
+  std::string verdict = std::string(SlopeKindTitle(r.kind)) + " 天空率: " + (r.pass ? "適合" : "不適合");
+  if (r.worst >= 0) {
+    const TSkyCheckPointResult& w = r.points[static_cast<std::size_t>(r.worst)];
+    verdict += "  最も厳しい測定点 " + std::to_string(w.point.no) + " (差 " + F("%+.3f", w.difference) + ")";
+  }
+  lines.push_back(verdict);
+  lines.push_back(std::string(r.zone->name) + "  勾配 " + F("%.2f", r.ratio) + "  余裕 " + F("%.3f", r.margin) +
+                  " %  三斜: 計画は切り捨て, 適合は切り上げ (小数3位)");
+  for (const std::string& n : r.notes) lines.push_back(n);
+  return lines;
 }
 
 }  // namespace shado::diagrams

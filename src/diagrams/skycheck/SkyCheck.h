@@ -145,6 +145,8 @@ struct TConformingSolid {
   // sloped top faces (edges inside one plane dropped) and the vertical edges
   // at the corners of the footprint.
   TLineList edges;
+  // The footprint's outline on the ground (for the drawing).
+  TLineList footprint;
   // The top faces, each a closed 3D polygon (cells of one plane merged where
   // they touch), for the drawing.
   std::vector<std::vector<TAcadPoint>> faces;
@@ -211,5 +213,27 @@ TSkyCheckResult SkyCheck(const TSkyCheckInput& in, TProgress* progress = nullptr
 
 // The site from its plan segments; empty with a message when it is not closed.
 TSkySite TraceSkySite(const TLineList& site, std::string& error);
+
+}  // namespace shado::diagrams
+
+namespace shado::diagrams {
+
+// --- The comparison table (天空率比較表) ------------------------------------------
+
+inline constexpr const char* kSkyCheckTableTitle = "天空率比較表";
+// Columns: point, position, conforming, planned, difference, ○/×, and the exact values beside.
+inline constexpr const char* kSkyCheckColumns[] = {"測定点", "位置 (X, Y)", "適合建築物", "計画建築物",
+                                                   "差",     "判定",        "適合 (正確)", "計画 (正確)"};
+inline constexpr int kSkyCheckColumnCount = 8;
+
+struct TSkyCheckTableRow {
+  std::string cells[kSkyCheckColumnCount];
+  bool fail = false;
+};
+
+// The table's rows, one per point ("%.3f" values, positions in metres).
+std::vector<TSkyCheckTableRow> SkyCheckTable(const TSkyCheckResult& r);
+// The lines under the table: the verdict with the worst point, the margin, the notes.
+std::vector<std::string> SkyCheckSummary(const TSkyCheckResult& r);
 
 }  // namespace shado::diagrams

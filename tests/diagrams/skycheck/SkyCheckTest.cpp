@@ -359,3 +359,39 @@ TEST(SkyCheck, BadInputIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The three kinds on one site, with the table as the drawing shows it.
+TEST(SkyCheck, ThreeKindsOnOneSiteWithTheirTables) {
+  struct Case {
+    TSlopeKind kind;
+    std::size_t points;
+  } cases[] = {{TSlopeKind::Road, 11}, {TSlopeKind::Adjacent, 19}, {TSlopeKind::North, 16}};
+  for (const Case& k : cases) {
+    TSkyCheckInput in = Input(k.kind, "mid1", 0, 6);
+    in.site = Polygon(kRect);
+    in.building = Box(2, 3, 28, 17, 25);
+    in.margin = 0.02;
+    const TSkyCheckResult r = SkyCheck(in);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.points.size(), k.points);
+    const auto rows = SkyCheckTable(r);
+    ASSERT_EQ(rows.size(), r.points.size());
+    std::printf("  %s\n", SlopeKindTitle(k.kind));
+    for (const TSkyCheckTableRow& row : rows) {
+      std::printf("   ");
+      for (const std::string& c : row.cells) std::printf(" %s", c.c_str());
+      std::printf("\n");
+      EXPECT_EQ(row.fail, row.cells[5] == "×");
+    }
+    for (const std::string& line : SkyCheckSummary(r)) std::printf("    %s\n", line.c_str());
+    if (k.kind == TSlopeKind::Road) {
+      bool corner = false;
+      for (const std::string& n : r.notes) corner = corner || n.find("令132条") != std::string::npos;
+      EXPECT_TRUE(corner) << "the corner-lot rule is named as out of scope";
+    }
+  }
+}
+
+}  // namespace
