@@ -559,7 +559,7 @@ TConformingSolid ConformingSolid(const TSkyCheckInput& in, const TSkySite& site,
         if (!seen) corners.push_back(q);
       }
   }
-  // Vertical edges at the footprint's corners (where the outline turns).
+  // Vertical edges at the ends of the rim's top edges.
   for (const V2& q : corners) {
     const auto h = solid.Height(q.x, q.y);
     if (!h) continue;
@@ -894,8 +894,9 @@ std::vector<TSkyCheckTableRow> SkyCheckTable(const TSkyCheckResult& r) {
   for (const TSkyCheckPointResult& p : r.points) {
     TSkyCheckTableRow row;
     row.cells[0] = std::to_string(p.point.no);
-    row.cells[1] = "(" + F("%.3f", static_cast<double>(p.point.at.x) / 1000) + ", " +
-                   F("%.3f", static_cast<double>(p.point.at.y) / 1000) + ")";
+    // Metres to the millimetre, without a "-0.000".
+    auto metres = [](long double v) { return F("%.3f", std::round(static_cast<double>(v)) / 1000 + 0.0); };
+    row.cells[1] = "(" + metres(p.point.at.x) + ", " + metres(p.point.at.y) + ")";
     row.cells[2] = F("%.3f", p.conformingShown);
     row.cells[3] = F("%.3f", p.plannedShown);
     row.cells[4] = F("%+.3f", p.difference);
