@@ -26,6 +26,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   list.push_back(makeSkyMapCommand());
   // The regulation check.
   list.push_back(makeKiseiCommand());
+  // The sky-factor check of the slope limits.
+  list.push_back(makeSkyCheckCommand());
 #endif
   return list;
 }

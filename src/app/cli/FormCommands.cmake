@@ -18,3 +18,5 @@ target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SkyMapCommand.cpp)
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KiseiCommand.cpp)
 # Scripts through the drawing host.
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DrawCommand.cpp)
+# The sky-factor check of the slope limits.
+target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SkyCheckCommand.cpp)

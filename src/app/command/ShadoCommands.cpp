@@ -40,7 +40,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
       boundary_(form, platform_, cad_),
       lineTool_(form, platform_, cad_),
       skyMap_(form, platform_, cad_, model_),
-      kisei_(form, platform_, cad_, model_) {
+      kisei_(form, platform_, cad_, model_),
+      skyCheck_(form, platform_, cad_, model_) {
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {

@@ -22,6 +22,7 @@
 #include "app/command/PointsCommand.h"
 #include "app/command/SkyMapCommand.h"
 #include "app/command/KiseiCommand.h"
+#include "app/command/SkyCheckCommand.h"
 #include "app/form/TForm1.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
@@ -52,6 +53,7 @@ class TShadoCommands {
   TLineToolCommand& LineTool() { return lineTool_; }
   TSkyMapCommand& SkyMap() { return skyMap_; }
   TKiseiCommand& Kisei() { return kisei_; }
+  TSkyCheckCommand& SkyCheck() { return skyCheck_; }
 
   // The drawing was replaced (opened, created, reverted): its building goes, and with it the preview
   // and the commands that need one.
@@ -81,6 +83,7 @@ class TShadoCommands {
   TLineToolCommand lineTool_;
   TSkyMapCommand skyMap_;
   TKiseiCommand kisei_;
+  TSkyCheckCommand skyCheck_;
 };
 
 }  // namespace shado::command
