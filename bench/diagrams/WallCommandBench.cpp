@@ -22,8 +22,8 @@ namespace {
 void BM_WallCommand(benchmark::State& state) {
   std::string tmpl = (fs::temp_directory_path() / "shado-wall-bench-XXXXXX").string();
   const fs::path config = ::mkdtemp(tmpl.data());
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   cad::ManualClock clock;
   host::Host host(objects, windows, host::Document::load(std::string(SHADO_EXAMPLES_DIR) + "/apartment.dxf"));
   auto input = std::make_shared<host::ScriptedInput>();
@@ -38,7 +38,7 @@ void BM_WallCommand(benchmark::State& state) {
     form.SetItemIndex(form.RadioGroup6, static_cast<int>(state.range(0)));
     form.Run("Button2");
     const std::string wall =
-        cad::ConnectCad(objects)->ActiveDocument()->ModelSpace()->AddLine({-5000, 45000, 0}, {35000, 45000, 0})->Handle();
+        automation::ConnectCad(objects)->ActiveDocument()->ModelSpace()->AddLine({-5000, 45000, 0}, {35000, 45000, 0})->Handle();
     for (auto _ : state) {
       input->PickHandle(wall);
       if (!form.Run("Button5")) state.SkipWithError("the command failed");

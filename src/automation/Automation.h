@@ -44,7 +44,7 @@
 #include <variant>
 #include <vector>
 
-namespace shado::cad {
+namespace shado::automation {
 
 // The ProgID under which a running CAD registers itself.
 inline constexpr const char* kGcadProgId = "Gcad.Application.23";
@@ -395,4 +395,4 @@ class IGcadDocument : public virtual IGcadDatabase {
   virtual void Regen() = 0;
 };
 
-}  // namespace shado::cad
+}  // namespace shado::automation

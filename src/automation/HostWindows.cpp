@@ -1,6 +1,6 @@
 #include "automation/HostWindows.h"
 
-namespace shado::cad {
+namespace shado::automation {
 
 std::string MainWindowTitle(const std::string& documentTitle) {
   return std::string(kHostProductName) + " - " + documentTitle;
@@ -45,4 +45,4 @@ void UnregisterCadWindows(WindowRegistry& windows, const CadWindowSet& set) {
   windows.Destroy(set.main);
 }
 
-}  // namespace shado::cad
+}  // namespace shado::automation

@@ -20,7 +20,7 @@
 
 #include "automation/Windows.h"
 
-namespace shado::cad {
+namespace shado::automation {
 
 // The names of the drawing host's windows. The CAD link's window rules compare them:
 //   main window      title begins with the product name (or the maker's name) and a blank;
@@ -67,4 +67,4 @@ CadWindowSet RegisterCadWindows(WindowRegistry& windows, std::uint32_t processId
 // Destroys the set's windows.
 void UnregisterCadWindows(WindowRegistry& windows, const CadWindowSet& set);
 
-}  // namespace shado::cad
+}  // namespace shado::automation

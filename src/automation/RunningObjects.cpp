@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace shado::cad {
+namespace shado::automation {
 
 RunningObjectTable::Cookie RunningObjectTable::Register(const std::string& progId,
                                                         const std::shared_ptr<IGcadApplication>& app) {
@@ -29,4 +29,4 @@ std::shared_ptr<IGcadApplication> ConnectCad(const RunningObjectTable& table) {
   return app;
 }
 
-}  // namespace shado::cad
+}  // namespace shado::automation

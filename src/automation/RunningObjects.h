@@ -9,7 +9,7 @@
 
 #include "automation/Automation.h"
 
-namespace shado::cad {
+namespace shado::automation {
 
 class RunningObjectTable {
  public:
@@ -53,4 +53,4 @@ class RunningObjectRegistration {
   RunningObjectTable::Cookie cookie_;
 };
 
-}  // namespace shado::cad
+}  // namespace shado::automation

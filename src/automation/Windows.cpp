@@ -5,7 +5,7 @@
 
 #include "base/Text.h"
 
-namespace shado::cad {
+namespace shado::automation {
 
 // ---------------------------------------------------------------------------
 // UTF helpers
@@ -319,4 +319,4 @@ bool WindowRegistry::PostMessage(WindowHandle window, unsigned message) {
   return true;
 }
 
-}  // namespace shado::cad
+}  // namespace shado::automation

@@ -33,7 +33,7 @@
 
 #include "automation/Automation.h"  // WindowHandle
 
-namespace shado::cad {
+namespace shado::automation {
 
 // Message numbers.
 inline constexpr unsigned WM_NULL = 0x0000;
@@ -156,4 +156,4 @@ std::optional<std::vector<std::byte>> CommandRecordBytes(std::string_view text, 
 // the window's kind within the size limit. The text ends at its first zero.
 std::optional<std::string> CopyDataText(const CopyDataRecord& record, bool unicode);
 
-}  // namespace shado::cad
+}  // namespace shado::automation

@@ -24,7 +24,7 @@ std::int64_t toIntOrZero(std::string_view s) {
   return v;
 }
 
-bool hasLinetype(IGcadLineTypes& types, const std::string& wanted) {
+bool hasLinetype(automation::IGcadLineTypes& types, const std::string& wanted) {
   const int n = types.Count();
   for (int i = 0; i < n; ++i) {
     if (upper(types.Item(i)->Name()) == upper(wanted)) return true;
@@ -33,14 +33,14 @@ bool hasLinetype(IGcadLineTypes& types, const std::string& wanted) {
 }
 
 // Selects the entity added last into a fresh scratch set.
-std::shared_ptr<IGcadSelectionSet> selectLast(IGcadDocument& doc) {
+std::shared_ptr<automation::IGcadSelectionSet> selectLast(automation::IGcadDocument& doc) {
   auto set = GetTempSelSet(doc);
-  const GcadPoint origin{0, 0, 0};
-  set->Select(GcadSelectMode::Last, origin, origin, {});
+  const automation::GcadPoint origin{0, 0, 0};
+  set->Select(automation::GcadSelectMode::Last, origin, origin, {});
   return set;
 }
 
-void deleteQuietly(const std::shared_ptr<IGcadSelectionSet>& set) {
+void deleteQuietly(const std::shared_ptr<automation::IGcadSelectionSet>& set) {
   if (!set) return;
   try {
     set->Delete();
@@ -67,10 +67,10 @@ class RestoreMainWindow {
 
 // Steps 1 to 5 of a placement by the user; returns the last entity's id
 // before and after.
-std::pair<GcadObjectId, GcadObjectId> placeByUser(const CadPlatform& platform, IGcadApplication& app,
-                                                  IGcadDocument& doc, IGcadBlock& block,
+std::pair<automation::GcadObjectId, automation::GcadObjectId> placeByUser(const CadPlatform& platform, automation::IGcadApplication& app,
+                                                  automation::IGcadDocument& doc, automation::IGcadBlock& block,
                                                   const std::string& rotationText) {
-  const GcadObjectId before = GetLastEntityId(doc);
+  const automation::GcadObjectId before = GetLastEntityId(doc);
   {
     RestoreMainWindow minimized(platform);
     doc.SendCommand(InsertCommand(block.Name(), rotationText));
@@ -89,19 +89,19 @@ std::pair<GcadObjectId, GcadObjectId> placeByUser(const CadPlatform& platform, I
 
 }  // namespace
 
-bool LoadLinetype(IGcadApplication& app, const std::string& name, const std::string& fileName) {
+bool LoadLinetype(automation::IGcadApplication& app, const std::string& name, const std::string& fileName) {
   auto types = app.ActiveDocument()->Linetypes();
   if (types->Count() > 0 && hasLinetype(*types, name)) return true;
   types->Load(name, fileName);
   return hasLinetype(*types, name);
 }
 
-bool AddLayer(IGcadApplication& app, const std::string& name) {
+bool AddLayer(automation::IGcadApplication& app, const std::string& name) {
   app.ActiveDocument()->Layers()->Add(name);
   return true;
 }
 
-std::shared_ptr<IGcadBlock> AddNumberedBlock(IGcadDocument& doc, const std::string& prefix) {
+std::shared_ptr<automation::IGcadBlock> AddNumberedBlock(automation::IGcadDocument& doc, const std::string& prefix) {
   auto blocks = doc.Blocks();
   const std::string up = upper(prefix);
   std::int64_t n = 0;
@@ -114,7 +114,7 @@ std::shared_ptr<IGcadBlock> AddNumberedBlock(IGcadDocument& doc, const std::stri
   return blocks->Add({0, 0, 0}, prefix + std::to_string(n + 1));
 }
 
-std::shared_ptr<IGcadSelectionSet> GetSelSet(IGcadDocument& doc, const std::string& name) {
+std::shared_ptr<automation::IGcadSelectionSet> GetSelSet(automation::IGcadDocument& doc, const std::string& name) {
   auto sets = doc.SelectionSets();
   const int count = sets->Count();
   for (int i = 0; i < count; ++i) {
@@ -127,15 +127,15 @@ std::shared_ptr<IGcadSelectionSet> GetSelSet(IGcadDocument& doc, const std::stri
   return sets->Add(name);
 }
 
-std::shared_ptr<IGcadSelectionSet> GetTempSelSet(IGcadDocument& doc) { return GetSelSet(doc, kTempSelSetName); }
+std::shared_ptr<automation::IGcadSelectionSet> GetTempSelSet(automation::IGcadDocument& doc) { return GetSelSet(doc, kTempSelSetName); }
 
-GcadObjectId GetLastEntityId(IGcadDocument& doc) {
-  std::shared_ptr<IGcadSelectionSet> set;
-  GcadObjectId id = 0;
+automation::GcadObjectId GetLastEntityId(automation::IGcadDocument& doc) {
+  std::shared_ptr<automation::IGcadSelectionSet> set;
+  automation::GcadObjectId id = 0;
   try {
     set = GetTempSelSet(doc);
-    const GcadPoint origin{0, 0, 0};
-    set->Select(GcadSelectMode::Last, origin, origin, {});
+    const automation::GcadPoint origin{0, 0, 0};
+    set->Select(automation::GcadSelectMode::Last, origin, origin, {});
     if (set->Count() > 0) id = set->Item(0)->ObjectID();
   } catch (const std::exception&) {
     id = 0;
@@ -144,17 +144,17 @@ GcadObjectId GetLastEntityId(IGcadDocument& doc) {
   return id;
 }
 
-bool ExplodeLastInsert(IGcadDocument& doc, const std::string& blockName, GcadPoint* insertion) {
-  std::shared_ptr<IGcadSelectionSet> set;
+bool ExplodeLastInsert(automation::IGcadDocument& doc, const std::string& blockName, automation::GcadPoint* insertion) {
+  std::shared_ptr<automation::IGcadSelectionSet> set;
   bool done = false;
   try {
     set = selectLast(doc);
     if (set->Count() > 0) {
       auto entity = set->Item(0);
       if (entity->ObjectName() == "AcDbBlockReference") {
-        auto ref = std::dynamic_pointer_cast<IGcadBlockReference>(entity);
+        auto ref = std::dynamic_pointer_cast<automation::IGcadBlockReference>(entity);
         if (ref && ref->Name() == blockName) {
-          const GcadPoint at = ref->InsertionPoint();
+          const automation::GcadPoint at = ref->InsertionPoint();
           ref->Explode();
           ref->Delete();
           if (insertion != nullptr) *insertion = at;
@@ -169,7 +169,7 @@ bool ExplodeLastInsert(IGcadDocument& doc, const std::string& blockName, GcadPoi
   return done;
 }
 
-void DeleteBlockDef(IGcadDocument& doc, const std::string& blockName) {
+void DeleteBlockDef(automation::IGcadDocument& doc, const std::string& blockName) {
   try {
     auto blocks = doc.Blocks();
     const std::string wanted = upper(blockName);
@@ -190,8 +190,8 @@ std::string InsertCommand(const std::string& blockName, const std::string& rotat
   return "-INSERT\r" + blockName + "\rS\r1.0\rR\r" + rotationText + "\r";
 }
 
-void InsertNewBlock(const CadPlatform& platform, IGcadApplication& app, IGcadDocument& doc,
-                    IGcadBlock& block, const std::string& rotationText, bool keepAsBlock) {
+void InsertNewBlock(const CadPlatform& platform, automation::IGcadApplication& app, automation::IGcadDocument& doc,
+                    automation::IGcadBlock& block, const std::string& rotationText, bool keepAsBlock) {
   const std::string name = block.Name();
   const auto [before, after] = placeByUser(platform, app, doc, block, rotationText);
   if (after != before && !keepAsBlock) {
@@ -199,8 +199,8 @@ void InsertNewBlock(const CadPlatform& platform, IGcadApplication& app, IGcadDoc
   }
 }
 
-bool InsertNewBlockById(const CadPlatform& platform, IGcadApplication& app, IGcadDocument& doc,
-                        IGcadBlock& block, const std::string& rotationText, bool keepAsBlock) {
+bool InsertNewBlockById(const CadPlatform& platform, automation::IGcadApplication& app, automation::IGcadDocument& doc,
+                        automation::IGcadBlock& block, const std::string& rotationText, bool keepAsBlock) {
   const std::string name = block.Name();
   const auto [before, after] = placeByUser(platform, app, doc, block, rotationText);
   // Only a reference that this placement made is touched: when the user
@@ -211,7 +211,7 @@ bool InsertNewBlockById(const CadPlatform& platform, IGcadApplication& app, IGca
     doc.Regen();
     auto object = doc.ObjectIdToObject(after);
     if (object->ObjectName() != "AcDbBlockReference") return true;
-    auto ref = std::dynamic_pointer_cast<IGcadBlockReference>(object);
+    auto ref = std::dynamic_pointer_cast<automation::IGcadBlockReference>(object);
     if (!ref || ref->Name() != name) return true;
     ref->Explode();
     ref->Delete();
@@ -226,7 +226,7 @@ std::string ExplodePurgeFailedMessage(const std::string& blockName) {
   return blockName + " の分解、パージに失敗しました．";
 }
 
-void InsertBlockAt(IGcadDocument& doc, const GcadPoint& insertion, IGcadBlock& block, double rotation,
+void InsertBlockAt(automation::IGcadDocument& doc, const automation::GcadPoint& insertion, automation::IGcadBlock& block, double rotation,
                    bool keepAsBlock) {
   auto ref = doc.ModelSpace()->InsertBlock(insertion, block.Name(), 1.0, 1.0, 1.0, rotation);
   if (keepAsBlock) return;
@@ -235,8 +235,8 @@ void InsertBlockAt(IGcadDocument& doc, const GcadPoint& insertion, IGcadBlock& b
   block.Delete();
 }
 
-bool PlaceNewBlock(const CadPlatform& platform, IGcadApplication& app, IGcadDocument& doc, IGcadBlock& block,
-                   const std::string& rotationText, GcadPoint* insertion) {
+bool PlaceNewBlock(const CadPlatform& platform, automation::IGcadApplication& app, automation::IGcadDocument& doc, automation::IGcadBlock& block,
+                   const std::string& rotationText, automation::GcadPoint* insertion) {
   const std::string name = block.Name();
   const auto [before, after] = placeByUser(platform, app, doc, block, rotationText);
   const bool placed = after != before && ExplodeLastInsert(doc, name, insertion);
@@ -244,7 +244,7 @@ bool PlaceNewBlock(const CadPlatform& platform, IGcadApplication& app, IGcadDocu
   return placed;
 }
 
-UndoBracket::UndoBracket(IGcadDocument& doc) : doc_(doc) { doc_.StartUndoMark(); }
+UndoBracket::UndoBracket(automation::IGcadDocument& doc) : doc_(doc) { doc_.StartUndoMark(); }
 
 void UndoBracket::End() {
   if (!open_) return;

@@ -10,8 +10,8 @@
 namespace shado::cad {
 
 struct CadPlatform {
-  RunningObjectTable& objects;
-  WindowRegistry& windows;
+  automation::RunningObjectTable& objects;
+  automation::WindowRegistry& windows;
   IClock& clock;
 
   // Lets the program handle its pending events once. The drawing host runs

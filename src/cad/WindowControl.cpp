@@ -17,7 +17,7 @@ bool titledBy(std::string_view title, std::string_view name) {
   return title.size() > name.size() && startsWith(title, name) && title[name.size()] == ' ';
 }
 bool isMainTitle(std::string_view title) {
-  return titledBy(title, kHostProductName) || titledBy(title, kHostMakerName);
+  return titledBy(title, automation::kHostProductName) || titledBy(title, automation::kHostMakerName);
 }
 bool isMainClass(std::string_view cls) { return startsWith(cls, "Afx:") && contains(cls, ":8:"); }
 
@@ -25,13 +25,13 @@ bool isMainClass(std::string_view cls) { return startsWith(cls, "Afx:") && conta
 
 bool CadWindowControl::IsCadRunning() const {
   // The object is only looked up and released at once.
-  return platform_.objects.GetActiveObject(kGcadProgId) != nullptr;
+  return platform_.objects.GetActiveObject(automation::kGcadProgId) != nullptr;
 }
 
-WindowHandle CadWindowControl::FindAcadWindow() {
-  WindowRegistry& wins = platform_.windows;
+automation::WindowHandle CadWindowControl::FindAcadWindow() {
+  automation::WindowRegistry& wins = platform_.windows;
   if (wins.IsWindow(acadWnd_)) return acadWnd_;
-  wins.EnumWindows([&](WindowHandle h) {
+  wins.EnumWindows([&](automation::WindowHandle h) {
     const std::string title = wins.GetWindowText(h, kTitleBuffer);
     if (title.empty() || !isMainTitle(title)) return true;
     if (!isMainClass(wins.GetClassName(h, kTitleBuffer))) return true;
@@ -43,59 +43,59 @@ WindowHandle CadWindowControl::FindAcadWindow() {
 }
 
 bool CadWindowControl::IsAcadReady() {
-  const WindowHandle h = FindAcadWindow();
+  const automation::WindowHandle h = FindAcadWindow();
   return platform_.windows.IsWindowVisible(h) && platform_.windows.IsWindowEnabled(h);
 }
 
 bool CadWindowControl::ActivateAcad() {
-  const WindowHandle h = FindAcadWindow();
+  const automation::WindowHandle h = FindAcadWindow();
   if (!platform_.windows.IsWindow(h)) return false;
   platform_.windows.SetForegroundWindow(h);
   return true;
 }
 
-void CadWindowControl::sendRecord(WindowHandle window, std::string_view text, bool unicode) {
-  auto bytes = CommandRecordBytes(text, unicode);
+void CadWindowControl::sendRecord(automation::WindowHandle window, std::string_view text, bool unicode) {
+  auto bytes = automation::CommandRecordBytes(text, unicode);
   if (!bytes) {
     // A cut command would run something other than what was meant.
-    throw GcadError("コマンド文字列が長すぎるため送信できません");
+    throw automation::GcadError("コマンド文字列が長すぎるため送信できません");
   }
-  CopyDataRecord record;
-  record.dwData = kCommandDataId;
+  automation::CopyDataRecord record;
+  record.dwData = automation::kCommandDataId;
   record.cbData = static_cast<std::uint32_t>(bytes->size());
   record.lpData = bytes->data();
-  WindowMessage msg;
-  msg.id = WM_COPYDATA;
+  automation::WindowMessage msg;
+  msg.id = automation::WM_COPYDATA;
   msg.wParam = 0;
   msg.copyData = &record;
   platform_.windows.SendMessage(window, msg);
-  platform_.windows.PostMessage(window, WM_NULL);
+  platform_.windows.PostMessage(window, automation::WM_NULL);
 }
 
 void CadWindowControl::SendAcadCommand(std::string_view text) {
-  const WindowHandle h = FindAcadWindow();
+  const automation::WindowHandle h = FindAcadWindow();
   if (!platform_.windows.IsWindow(h)) return;
   sendRecord(h, text, platform_.windows.IsWindowUnicode(h));
 }
 
-std::string CadWindowControl::readText(WindowHandle window) {
-  WindowMessage lengthMsg;
-  lengthMsg.id = WM_GETTEXTLENGTH;
+std::string CadWindowControl::readText(automation::WindowHandle window) {
+  automation::WindowMessage lengthMsg;
+  lengthMsg.id = automation::WM_GETTEXTLENGTH;
   const std::intptr_t length = platform_.windows.SendMessage(window, lengthMsg);
   if (length <= 0) return {};
   std::string text;
-  WindowMessage textMsg;
-  textMsg.id = WM_GETTEXT;
+  automation::WindowMessage textMsg;
+  textMsg.id = automation::WM_GETTEXT;
   textMsg.wParam = static_cast<std::uintptr_t>(length) + 1;
   textMsg.text = &text;
   platform_.windows.SendMessage(window, textMsg);
   return text;
 }
 
-WindowHandle CadWindowControl::findChildByText(WindowHandle parent, std::string_view text) {
-  WindowRegistry& wins = platform_.windows;
-  WindowHandle found = 0;
-  wins.EnumChildWindows(parent, [&](WindowHandle h) {
+automation::WindowHandle CadWindowControl::findChildByText(automation::WindowHandle parent, std::string_view text) {
+  automation::WindowRegistry& wins = platform_.windows;
+  automation::WindowHandle found = 0;
+  wins.EnumChildWindows(parent, [&](automation::WindowHandle h) {
     if (wins.GetWindowText(h, kTitleBuffer) != text) return true;
     found = h;
     return false;
@@ -103,21 +103,21 @@ WindowHandle CadWindowControl::findChildByText(WindowHandle parent, std::string_
   return found;
 }
 
-WindowHandle CadWindowControl::FindTextWindow() {
-  WindowRegistry& wins = platform_.windows;
+automation::WindowHandle CadWindowControl::FindTextWindow() {
+  automation::WindowRegistry& wins = platform_.windows;
   if (!wins.IsWindow(acadWnd_)) FindAcadWindow();
   textWnd_ = 0;
   historyPane_ = 0;
-  wins.EnumWindows([&](WindowHandle h) {
+  wins.EnumWindows([&](automation::WindowHandle h) {
     const std::string title = wins.GetWindowText(h, kTitleBuffer);
-    if (!titledBy(title, kHostProductName) || !contains(title, kTextWindowMarker)) return true;
+    if (!titledBy(title, automation::kHostProductName) || !contains(title, automation::kTextWindowMarker)) return true;
     const std::string cls = wins.GetClassName(h, kTitleBuffer);
     if (!startsWith(cls, "Afx:") || !contains(cls, ":b:")) return true;
     if (acadPid_ == 0 || wins.GetWindowThreadProcessId(h) != acadPid_) return true;
     textWnd_ = h;
     return false;
   });
-  if (textWnd_ != 0) historyPane_ = findChildByText(textWnd_, kHistoryPaneName);
+  if (textWnd_ != 0) historyPane_ = findChildByText(textWnd_, automation::kHistoryPaneName);
   return textWnd_;
 }
 
@@ -127,29 +127,29 @@ std::string CadWindowControl::GetTextWindowText() {
   return readText(historyPane_);
 }
 
-WindowHandle CadWindowControl::FindCommandLine() {
-  WindowRegistry& wins = platform_.windows;
+automation::WindowHandle CadWindowControl::FindCommandLine() {
+  automation::WindowRegistry& wins = platform_.windows;
   if (!wins.IsWindow(acadWnd_)) FindAcadWindow();
   if (wins.IsWindow(acadWnd_) && !wins.IsWindow(commandPane_)) {
-    commandPane_ = findChildByText(acadWnd_, kCommandPaneName);
+    commandPane_ = findChildByText(acadWnd_, automation::kCommandPaneName);
   }
   if (!wins.IsWindow(commandPane_)) {
-    wins.EnumWindows([&](WindowHandle h) {
+    wins.EnumWindows([&](automation::WindowHandle h) {
       const std::string title = wins.GetWindowText(h, kTitleBuffer);
-      if (!contains(title, kFloatingCommandLineMarker)) return true;
+      if (!contains(title, automation::kFloatingCommandLineMarker)) return true;
       if (!isMainClass(wins.GetClassName(h, kTitleBuffer))) return true;
       floatingCommandLine_ = h;
       return false;
     });
     if (wins.IsWindow(floatingCommandLine_)) {
-      commandPane_ = findChildByText(floatingCommandLine_, kCommandPaneName);
+      commandPane_ = findChildByText(floatingCommandLine_, automation::kCommandPaneName);
     }
   }
   return wins.IsWindow(commandPane_) ? commandPane_ : 0;
 }
 
 std::string CadWindowControl::GetCommandLineText() {
-  const WindowHandle pane = FindCommandLine();
+  const automation::WindowHandle pane = FindCommandLine();
   if (pane == 0) return {};
   return readText(pane);
 }
@@ -208,11 +208,11 @@ int CadWindowControl::WaitCommandEnd(std::string_view marker, int intervalMs, in
   return result;
 }
 
-WindowHandle CadWindowControl::FindCadFrame() {
-  WindowRegistry& wins = platform_.windows;
-  wins.EnumWindows([&](WindowHandle h) {
+automation::WindowHandle CadWindowControl::FindCadFrame() {
+  automation::WindowRegistry& wins = platform_.windows;
+  wins.EnumWindows([&](automation::WindowHandle h) {
     const std::string title = wins.GetWindowText(h, kTitleBuffer);
-    if (!titledBy(title, kHostViewerName) && !isMainTitle(title)) return true;
+    if (!titledBy(title, automation::kHostViewerName) && !isMainTitle(title)) return true;
     const std::string cls = wins.GetClassName(h, kTitleBuffer);
     if (!isMainClass(cls) && !startsWith(cls, "AfxMDIFrame")) return true;
     frameWnd_ = h;
@@ -223,7 +223,7 @@ WindowHandle CadWindowControl::FindCadFrame() {
 }
 
 bool CadWindowControl::SendCadCommand(std::string_view text) {
-  const WindowHandle h = FindCadFrame();
+  const automation::WindowHandle h = FindCadFrame();
   if (!platform_.windows.IsWindow(h)) return false;
   sendRecord(h, text, true);
   return true;

@@ -30,7 +30,7 @@ class CadWindowControl {
   // True when a CAD is registered under kGcadProgId.
   bool IsCadRunning() const;
   // The CAD main window (kept; possibly no longer a window).
-  WindowHandle FindAcadWindow();
+  automation::WindowHandle FindAcadWindow();
   // The main window is visible and enabled.
   bool IsAcadReady();
   // Brings the main window to the front; false when there is none.
@@ -51,34 +51,34 @@ class CadWindowControl {
   // timed out.
   int WaitCommandEnd(std::string_view marker, int intervalMs, int limitSeconds);
   // The CAD frame window (searched on every call; kept when none matches).
-  WindowHandle FindCadFrame();
+  automation::WindowHandle FindCadFrame();
   // Types `text` into the frame window; false when there is none. Throws
   // GcadError for a text longer than a command record carries.
   bool SendCadCommand(std::string_view text);
 
   // The text window and its history pane (searched on every call); 0 when
   // missing.
-  WindowHandle FindTextWindow();
-  WindowHandle HistoryPane() const { return historyPane_; }
+  automation::WindowHandle FindTextWindow();
+  automation::WindowHandle HistoryPane() const { return historyPane_; }
   // The command-line pane; 0 when missing.
-  WindowHandle FindCommandLine();
+  automation::WindowHandle FindCommandLine();
 
   std::uint32_t AcadProcessId() const { return acadPid_; }
   std::uint32_t FrameProcessId() const { return framePid_; }
 
  private:
-  std::string readText(WindowHandle window);
-  WindowHandle findChildByText(WindowHandle parent, std::string_view text);
-  void sendRecord(WindowHandle window, std::string_view text, bool unicode);
+  std::string readText(automation::WindowHandle window);
+  automation::WindowHandle findChildByText(automation::WindowHandle parent, std::string_view text);
+  void sendRecord(automation::WindowHandle window, std::string_view text, bool unicode);
 
   CadPlatform platform_;
-  WindowHandle acadWnd_ = 0;
+  automation::WindowHandle acadWnd_ = 0;
   std::uint32_t acadPid_ = 0;
-  WindowHandle textWnd_ = 0;
-  WindowHandle historyPane_ = 0;
-  WindowHandle floatingCommandLine_ = 0;
-  WindowHandle commandPane_ = 0;
-  WindowHandle frameWnd_ = 0;
+  automation::WindowHandle textWnd_ = 0;
+  automation::WindowHandle historyPane_ = 0;
+  automation::WindowHandle floatingCommandLine_ = 0;
+  automation::WindowHandle commandPane_ = 0;
+  automation::WindowHandle frameWnd_ = 0;
   std::uint32_t framePid_ = 0;
 };
 

@@ -5,12 +5,12 @@
 namespace shado::sky {
 
 std::optional<double> TCadSkyArea::PolygonArea(const std::vector<TAcadPoint>& vertices, const std::string& layer) {
-  const auto app = objects_.GetActiveObject(cad::kGcadProgId);
+  const auto app = objects_.GetActiveObject(automation::kGcadProgId);
   if (!app) return std::nullopt;
   const auto doc = app->ActiveDocument();
   const auto space = doc->ModelSpace();
   cad::AddLayer(*app, layer);
-  cad::GcadVertexList flat;
+  automation::GcadVertexList flat;
   flat.reserve(2 * vertices.size());
   for (const TAcadPoint& p : vertices) {
     flat.push_back(static_cast<double>(p.x));

@@ -10,13 +10,13 @@ namespace shado::sky {
 
 class TCadSkyArea : public ISkyAreaHost {
  public:
-  explicit TCadSkyArea(const cad::RunningObjectTable& objects) : objects_(objects) {}
-  // nullopt when no CAD is registered. A failing call throws cad::GcadError;
+  explicit TCadSkyArea(const automation::RunningObjectTable& objects) : objects_(objects) {}
+  // nullopt when no CAD is registered. A failing call throws automation::GcadError;
   // the polyline is deleted first when it was made.
   std::optional<double> PolygonArea(const std::vector<TAcadPoint>& vertices, const std::string& layer) override;
 
  private:
-  const cad::RunningObjectTable& objects_;
+  const automation::RunningObjectTable& objects_;
 };
 
 }  // namespace shado::sky

@@ -12,7 +12,7 @@ namespace shado::sky {
 
 namespace {
 
-cad::GcadPoint P(const TAcadPoint& p) {
+automation::GcadPoint P(const TAcadPoint& p) {
   return {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)};
 }
 
@@ -31,15 +31,15 @@ double TSkyMapInputs::MemoriValue(int typ) const {
 
 bool TSkyMapDrawer::Connect() {
   if (!cad_.IsCadRunning()) return false;
-  app_ = cad::ConnectCad(platform_.objects);
+  app_ = automation::ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(app_->MainWindow());
   doc_ = app_->ActiveDocument();
   return doc_ != nullptr;
 }
 
-void TSkyMapDrawer::Write(cad::IGcadBlock& block, const TSkyItems& items) {
+void TSkyMapDrawer::Write(automation::IGcadBlock& block, const TSkyItems& items) {
   for (const TSkyItem& it : items) {
-    std::shared_ptr<cad::IGcadEntity> e;
+    std::shared_ptr<automation::IGcadEntity> e;
     switch (it.kind) {
       case TSkyItem::Kind::Line:
         e = block.AddLine(P(it.a), P(it.b));
@@ -49,7 +49,7 @@ void TSkyMapDrawer::Write(cad::IGcadBlock& block, const TSkyItems& items) {
         break;
       case TSkyItem::Kind::Polyline: {
         if (it.points.size() < 2) continue;
-        cad::GcadVertexList flat;
+        automation::GcadVertexList flat;
         flat.reserve(2 * it.points.size());
         for (const TAcadPoint& p : it.points) {
           flat.push_back(static_cast<double>(p.x));
@@ -63,8 +63,8 @@ void TSkyMapDrawer::Write(cad::IGcadBlock& block, const TSkyItems& items) {
         t->SetScaleFactor(it.width);
         if (it.rotation != 0) t->SetRotation(it.rotation);
         if (it.halign != 0 || it.valign != 0) {
-          t->SetHorizontalAlignment(static_cast<cad::GcadHorizontalAlignment>(it.halign));
-          t->SetVerticalAlignment(static_cast<cad::GcadVerticalAlignment>(it.valign));
+          t->SetHorizontalAlignment(static_cast<automation::GcadHorizontalAlignment>(it.halign));
+          t->SetVerticalAlignment(static_cast<automation::GcadVerticalAlignment>(it.valign));
           t->SetTextAlignmentPoint(P(it.a));
         }
         e = t;
@@ -96,7 +96,7 @@ std::string TSkyMapDrawer::MakeTenkuzu(int typ, bool InsertFlag) {
   const std::string name = block->Name();
   // Whatever ends the drawing before the map is handed on takes its block along.
   struct Discard {
-    cad::IGcadDocument& doc;
+    automation::IGcadDocument& doc;
     const std::string& name;
     bool keep = false;
     ~Discard() {
@@ -138,7 +138,7 @@ std::string TSkyMapDrawer::MakeTenkuzu(int typ, bool InsertFlag) {
     return name;
   }
 
-  cad::GcadPoint at{0, 0, 0};
+  automation::GcadPoint at{0, 0, 0};
   doc_->Utility()->Prompt("天空図の挿入位置を指定: ");
   if (!cad::PlaceNewBlock(platform_, *app_, *doc_, *block, FormatFixed(in_.Rotation(), 12), &at)) {
     sw_.ws.AryShadoLine.clear();

@@ -76,7 +76,7 @@ class TSkyMapDrawer {
   // (a cancelled placement removes the block and returns ""), then TenkuRinkaku runs.
   std::string MakeTenkuzu(int typ, bool InsertFlag);
   // The block MakeTenkuzu made last, while it is not placed.
-  std::shared_ptr<cad::IGcadBlock> Block() const { return block_; }
+  std::shared_ptr<automation::IGcadBlock> Block() const { return block_; }
 
   // Hatch, triangles, marks, result text and tables of the traced region on the placed map.
   void TenkuRinkaku(int Sw, bool InsertFlag);
@@ -92,7 +92,7 @@ class TSkyMapDrawer {
 
  private:
   bool Connect();
-  void Write(cad::IGcadBlock& block, const TSkyItems& items);
+  void Write(automation::IGcadBlock& block, const TSkyItems& items);
 
   const cad::CadPlatform& platform_;
   cad::CadWindowControl& cad_;
@@ -101,9 +101,9 @@ class TSkyMapDrawer {
   TSkyWorkspace& sw_;
   TSkyMapState& st_;
   const TSkyMapInputs& in_;
-  std::shared_ptr<cad::IGcadApplication> app_;
-  std::shared_ptr<cad::IGcadDocument> doc_;
-  std::shared_ptr<cad::IGcadBlock> block_;
+  std::shared_ptr<automation::IGcadApplication> app_;
+  std::shared_ptr<automation::IGcadDocument> doc_;
+  std::shared_ptr<automation::IGcadBlock> block_;
   bool traced_ = false;
 };
 

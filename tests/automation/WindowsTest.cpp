@@ -2,7 +2,7 @@
 
 #include "automation/Windows.h"
 
-using namespace shado::cad;
+using namespace shado::automation;
 
 namespace {
 

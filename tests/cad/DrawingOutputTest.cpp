@@ -8,6 +8,7 @@
 #include "cad/DrawingOutput.h"
 
 using namespace shado::cad;
+using namespace shado::automation;
 
 namespace {
 

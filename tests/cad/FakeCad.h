@@ -19,7 +19,7 @@
 
 namespace fake {
 
-using namespace shado::cad;
+using namespace shado::automation;
 
 inline std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

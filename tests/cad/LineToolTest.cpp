@@ -11,6 +11,7 @@
 
 using namespace testing_host;
 using namespace shado::cad;
+using namespace shado::automation;
 using shado::TAcadPoint;
 
 namespace {

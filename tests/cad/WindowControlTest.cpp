@@ -7,6 +7,7 @@
 #include "cad/WindowControl.h"
 
 using namespace shado::cad;
+using namespace shado::automation;
 
 namespace {
 

@@ -20,8 +20,8 @@ using sky_test::Box;
 namespace {
 
 struct HostArea : ::testing::Test {
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   host::Host host{objects, windows};
   TCadSkyArea area{objects};
   TSkyWorkspace sw;

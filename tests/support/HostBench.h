@@ -27,8 +27,8 @@ struct HostBench {
     host.SetInputSource(input);
   }
 
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   cad::ManualClock clock;
   host::Host host;
   std::shared_ptr<host::ScriptedInput> input = std::make_shared<host::ScriptedInput>();

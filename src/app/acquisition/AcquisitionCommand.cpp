@@ -7,6 +7,7 @@
 namespace shado::acquisition {
 
 using namespace shado::cad;
+using namespace shado::automation;
 
 void TAcquisitionCommand::Button2Click() {
   form_.SetCaption(form_.Label22, "");

@@ -10,6 +10,7 @@ namespace shado::acquisition {
 namespace {
 
 using namespace shado::cad;
+using namespace shado::automation;
 
 TAcadPoint P(const GcadPoint& p) { return SetAcadPoint(p[0], p[1], p[2]); }
 
@@ -109,7 +110,7 @@ int ReadSelection(IGcadSelectionSet& set, TAcquisitionLists& lists) {
   return taken;
 }
 
-int SelectSite(cad::IGcadDocument& doc, form::IFormUi& ui, const std::string& prompt, TAcquisitionLists& lists) {
+int SelectSite(automation::IGcadDocument& doc, form::IFormUi& ui, const std::string& prompt, TAcquisitionLists& lists) {
   auto set = cad::GetTempSelSet(doc);
   cad::TSelectionSetDeleter deleteSet(set);
   {

@@ -42,8 +42,8 @@ class DrawCommand : public Command {
     std::stringstream text;
     text << in.rdbuf();
     auto doc = ctx.load(input_);
-    cad::RunningObjectTable objects;
-    cad::WindowRegistry windows;
+    automation::RunningObjectTable objects;
+    automation::WindowRegistry windows;
     host::Host host(objects, windows, std::move(doc));
     const host::ScriptResult r = host::RunScript(host.commandLine(), text.str());
     if (!r.ok) {

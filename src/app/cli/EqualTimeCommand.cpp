@@ -69,7 +69,7 @@ class EqualTimeCommand : public DrawingCommand {
     }
     // The diagram asks for no point: --point places its legend.
     if (!prompts_.points.empty() && !s.form->LegendAt) {
-      const cad::GcadPoint p = PointOrUsage(prompts_.points.front(), "--point");
+      const automation::GcadPoint p = PointOrUsage(prompts_.points.front(), "--point");
       s.form->LegendAt = std::array<double, 2>{p[0], p[1]};
     }
   }

@@ -40,10 +40,10 @@ double NumberOrUsage(const std::string& text, const std::string& option) {
 
 }  // namespace
 
-cad::GcadPoint PointOrUsage(const std::string& text, const std::string& option) {
+automation::GcadPoint PointOrUsage(const std::string& text, const std::string& option) {
   const auto parts = Split(text, ',');
   if (parts.size() < 2 || parts.size() > 3) throw UsageError(option + ": '" + text + "' is not X,Y[,Z]");
-  cad::GcadPoint p{0, 0, 0};
+  automation::GcadPoint p{0, 0, 0};
   for (std::size_t i = 0; i < parts.size(); ++i) p[i] = NumberOrUsage(parts[i], option);
   return p;
 }
@@ -189,7 +189,7 @@ void FormOptions::apply(form::TForm1& form) const {
     form.SetText(form.Edit62, lon);
   }
   if (!legendAt.empty()) {
-    const cad::GcadPoint p = PointOrUsage(legendAt, "--legend-at");
+    const automation::GcadPoint p = PointOrUsage(legendAt, "--legend-at");
     form.LegendAt = std::array<double, 2>{p[0], p[1]};
   }
 }

@@ -49,7 +49,7 @@ struct SetOption {
 SetOption ParseSetOption(const std::string& text);
 
 // "X,Y[,Z]" of --point and --pick at:X,Y. Throws UsageError naming the option.
-cad::GcadPoint PointOrUsage(const std::string& text, const std::string& option);
+automation::GcadPoint PointOrUsage(const std::string& text, const std::string& option);
 
 // The answers to the prompts: --select first, then --point, --pick and --angle in the order given.
 struct PromptOptions {
@@ -113,8 +113,8 @@ class FormSession {
   ~FormSession();
 
   CliFormUi ui;
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   cad::ManualClock clock;  // no real waits: nobody watches the pauses
   host::Host host;
   std::shared_ptr<host::ScriptedInput> input;

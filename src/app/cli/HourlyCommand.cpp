@@ -49,7 +49,7 @@ class HourlyCommand : public DrawingCommand {
   // The diagram asks for no point: --point places its legend.
   void configure(FormSession& s) override {
     if (!prompts_.points.empty() && !s.form->LegendAt) {
-      const cad::GcadPoint p = PointOrUsage(prompts_.points.front(), "--point");
+      const automation::GcadPoint p = PointOrUsage(prompts_.points.front(), "--point");
       s.form->LegendAt = std::array<double, 2>{p[0], p[1]};
     }
   }

@@ -82,7 +82,7 @@ class PointsCommand : public DrawingCommand {
       std::vector<std::string> parts;
       std::istringstream in(a);
       for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
-      cad::GcadPoint p{0, 0, 0};
+      automation::GcadPoint p{0, 0, 0};
       if (parts.size() < 2 || !TextToNumber(parts[0], p[0]) || !TextToNumber(parts[1], p[1]))
         throw UsageError("--at: '" + a + "' is not X,Y[,NAME]");
       std::string name;
@@ -192,7 +192,7 @@ class PointsCommand : public DrawingCommand {
   std::string marks_, pointsPlane_, pointsStep_;
   std::vector<std::string> at_;
   bool csv_ = false;
-  std::vector<std::pair<cad::GcadPoint, std::string>> picked_;
+  std::vector<std::pair<automation::GcadPoint, std::string>> picked_;
 };
 
 }  // namespace

@@ -139,7 +139,7 @@ class SkyCommand : public DrawingCommand {
   // The circles and texts of the marks selection, through the drawing host as 測定点一括取得 reads them:
   // grid rows numbered and named as there.
   static diagrams::TPointRows MarkRows(FormSession& s) {
-    auto doc = cad::ConnectCad(s.objects)->ActiveDocument();
+    auto doc = automation::ConnectCad(s.objects)->ActiveDocument();
     auto set = doc->SelectionSets()->Add("ssTemp");
     cad::TSelectionSetDeleter deleteSet(set);
     set->SelectOnScreen({});
@@ -149,11 +149,11 @@ class SkyCommand : public DrawingCommand {
       auto e = set->Item(i);
       const std::string kind = e->ObjectName();
       if (kind == "AcDbCircle") {
-        const cad::GcadPoint c = std::dynamic_pointer_cast<cad::IGcadCircle>(e)->Center();
+        const automation::GcadPoint c = std::dynamic_pointer_cast<automation::IGcadCircle>(e)->Center();
         centres.push_back(SetAcadPoint(c[0], c[1], 0));
       } else if (kind == "AcDbText") {
-        auto t = std::dynamic_pointer_cast<cad::IGcadText>(e);
-        const cad::GcadPoint p = t->InsertionPoint();
+        auto t = std::dynamic_pointer_cast<automation::IGcadText>(e);
+        const automation::GcadPoint p = t->InsertionPoint();
         texts.push_back({SetAcadPoint(p[0], p[1], p[2]), t->TextString()});
       }
     }

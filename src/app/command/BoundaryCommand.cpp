@@ -17,7 +17,7 @@ void TBoundaryCommand::Button20Click() {
   platform_.clock.Settle(100);
   const std::string layer = ReadLayer(form_);
 
-  auto app = cad::ConnectCad(platform_.objects);
+  auto app = automation::ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();
 

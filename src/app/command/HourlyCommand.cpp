@@ -44,17 +44,17 @@ void THourlyCommand::Button60Click() {
     return;
   }
   diagrams::TLegendOptions opts = LegendOptionsOf(form_);
-  auto app = cad::ConnectCad(platform_.objects);
+  auto app = automation::ConnectCad(platform_.objects);
   auto doc = app->ActiveDocument();
   auto utility = doc->Utility();
-  cad::GcadPoint p{0, 0, 0};
+  automation::GcadPoint p{0, 0, 0};
   {
     form::TMainWindowAside aside(form_.Ui());
     platform_.windows.SetForegroundWindow(app->MainWindow());
     try {
       p = utility->GetPoint(kSunTablePrompt);
-    } catch (const cad::GcadError& e) {
-      if (e.kind() == cad::GcadError::Kind::Failed) throw;
+    } catch (const automation::GcadError& e) {
+      if (e.kind() == automation::GcadError::Kind::Failed) throw;
       return;  // cancelled: nothing is drawn
     }
   }

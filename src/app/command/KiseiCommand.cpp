@@ -123,7 +123,7 @@ bool TKiseiCommand::Begin(TSession& s) {
   s.textHeight = form_.Number(form_.Edit38);
   const double pickWidth = Trim(form_.Edit51.Text).empty() ? 0 : form_.Number(form_.Edit51) * 1000;
 
-  s.app = cad::ConnectCad(platform_.objects);
+  s.app = automation::ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(s.app->MainWindow());
   s.doc = s.app->ActiveDocument();
   s.utility = s.doc->Utility();
@@ -143,11 +143,11 @@ bool TKiseiCommand::Begin(TSession& s) {
     {
       form::TMainWindowAside aside(form_.Ui());
       while (!traced.outline.empty()) {
-        cad::GcadPoint p{};
+        automation::GcadPoint p{};
         try {
           p = utility->GetPoint(diagrams::kKiseiSidePrompt);
-        } catch (const cad::GcadError& e) {
-          if (e.kind() == cad::GcadError::Kind::Failed) throw;
+        } catch (const automation::GcadError& e) {
+          if (e.kind() == automation::GcadError::Kind::Failed) throw;
           break;
         }
         const int side = diagrams::NearestSide(traced.outline, SetAcadPoint(p[0], p[1], p[2]));
@@ -200,10 +200,10 @@ void TKiseiCommand::Button30Click() {
   if (!Unattended) {
     form::TMainWindowAside aside(form_.Ui());
     try {
-      const cad::GcadPoint p = utility->GetPoint(diagrams::kKiseiTextPrompt);
+      const automation::GcadPoint p = utility->GetPoint(diagrams::kKiseiTextPrompt);
       at = SetAcadPoint(p[0], p[1], p[2]);
-    } catch (const cad::GcadError& e) {
-      if (e.kind() == cad::GcadError::Kind::Failed) throw;
+    } catch (const automation::GcadError& e) {
+      if (e.kind() == automation::GcadError::Kind::Failed) throw;
     }
   }
   const diagrams::TLegendOptions legend = LegendOptionsOf(form_);

@@ -70,9 +70,9 @@ class TKiseiCommand {
     diagrams::TKiseiInputs in;
     TLineList site;
     double textHeight = 0;
-    std::shared_ptr<cad::IGcadApplication> app;
-    std::shared_ptr<cad::IGcadDocument> doc;
-    std::shared_ptr<cad::IGcadUtility> utility;
+    std::shared_ptr<automation::IGcadApplication> app;
+    std::shared_ptr<automation::IGcadDocument> doc;
+    std::shared_ptr<automation::IGcadUtility> utility;
   };
   bool Begin(TSession& s);
 

@@ -24,7 +24,7 @@ void TLineToolCommand::Button19Click() {
   const std::filesystem::path folder = std::filesystem::path(form_.DxfFileName).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   // The CAD's own selection asks for the object; the prompt says what it is for.
-  if (auto app = cad::ConnectCad(platform_.objects)) app->ActiveDocument()->Utility()->Prompt(kLineToolPrompt);
+  if (auto app = automation::ConnectCad(platform_.objects)) app->ActiveDocument()->Utility()->Prompt(kLineToolPrompt);
   drawn_ = cad::RunLineTool(platform_, cad_, dxf_, form_.DxfFileName);
   dxf_.Clear();
 }

@@ -9,13 +9,13 @@ namespace shado::command {
 
 void TNorthCommand::SpeedButton1Click() {
   if (!cad_.IsCadRunning()) return;
-  auto app = cad::ConnectCad(platform_.objects);
+  auto app = automation::ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();
   doc->SetVariable("BLIPMODE", std::int32_t{1});
   // However the prompt ends, the blips go off again and the tool window comes back.
   struct Restore {
-    cad::IGcadDocument& doc;
+    automation::IGcadDocument& doc;
     form::IFormUi& ui;
     ~Restore() {
       try {
@@ -31,7 +31,7 @@ void TNorthCommand::SpeedButton1Click() {
   double angle = 0;
   try {
     angle = utility->GetAngle(kNorthPrompt);
-  } catch (const cad::GcadError&) {
+  } catch (const automation::GcadError&) {
     return;  // cancelled or nothing indicated: Edit12 stays
   }
   char text[64];

@@ -20,7 +20,7 @@ using diagrams::TPointRows;
 // two result columns it empties.
 constexpr int kSkyColumns = 7;
 
-TAcadPoint ToPoint(const cad::GcadPoint& p) { return SetAcadPoint(p[0], p[1], p[2]); }
+TAcadPoint ToPoint(const automation::GcadPoint& p) { return SetAcadPoint(p[0], p[1], p[2]); }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ void TPointsCommand::AfterPicking(bool sky) {
 
 void TPointsCommand::Button21Click(bool sky) {
   if (!cad_.IsCadRunning()) return;
-  auto app = cad::ConnectCad(platform_.objects);
+  auto app = automation::ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();
   doc->SetVariable("BLIPMODE", std::int32_t{1});
@@ -95,7 +95,7 @@ void TPointsCommand::Button21Click(bool sky) {
   {
     // However the picking ends, the blips go off again and the tool window comes back.
     struct Restore {
-      cad::IGcadDocument& doc;
+      automation::IGcadDocument& doc;
       form::IFormUi& ui;
       ~Restore() {
         try {
@@ -109,7 +109,7 @@ void TPointsCommand::Button21Click(bool sky) {
 
     auto utility = doc->Utility();
     for (;;) {
-      cad::GcadPoint p;
+      automation::GcadPoint p;
       try {
         p = utility->GetPoint(sky ? kSkyPointPrompt : kPointPrompt);
         utility->Prompt(kPointPickedMessage);
@@ -121,12 +121,12 @@ void TPointsCommand::Button21Click(bool sky) {
       try {
         auto set = cad::GetTempSelSet(*doc);
         const double d = diagrams::kNameSearchDistance;
-        set->Select(cad::GcadSelectMode::Crossing, {p[0] - d, p[1] + d, p[2]}, {p[0] + d, p[1] - d, p[2]},
+        set->Select(automation::GcadSelectMode::Crossing, {p[0] - d, p[1] + d, p[2]}, {p[0] + d, p[1] - d, p[2]},
                     {{0, "TEXT"}});
         for (int i = 0, n = set->Count(); i < n; ++i) {
           auto e = set->Item(i);
           if (e->ObjectName() != "AcDbText") continue;
-          if (auto t = std::dynamic_pointer_cast<cad::IGcadText>(e)) {
+          if (auto t = std::dynamic_pointer_cast<automation::IGcadText>(e)) {
             // Selected by crossing: it names the point even when its insertion lies outside.
             texts.push_back({ToPoint(p), t->TextString()});
             break;
@@ -146,7 +146,7 @@ void TPointsCommand::Button22Click(bool sky) {
   if (!cad_.IsCadRunning()) return;
   TTempPointList points;
   try {
-    auto app = cad::ConnectCad(platform_.objects);
+    auto app = automation::ConnectCad(platform_.objects);
     platform_.windows.SetForegroundWindow(app->MainWindow());
     auto doc = app->ActiveDocument();
     auto set = cad::GetSelSet(*doc, "ssShado");
@@ -161,9 +161,9 @@ void TPointsCommand::Button22Click(bool sky) {
       auto e = set->Item(i);
       const std::string kind = e->ObjectName();
       if (kind == "AcDbCircle") {
-        if (auto c = std::dynamic_pointer_cast<cad::IGcadCircle>(e)) centers.push_back(ToPoint(c->Center()));
+        if (auto c = std::dynamic_pointer_cast<automation::IGcadCircle>(e)) centers.push_back(ToPoint(c->Center()));
       } else if (kind == "AcDbText") {
-        if (auto t = std::dynamic_pointer_cast<cad::IGcadText>(e))
+        if (auto t = std::dynamic_pointer_cast<automation::IGcadText>(e))
           texts.push_back({ToPoint(t->InsertionPoint()), t->TextString()});
       }
     }

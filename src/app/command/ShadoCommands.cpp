@@ -45,8 +45,8 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   form::TCommandRegistry& r = form.Registry;
   // Escape at a prompt ends a command quietly.
   r.Quiet = [](const std::exception& e) {
-    const auto* g = dynamic_cast<const cad::GcadError*>(&e);
-    return g && g->kind() == cad::GcadError::Kind::Cancelled;
+    const auto* g = dynamic_cast<const automation::GcadError*>(&e);
+    return g && g->kind() == automation::GcadError::Kind::Cancelled;
   };
   r.Add("Button2", [this] { acquisition_.Button2Click(); });      // 取得
   r.Add("N8", [this] { acquisition_.N6Click(); });               // 取得 ▸ the building in memory

@@ -35,7 +35,7 @@ void TSkyCheckCommand::Run(const TSkyCheckRequest& request) {
   in.building = model_.AryLineEnt;
   const double scale = form_.Number(form_.Edit19);
 
-  auto app = cad::ConnectCad(platform_.objects);
+  auto app = automation::ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();
 

@@ -47,12 +47,12 @@ long double Coordinate(const std::string& text) {
   return v;
 }
 
-TAcadPoint ToPoint(const cad::GcadPoint& p) { return TAcadPoint{p[0], p[1], 0}; }
+TAcadPoint ToPoint(const automation::GcadPoint& p) { return TAcadPoint{p[0], p[1], 0}; }
 
 // BLIPMODE on while the user points, off again (and the window back) however the pointing ends.
 class Pointing {
  public:
-  Pointing(cad::IGcadDocument& doc, form::IFormUi& ui) : doc_(doc), ui_(ui) {
+  Pointing(automation::IGcadDocument& doc, form::IFormUi& ui) : doc_(doc), ui_(ui) {
     doc_.SetVariable("BLIPMODE", std::int32_t{1});
     ui_.MinimizeMainWindow();
   }
@@ -67,22 +67,22 @@ class Pointing {
   Pointing& operator=(const Pointing&) = delete;
 
  private:
-  cad::IGcadDocument& doc_;
+  automation::IGcadDocument& doc_;
   form::IFormUi& ui_;
 };
 
 // The first text crossing the square of 2 x 1000 units around the point, through the selection set
 // "ssShado"; the set is deleted whatever happens.
-std::optional<std::string> NameNear(cad::IGcadDocument& doc, const cad::GcadPoint& p) {
+std::optional<std::string> NameNear(automation::IGcadDocument& doc, const automation::GcadPoint& p) {
   auto set = cad::GetSelSet(doc, "ssShado");
   cad::TSelectionSetDeleter deleteSet(set);
   const double d = 1000;
-  set->Select(cad::GcadSelectMode::Crossing, {p[0] - d, p[1] + d, p[2]}, {p[0] + d, p[1] - d, p[2]},
+  set->Select(automation::GcadSelectMode::Crossing, {p[0] - d, p[1] + d, p[2]}, {p[0] + d, p[1] - d, p[2]},
               {{0, "TEXT"}});
   for (int i = 0, n = set->Count(); i < n; ++i) {
     auto e = set->Item(i);
     if (e->ObjectName() != "AcDbText") continue;
-    if (auto t = std::dynamic_pointer_cast<cad::IGcadText>(e)) return t->TextString();
+    if (auto t = std::dynamic_pointer_cast<automation::IGcadText>(e)) return t->TextString();
   }
   return std::nullopt;
 }
@@ -138,10 +138,10 @@ sky::TSkyMapInputs TSkyMapCommand::ReadInputs(const form::TForm1& form) {
   return in;
 }
 
-std::shared_ptr<cad::IGcadDocument> TSkyMapCommand::DocumentInFront() {
+std::shared_ptr<automation::IGcadDocument> TSkyMapCommand::DocumentInFront() {
   cad_.SendCadCommand(cad::kCancel);
   platform_.clock.Settle(100);
-  auto app = cad::ConnectCad(platform_.objects);
+  auto app = automation::ConnectCad(platform_.objects);
   platform_.windows.SetForegroundWindow(app->MainWindow());
   return app->ActiveDocument();
 }
@@ -182,7 +182,7 @@ void TSkyMapCommand::Button8Click(int typ) {
     // A cancelled or failed prompt leaves the measurement point as it was.
     try {
       auto utility = doc->Utility();
-      const cad::GcadPoint p = utility->GetPoint(kSkyMapPointPrompt);
+      const automation::GcadPoint p = utility->GetPoint(kSkyMapPointPrompt);
       utility->Prompt(kSkyMapPointPicked);
       state_.IDPOINT1 = ToPoint(p);
       if (const auto name = NameNear(*doc, p)) {
@@ -250,16 +250,16 @@ void TSkyMapCommand::Button18Click(int typ) {
   for (int r = g.RowCount() - 1; r >= g.FixedRows && last < 0; --r)
     if (!g.Cell(1, r).empty() && !g.Cell(2, r).empty()) last = r;
 
-  std::optional<cad::GcadPoint> centre;
+  std::optional<automation::GcadPoint> centre;
   if (last >= 0) {
     Pointing pointing(*doc, form_.Ui());
     try {
       auto utility = doc->Utility();
       centre = utility->GetPoint(kSkyMapCentrePrompt);
       utility->Prompt(kSkyMapCentrePicked);
-    } catch (const cad::GcadError& e) {
+    } catch (const automation::GcadError& e) {
       // Escape or Enter at the prompt: no maps.
-      if (e.kind() == cad::GcadError::Kind::Failed) throw;
+      if (e.kind() == automation::GcadError::Kind::Failed) throw;
     }
   }
   if (centre) {

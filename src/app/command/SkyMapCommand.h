@@ -45,7 +45,7 @@ class TSkyMapCommand {
   void Draw(const sky::TSkyMapInputs& in, F&& f);
   // Ends whatever runs at the CAD's prompt, brings its window to the front
   // and returns the drawing in it.
-  std::shared_ptr<cad::IGcadDocument> DocumentInFront();
+  std::shared_ptr<automation::IGcadDocument> DocumentInFront();
 
   form::TForm1& form_;
   const cad::CadPlatform& platform_;

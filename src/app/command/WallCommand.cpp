@@ -14,11 +14,11 @@ namespace {
 constexpr const char* kSnapMode = "SNAPMODE";
 constexpr const char* kLineClass = "AcDbLine";
 
-cad::GcadPoint ToGcad(const TAcadPoint& p) {
+automation::GcadPoint ToGcad(const TAcadPoint& p) {
   return {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)};
 }
 
-TAcadPoint FromGcad(const cad::GcadPoint& p) { return SetAcadPoint(p[0], p[1], p[2]); }
+TAcadPoint FromGcad(const automation::GcadPoint& p) { return SetAcadPoint(p[0], p[1], p[2]); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ void TWallCommand::Button5Click() {
     return;
   }
 
-  auto app = cad::ConnectCad(platform_.objects);
+  auto app = automation::ConnectCad(platform_.objects);
   auto doc = app->ActiveDocument();
   // However the command ends: the undo group ended (and the drawing regenerated), the tool window
   // back; declared first, so they act last.
@@ -68,12 +68,12 @@ void TWallCommand::Button5Click() {
   ui_.MinimizeWindow();
 
   // The pick, with snapping off; SNAPMODE comes back whether the pick succeeds or not.
-  std::shared_ptr<cad::IGcadEntity> picked;
+  std::shared_ptr<automation::IGcadEntity> picked;
   {
-    const cad::GcadValue snap = doc->GetVariable(kSnapMode);
+    const automation::GcadValue snap = doc->GetVariable(kSnapMode);
     struct Snap {
-      cad::IGcadDocument& doc;
-      const cad::GcadValue& value;
+      automation::IGcadDocument& doc;
+      const automation::GcadValue& value;
       ~Snap() {
         try {
           doc.SetVariable(kSnapMode, value);
@@ -89,7 +89,7 @@ void TWallCommand::Button5Click() {
   ui_.RestoreWindow();
   picked->Highlight(true);
   struct Unhighlight {
-    cad::IGcadEntity& e;
+    automation::IGcadEntity& e;
     ~Unhighlight() {
       try {
         e.Highlight(false);
@@ -98,7 +98,7 @@ void TWallCommand::Button5Click() {
     }
   } unhighlight{*picked};
 
-  auto line = std::dynamic_pointer_cast<cad::IGcadLine>(picked);
+  auto line = std::dynamic_pointer_cast<automation::IGcadLine>(picked);
   if (picked->ObjectName() != kLineClass || !line) {
     ui_.ShowMessage(diagrams::kWallNotLineMessage);
     return;

@@ -79,7 +79,7 @@ void ShadoApp::DrawWaku3D(bool makeDxf) {
   if (makeDxf && !picture.wires.empty()) {
     cad::CadWindowControl control(*platform_);
     if (control.IsCadRunning())
-      if (auto app = cad::ConnectCad(objects_)) preview::PlaceWireBlock(*platform_, *app, picture);
+      if (auto app = automation::ConnectCad(objects_)) preview::PlaceWireBlock(*platform_, *app, picture);
   }
   if (tool_->MainWindowMinimized()) tool_->RestoreMainWindow();
 }
@@ -95,9 +95,9 @@ void ShadoApp::SpeedButton8Click() {
   control.SendCadCommand("\003");
   clock_.Settle(100);
   platform_->ProcessMessages();
-  auto app = cad::ConnectCad(objects_);
+  auto app = automation::ConnectCad(objects_);
   if (!app) return;
-  const cad::GcadValue value = app->ActiveDocument()->GetVariable("DIMSCALE");
+  const automation::GcadValue value = app->ActiveDocument()->GetVariable("DIMSCALE");
   if (const double* d = std::get_if<double>(&value)) form().ApplyDimScale(*d);
   else if (const auto* i = std::get_if<std::int32_t>(&value)) form().ApplyDimScale(*i);
 }

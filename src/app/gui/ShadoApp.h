@@ -48,8 +48,8 @@ class ShadoApp {
   // Follows the open drawing's changes to the entities the building was taken from.
   void watchDrawing();
 
-  cad::RunningObjectTable objects_;
-  cad::WindowRegistry windows_;
+  automation::RunningObjectTable objects_;
+  automation::WindowRegistry windows_;
   // The host runs in this thread: waits for the drawing to settle ask it whether it is idle.
   cad::HostIdleClock clock_{[this] { return host_ && host_->IsIdle(); },
                             [this] {

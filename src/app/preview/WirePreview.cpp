@@ -117,7 +117,7 @@ int WireColorIndex(int kind) {
   }
 }
 
-std::string PlaceWireBlock(const cad::CadPlatform& platform, cad::IGcadApplication& app,
+std::string PlaceWireBlock(const cad::CadPlatform& platform, automation::IGcadApplication& app,
                            const TPreviewPicture& picture) {
   if (picture.wires.empty()) return {};
   platform.windows.SetForegroundWindow(app.MainWindow());

@@ -67,7 +67,7 @@ int WireColorIndex(int kind);
 // picture at the block origin, one drawing unit per projected unit), which the user then places; the
 // reference is exploded and the definition deleted. All in one undo group. Does nothing for an empty
 // picture. Returns the block name used ("" when nothing was made).
-std::string PlaceWireBlock(const cad::CadPlatform& platform, cad::IGcadApplication& app,
+std::string PlaceWireBlock(const cad::CadPlatform& platform, automation::IGcadApplication& app,
                            const TPreviewPicture& picture);
 
 }  // namespace shado::preview

@@ -4,7 +4,7 @@
 
 namespace shado::diagrams {
 
-int DrawKyoukaisen(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKyoukaiResult& result,
+int DrawKyoukaisen(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TKyoukaiResult& result,
                    const std::string& layer) {
   int added = 0;
   if (!result.lines.empty()) {
@@ -12,7 +12,7 @@ int DrawKyoukaisen(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TK
     if (!layer.empty()) cad::AddLayer(app, layer);
     auto space = doc.ModelSpace();
     for (const TKyoukaisen& line : result.lines) {
-      cad::GcadVertexList xy;
+      automation::GcadVertexList xy;
       xy.reserve(line.vertices.size() * 2);
       for (const TLwpEle& v : line.vertices) {
         xy.push_back(static_cast<double>(v.code10.x));

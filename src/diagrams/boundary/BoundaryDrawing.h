@@ -12,7 +12,7 @@ namespace shado::diagrams {
 // Puts the lines into model space on `layer` (made sure of first), in one
 // undo group, and shows the result's message on the command line. Returns
 // the number of polylines added.
-int DrawKyoukaisen(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKyoukaiResult& result,
+int DrawKyoukaisen(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TKyoukaiResult& result,
                    const std::string& layer);
 
 }  // namespace shado::diagrams

@@ -5,7 +5,7 @@
 
 namespace shado::diagrams {
 
-int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
+int DrawKisei(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
               const TAcadPoint& textAt, double textHeight, const TLegendOptions* legend) {
   if (!r.computed) return 0;
   cad::UndoBracket undo(doc);
@@ -13,7 +13,7 @@ int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiR
   auto space = doc.ModelSpace();
   int added = 0;
   for (const std::vector<TAcadPoint>& region : r.regions) {
-    cad::GcadVertexList xy;
+    automation::GcadVertexList xy;
     xy.reserve(region.size() * 2);
     for (const TAcadPoint& q : region) {
       xy.push_back(static_cast<double>(q.x));
@@ -25,7 +25,7 @@ int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiR
     if (!layer.empty()) polyline->SetLayer(layer);
     ++added;
   }
-  const cad::GcadPoint at{static_cast<double>(textAt.x), static_cast<double>(textAt.y), static_cast<double>(textAt.z)};
+  const automation::GcadPoint at{static_cast<double>(textAt.x), static_cast<double>(textAt.y), static_cast<double>(textAt.z)};
   auto text = space->AddText(r.verdict, at, textHeight);
   text->SetScaleFactor(kKiseiWidthFactor);
   text->SetColor(kKiseiColor);
@@ -41,7 +41,7 @@ int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiR
   return added;
 }
 
-int DrawStudyBuilding(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TLineList& building,
+int DrawStudyBuilding(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TLineList& building,
                       const std::string& layer) {
   if (building.empty()) return 0;
   cad::UndoBracket undo(doc);
@@ -49,8 +49,8 @@ int DrawStudyBuilding(cad::IGcadApplication& app, cad::IGcadDocument& doc, const
   auto space = doc.ModelSpace();
   int added = 0;
   for (const TLineEnt& e : building) {
-    const cad::GcadPoint st{static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.st.z)};
-    const cad::GcadPoint ed{static_cast<double>(e.ed.x), static_cast<double>(e.ed.y), static_cast<double>(e.ed.z)};
+    const automation::GcadPoint st{static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.st.z)};
+    const automation::GcadPoint ed{static_cast<double>(e.ed.x), static_cast<double>(e.ed.y), static_cast<double>(e.ed.z)};
     auto line = space->AddLine(st, ed);
     if (!layer.empty()) line->SetLayer(layer);
     ++added;

@@ -15,7 +15,7 @@ namespace shado::diagrams {
 // group. Returns the number of entities added. With `legend`, the legend of
 // the rule's sun goes below the verdict (or at legend->at) in the same undo
 // group, on its own layer; it is not counted.
-int DrawKisei(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
+int DrawKisei(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
               const TAcadPoint& textAt, double textHeight, const TLegendOptions* legend = nullptr);
 
 inline constexpr const char* kStudyLayer = "SHADO_KENTOU";
@@ -24,7 +24,7 @@ inline constexpr const char* kStudyLayer = "SHADO_KENTOU";
 // every edge a line at its heights (the outlines at their heights and the
 // vertical edges), on `layer` (made sure of first), in one undo group.
 // Returns the number of lines added.
-int DrawStudyBuilding(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TLineList& building,
+int DrawStudyBuilding(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TLineList& building,
                       const std::string& layer);
 
 }  // namespace shado::diagrams

@@ -8,7 +8,7 @@ namespace shado::diagrams {
 
 void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& result, const TEqualTimeInputs& in,
                    const TSunSettings* sun, const TLegendOptions* legend) {
-  auto app = cad::ConnectCad(platform.objects);
+  auto app = automation::ConnectCad(platform.objects);
   auto doc = app->ActiveDocument();
   cad::UndoBracket undo(*doc);
   auto space = doc->ModelSpace();
@@ -17,7 +17,7 @@ void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& res
 
   for (const TEqualTimeLevel& level : result.levels) {
     for (const TEqualTimeLine& line : level.lines) {
-      cad::GcadVertexList vertices;
+      automation::GcadVertexList vertices;
       vertices.reserve(line.points.size() * 2);
       for (const TAcadPoint& p : line.points) {
         vertices.push_back(static_cast<double>(p.x));
@@ -28,7 +28,7 @@ void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& res
       outline->SetColor(level.color);
       outline->SetLayer(in.layer);
 
-      const cad::GcadPoint at{static_cast<double>(line.label.x), static_cast<double>(line.label.y),
+      const automation::GcadPoint at{static_cast<double>(line.label.x), static_cast<double>(line.label.y),
                               static_cast<double>(line.label.z)};
       auto label = space->AddText(level.text, at, in.textHeight);
       label->SetScaleFactor(kEqualTimeWidthFactor);

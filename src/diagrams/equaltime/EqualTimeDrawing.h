@@ -14,7 +14,7 @@ namespace shado::diagrams {
 // height in.textHeight, width factor 0.8), both in the level's colour on
 // in.layer (made sure to exist); then the mesh text, when the result has one.
 // One undo group, ended and the drawing regenerated also when an error ends
-// the drawing (the error then goes on to the caller). Throws cad::GcadError
+// the drawing (the error then goes on to the caller). Throws automation::GcadError
 // when no CAD runs. With `legend` (and `sun`), the legend goes beside the lines in the same undo group.
 void DrawEqualTime(const cad::CadPlatform& platform, const TEqualTimeResult& result, const TEqualTimeInputs& in,
                    const TSunSettings* sun = nullptr, const TLegendOptions* legend = nullptr);

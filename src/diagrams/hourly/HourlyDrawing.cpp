@@ -20,7 +20,7 @@ THourlyResult DrawShadoLine(THourlyContext& ctx, const THourlyInputs& in, bool A
 
   if (ctx.AryLineEnt.empty() || !ctx.cad.IsCadRunning()) return {};
 
-  auto app = cad::ConnectCad(ctx.platform.objects);
+  auto app = automation::ConnectCad(ctx.platform.objects);
   auto doc = app->ActiveDocument();
   auto space = doc->ModelSpace();
   cad::UndoBracket undo(*doc);  // ended (and regenerated) even when an error ends the command
@@ -35,7 +35,7 @@ THourlyResult DrawShadoLine(THourlyContext& ctx, const THourlyInputs& in, bool A
   // Each time is drawn as soon as it is traced, on this thread.
   auto draw = [&](const THourlyTime& time) {
     for (const THourlyOutline& polygon : time.outlines) {
-      cad::GcadVertexList vertices;
+      automation::GcadVertexList vertices;
       vertices.reserve(polygon.points.size() * 2);
       for (const TAcadPoint& p : polygon.points) {
         vertices.push_back(static_cast<double>(p.x));
@@ -46,7 +46,7 @@ THourlyResult DrawShadoLine(THourlyContext& ctx, const THourlyInputs& in, bool A
       outline->SetLayer(in.Layer);
       if (time.dashed) outline->SetLinetype(cad::kDashedLinetype);
 
-      const cad::GcadPoint at{static_cast<double>(polygon.label.x), static_cast<double>(polygon.label.y),
+      const automation::GcadPoint at{static_cast<double>(polygon.label.x), static_cast<double>(polygon.label.y),
                               static_cast<double>(polygon.label.z)};
       auto label = space->AddText(time.label, at, in.TextHeight);
       label->SetScaleFactor(kLabelWidthFactor);

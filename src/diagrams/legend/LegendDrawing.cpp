@@ -30,14 +30,14 @@ double TextWidth(const std::string& s) {
   return w;
 }
 
-void Text(cad::IGcadBlock& space, const std::string& layer, const std::string& s, double x, double y, double h) {
-  auto t = space.AddText(s, cad::GcadPoint{x, y, 0}, h);
+void Text(automation::IGcadBlock& space, const std::string& layer, const std::string& s, double x, double y, double h) {
+  auto t = space.AddText(s, automation::GcadPoint{x, y, 0}, h);
   t->SetScaleFactor(kWidthFactor);
   t->SetLayer(layer);
 }
 
-void Rule(cad::IGcadBlock& space, const std::string& layer, double x0, double y0, double x1, double y1) {
-  auto l = space.AddLine(cad::GcadPoint{x0, y0, 0}, cad::GcadPoint{x1, y1, 0});
+void Rule(automation::IGcadBlock& space, const std::string& layer, double x0, double y0, double x1, double y1) {
+  auto l = space.AddLine(automation::GcadPoint{x0, y0, 0}, automation::GcadPoint{x1, y1, 0});
   l->SetLayer(layer);
 }
 
@@ -72,7 +72,7 @@ std::array<double, 2> LegendCorner(const TLegendOptions& opts, const TLegendExte
 
 double LegendBlockHeight(std::size_t n, double h) { return (n * kPitch + 2 * kMargin - (kPitch - 1)) * h; }
 
-void DrawLegend(cad::IGcadApplication& app, cad::IGcadBlock& space, const TLegendOptions& opts,
+void DrawLegend(automation::IGcadApplication& app, automation::IGcadBlock& space, const TLegendOptions& opts,
                 const std::array<double, 2>& corner, const std::vector<std::string>& lines) {
   if (!opts.on || lines.empty()) return;
   cad::AddLayer(app, opts.layer);
@@ -89,14 +89,14 @@ void DrawLegend(cad::IGcadApplication& app, cad::IGcadBlock& space, const TLegen
     Text(space, opts.layer, lines[i], x + kMargin * h, y - (kMargin + 1 + i * kPitch) * h, h);
 }
 
-void DrawDiagramLegend(cad::IGcadApplication& app, cad::IGcadBlock& space, const TLegendOptions& opts,
+void DrawDiagramLegend(automation::IGcadApplication& app, automation::IGcadBlock& space, const TLegendOptions& opts,
                        const TLegendExtents& extents, const TSunSettings& sun, const TLegendWindow& window,
                        double planeHeightM) {
   if (!opts.on) return;
   DrawLegend(app, space, opts, LegendCorner(opts, extents), LegendLines(sun, window, planeHeightM));
 }
 
-void DrawSunTable(cad::IGcadApplication& app, cad::IGcadBlock& space, const TLegendOptions& opts,
+void DrawSunTable(automation::IGcadApplication& app, automation::IGcadBlock& space, const TLegendOptions& opts,
                   const std::array<double, 2>& corner, const TSunSettings& sun, double step) {
   cad::AddLayer(app, opts.layer);
   const bool standard = sun.GB_jikokukei == kClockStandard;

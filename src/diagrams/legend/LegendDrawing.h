@@ -26,14 +26,14 @@ std::array<double, 2> LegendCorner(const TLegendOptions& opts, const TLegendExte
 // Writes the lines as a block of texts in a frame, the frame's top-left corner
 // at `corner`, on opts.layer (made when missing). Does nothing when opts.on is
 // false or there are no lines.
-void DrawLegend(cad::IGcadApplication& app, cad::IGcadBlock& space, const TLegendOptions& opts,
+void DrawLegend(automation::IGcadApplication& app, automation::IGcadBlock& space, const TLegendOptions& opts,
                 const std::array<double, 2>& corner, const std::vector<std::string>& lines);
 
 // The height of a legend of n lines (drawing units, text height h).
 double LegendBlockHeight(std::size_t n, double h);
 
 // The shared writer of the diagrams: the lines of LegendLines at LegendCorner.
-void DrawDiagramLegend(cad::IGcadApplication& app, cad::IGcadBlock& space, const TLegendOptions& opts,
+void DrawDiagramLegend(automation::IGcadApplication& app, automation::IGcadBlock& space, const TLegendOptions& opts,
                        const TLegendExtents& extents, const TSunSettings& sun, const TLegendWindow& window,
                        double planeHeightM);
 
@@ -41,7 +41,7 @@ void DrawDiagramLegend(cad::IGcadApplication& app, cad::IGcadBlock& space, const
 // time, azimuth, altitude, shadow ratio, shadow direction in the drawing (and
 // the true solar time on the standard clock) — as texts in a ruled grid, its
 // top-left corner at `corner`, on opts.layer. The legend's lines follow below.
-void DrawSunTable(cad::IGcadApplication& app, cad::IGcadBlock& space, const TLegendOptions& opts,
+void DrawSunTable(automation::IGcadApplication& app, automation::IGcadBlock& space, const TLegendOptions& opts,
                   const std::array<double, 2>& corner, const TSunSettings& sun, double step);
 
 }  // namespace shado::diagrams

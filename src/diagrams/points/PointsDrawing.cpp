@@ -14,7 +14,7 @@ std::string DrawNiniText(const cad::CadPlatform& platform, cad::CadWindowControl
   if (!cad.IsCadRunning()) return {};
   cad.SendCadCommand(cad::kCancel);
   platform.clock.Settle(100);
-  auto app = cad::ConnectCad(platform.objects);
+  auto app = automation::ConnectCad(platform.objects);
   platform.windows.SetForegroundWindow(app->MainWindow());
   auto doc = app->ActiveDocument();
   cad::AddLayer(*app, in.layer);

@@ -9,13 +9,13 @@ namespace shado::diagrams {
 
 namespace {
 
-cad::GcadPoint G(const TAcadPoint& p) {
+automation::GcadPoint G(const TAcadPoint& p) {
   return {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)};
 }
 
 }  // namespace
 
-TSkyCheckDrawn DrawSkyCheck(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TSkyCheckResult& r,
+TSkyCheckDrawn DrawSkyCheck(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TSkyCheckResult& r,
                             const TSkyCheckDrawInputs& in) {
   TSkyCheckDrawn drawn;
   if (!r.ok) return drawn;
@@ -72,8 +72,8 @@ TSkyCheckDrawn DrawSkyCheck(cad::IGcadApplication& app, cad::IGcadDocument& doc,
     auto text = [&](const std::string& s, double x, double y, bool fail, bool centre) {
       auto t = space->AddText(s, G(SetAcadPoint(x, y, 0)), th);
       t->SetScaleFactor(0.8);
-      t->SetHorizontalAlignment(centre ? cad::GcadHorizontalAlignment::Center : cad::GcadHorizontalAlignment::Left);
-      t->SetVerticalAlignment(cad::GcadVerticalAlignment::Middle);
+      t->SetHorizontalAlignment(centre ? automation::GcadHorizontalAlignment::Center : automation::GcadHorizontalAlignment::Left);
+      t->SetVerticalAlignment(automation::GcadVerticalAlignment::Middle);
       t->SetTextAlignmentPoint(G(SetAcadPoint(x, y, 0)));
       t->SetLayer(in.tableLayer);
       if (fail) t->SetColor(kSkyCheckFailColor);

@@ -30,7 +30,7 @@ struct TSkyCheckDrawn {
   int solid = 0, points = 0, table = 0;  // entities added
 };
 
-TSkyCheckDrawn DrawSkyCheck(cad::IGcadApplication& app, cad::IGcadDocument& doc, const TSkyCheckResult& r,
+TSkyCheckDrawn DrawSkyCheck(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TSkyCheckResult& r,
                             const TSkyCheckDrawInputs& in);
 
 }  // namespace shado::diagrams

@@ -8,10 +8,10 @@ namespace shado::diagrams {
 
 namespace {
 
-cad::GcadPoint P(const TAcadPoint& p) { return {static_cast<double>(p.x), static_cast<double>(p.y), 0}; }
+automation::GcadPoint P(const TAcadPoint& p) { return {static_cast<double>(p.x), static_cast<double>(p.y), 0}; }
 
-std::shared_ptr<cad::IGcadLWPolyline> AddPolyline(cad::IGcadBlock& block, const TWallPolyline& pl) {
-  cad::GcadVertexList v;
+std::shared_ptr<automation::IGcadLWPolyline> AddPolyline(automation::IGcadBlock& block, const TWallPolyline& pl) {
+  automation::GcadVertexList v;
   v.reserve(pl.size() * 2);
   for (const TAcadPoint& p : pl) {
     v.push_back(static_cast<double>(p.x));
@@ -53,8 +53,8 @@ bool DrawKabeLine(TWallContext& ctx, const TWallInputs& in, TWallShadowResult* o
       const TWallLabel& l = t.labels[k];
       auto text = ctx.block.AddText(l.text, P(l.at), in.textHeight);
       text->SetLayer(in.wallLayer);
-      text->SetHorizontalAlignment(cad::GcadHorizontalAlignment::Left);
-      text->SetVerticalAlignment(cad::GcadVerticalAlignment::Top);
+      text->SetHorizontalAlignment(automation::GcadHorizontalAlignment::Left);
+      text->SetVerticalAlignment(automation::GcadVerticalAlignment::Top);
       text->SetTextAlignmentPoint(P(l.at));
       text->Update();
     }

@@ -12,8 +12,8 @@ namespace shado::diagrams {
 
 // What both halves run with.
 struct TWallContext {
-  cad::IGcadApplication& app;
-  cad::IGcadBlock& block;
+  automation::IGcadApplication& app;
+  automation::IGcadBlock& block;
   TCommandUi& ui;
   const TSunSettings& sun;      // constants set (SetSunConstants)
   const TLineList& AryLineEnt;  // the building model

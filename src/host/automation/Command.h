@@ -14,7 +14,7 @@
 
 namespace shado::host {
 
-using cad::GcadPoint;
+using automation::GcadPoint;
 
 class CommandLine::Command {
  public:

@@ -15,8 +15,8 @@
 
 namespace shado::host {
 
-using cad::GcadError;
-using cad::GcadPoint;
+using automation::GcadError;
+using automation::GcadPoint;
 
 namespace {
 

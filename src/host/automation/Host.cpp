@@ -33,7 +33,7 @@ std::vector<std::string> Host::DefaultSupportPath() {
   return out;
 }
 
-Host::Host(cad::RunningObjectTable& objects, cad::WindowRegistry& windows, std::unique_ptr<Document> document,
+Host::Host(automation::RunningObjectTable& objects, automation::WindowRegistry& windows, std::unique_ptr<Document> document,
            HostOptions options)
     : objects_(objects), windows_(windows) {
   if (!document) document = Document::create();
@@ -41,7 +41,7 @@ Host::Host(cad::RunningObjectTable& objects, cad::WindowRegistry& windows, std::
   session_ = std::make_shared<HostSession>(std::move(document), std::move(options.supportPath));
   session_->SetInput(std::make_shared<ScriptedInput>());
   session_->wake = [this] { wake(); };
-  session_->vars().computed = [this](const SystemVariables::Definition& def) -> cad::GcadValue {
+  session_->vars().computed = [this](const SystemVariables::Definition& def) -> automation::GcadValue {
     const std::string_view name = def.name;
     Document& doc = session_->doc();
     if (name == "CMDACTIVE") return static_cast<std::int32_t>(session_->commandLine().IsIdle() ? 0 : 1);
@@ -66,30 +66,30 @@ Host::Host(cad::RunningObjectTable& objects, cad::WindowRegistry& windows, std::
 
   const std::uint32_t pid = options.processId != 0 ? options.processId : static_cast<std::uint32_t>(::getpid());
   const bool unicode = options.unicodeWindows;
-  cad::CadWindowHooks hooks;
-  hooks.main.copyData = [this, unicode](std::uintptr_t, const cad::CopyDataRecord& record) {
-    const auto text = cad::CopyDataText(record, unicode);
+  automation::CadWindowHooks hooks;
+  hooks.main.copyData = [this, unicode](std::uintptr_t, const automation::CopyDataRecord& record) {
+    const auto text = automation::CopyDataText(record, unicode);
     if (!text) return false;
     session_->commandLine().Type(*text, true);  // a program's text: its commands run quietly
     wake();
     return true;
   };
   hooks.main.posted = [this](unsigned message) {
-    if (message == cad::WM_NULL) wake();
+    if (message == automation::WM_NULL) wake();
   };
   hooks.main.activated = [this] {
     if (onActivate) onActivate();
   };
   hooks.commandPane.text = [this] { return session_->commandLine().Prompt(); };
   hooks.historyPane.text = [this] { return session_->commandLine().History(); };
-  windowSet_ = cad::RegisterCadWindows(windows_, pid, drawingTitle(session_->doc()), std::move(hooks), unicode);
+  windowSet_ = automation::RegisterCadWindows(windows_, pid, drawingTitle(session_->doc()), std::move(hooks), unicode);
   session_->mainWindow = windowSet_.main;
-  registration_ = std::make_unique<cad::RunningObjectRegistration>(objects_, cad::kGcadProgId, app_);
+  registration_ = std::make_unique<automation::RunningObjectRegistration>(objects_, automation::kGcadProgId, app_);
 }
 
 Host::~Host() {
   registration_.reset();
-  cad::UnregisterCadWindows(windows_, windowSet_);
+  automation::UnregisterCadWindows(windows_, windowSet_);
   session_->wake = nullptr;
   session_->vars().computed = nullptr;
 }
@@ -111,8 +111,8 @@ void Host::Save(const std::string& path) { session_->doc().save(path); }
 
 void Host::retitle() {
   const std::string title = drawingTitle(session_->doc());
-  windows_.SetTitle(windowSet_.main, cad::MainWindowTitle(title));
-  windows_.SetTitle(windowSet_.textWindow, cad::TextWindowTitle(title));
+  windows_.SetTitle(windowSet_.main, automation::MainWindowTitle(title));
+  windows_.SetTitle(windowSet_.textWindow, automation::TextWindowTitle(title));
 }
 
 void Host::SetInputSource(std::shared_ptr<InputSource> input) {

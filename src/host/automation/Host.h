@@ -8,8 +8,8 @@
 // pane, text window with the history pane) in the registry; both go away
 // with the host.
 //
-//   cad::RunningObjectTable objects;
-//   cad::WindowRegistry windows;
+//   automation::RunningObjectTable objects;
+//   automation::WindowRegistry windows;
 //   host::Host host(objects, windows);          // a new drawing
 //   host.Open("site.dxf");                      // or load one
 //   auto script = std::make_shared<host::ScriptedInput>();
@@ -54,7 +54,7 @@ struct HostOptions {
 class Host {
  public:
   // `document` null: a new, empty drawing.
-  Host(cad::RunningObjectTable& objects, cad::WindowRegistry& windows, std::unique_ptr<Document> document = nullptr,
+  Host(automation::RunningObjectTable& objects, automation::WindowRegistry& windows, std::unique_ptr<Document> document = nullptr,
        HostOptions options = {});
   ~Host();
   Host(const Host&) = delete;
@@ -69,7 +69,7 @@ class Host {
   void Save(const std::string& path);
 
   // ---- automation
-  std::shared_ptr<cad::IGcadApplication> Application() const { return app_; }
+  std::shared_ptr<automation::IGcadApplication> Application() const { return app_; }
 
   // ---- prompts: the source every prompt asks (a ScriptedInput without
   // answers until set: prompts then fail as if cancelled)
@@ -96,7 +96,7 @@ class Host {
   SystemVariables& Variables();
 
   // ---- windows
-  const cad::CadWindowSet& Windows() const { return windowSet_; }
+  const automation::CadWindowSet& Windows() const { return windowSet_; }
   // Keeps the registered main window in step with the real one (hidden,
   // disabled while a modal dialog is up).
   void SetMainWindowState(bool visible, bool enabled);
@@ -118,12 +118,12 @@ class Host {
   void wake();
   void retitle();
 
-  cad::RunningObjectTable& objects_;
-  cad::WindowRegistry& windows_;
+  automation::RunningObjectTable& objects_;
+  automation::WindowRegistry& windows_;
   std::shared_ptr<HostSession> session_;
-  std::shared_ptr<cad::IGcadApplication> app_;
-  std::unique_ptr<cad::RunningObjectRegistration> registration_;
-  cad::CadWindowSet windowSet_;
+  std::shared_ptr<automation::IGcadApplication> app_;
+  std::unique_ptr<automation::RunningObjectRegistration> registration_;
+  automation::CadWindowSet windowSet_;
   bool runRequested_ = false;
 };
 

@@ -13,7 +13,7 @@
 
 namespace shado::host {
 
-using namespace shado::cad;
+using namespace shado::automation;
 
 namespace {
 

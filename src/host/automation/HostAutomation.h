@@ -14,8 +14,8 @@ class HostSession;
 
 // The application object of a host session. Objects handed out by it hold
 // the session weakly: once the host is gone, or has opened another drawing,
-// every call on them fails with cad::GcadError.
-std::shared_ptr<cad::IGcadApplication> MakeApplication(const std::shared_ptr<HostSession>& session);
+// every call on them fails with automation::GcadError.
+std::shared_ptr<automation::IGcadApplication> MakeApplication(const std::shared_ptr<HostSession>& session);
 
 // Looks a linetype file up: a name with a folder is taken as it is, a bare
 // name is searched in the folders in order (exact name first, then ignoring

@@ -11,8 +11,8 @@
 
 namespace shado::host {
 
-using cad::GcadError;
-using cad::GcadPoint;
+using automation::GcadError;
+using automation::GcadPoint;
 
 namespace {
 
@@ -161,7 +161,7 @@ void HostSession::ApplyCurrentProperties(Entity& e) {
   if (doc_->findLayer(e.layer) == nullptr) e.layer = "0";
 }
 
-bool HostSession::PassesFilter(const Entity& e, const cad::GcadFilter& filter) {
+bool HostSession::PassesFilter(const Entity& e, const automation::GcadFilter& filter) {
   for (const auto& item : filter) {
     if (item.code != 0) {
       throw GcadError("選択フィルタのグループコード " + std::to_string(item.code) + " には対応していません");

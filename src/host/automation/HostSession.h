@@ -27,7 +27,7 @@ struct ViewEvent {
   // drawing by corner2 - corner1.
   enum class ZoomTo { Extents, Window, Previous, Pan };
   ZoomTo zoom = ZoomTo::Extents;
-  cad::GcadPoint corner1{0, 0, 0}, corner2{0, 0, 0};
+  automation::GcadPoint corner1{0, 0, 0}, corner2{0, 0, 0};
 };
 
 struct SelectionSetData {
@@ -63,20 +63,20 @@ class HostSession {
   // The entity an answer picks (a Pick, a Point used as a pick, or a
   // one-entity selection): null when it hits nothing. `at` receives the
   // point picked (an entity's own point for a pick by handle).
-  const Entity* ResolvePick(const InputAnswer& answer, cad::GcadPoint* at = nullptr);
+  const Entity* ResolvePick(const InputAnswer& answer, automation::GcadPoint* at = nullptr);
   // Model-space entities a selection names, in drawing order.
   std::vector<const Entity*> ResolveSelection(const SelectionSpec& spec);
   // A point on the entity (where a pick by handle is taken to be).
-  static cad::GcadPoint PointOn(const Document& doc, const Entity& e);
+  static automation::GcadPoint PointOn(const Document& doc, const Entity& e);
 
   // ---- entity helpers
   // Model-space entities of the drawing (paper space excluded), in order.
   std::vector<const Entity*> ModelEntities();
   // Layer, color and linetype of a new entity from CLAYER, CECOLOR, CELTYPE.
   void ApplyCurrentProperties(Entity& e);
-  // Throws cad::GcadError when no such filter can be applied; true when the
+  // Throws automation::GcadError when no such filter can be applied; true when the
   // entity passes it.
-  static bool PassesFilter(const Entity& e, const cad::GcadFilter& filter);
+  static bool PassesFilter(const Entity& e, const automation::GcadFilter& filter);
 
   // ---- selection sets of the automation interface, previous selection
   std::vector<std::shared_ptr<SelectionSetData>> selectionSets;
@@ -84,7 +84,7 @@ class HostSession {
 
   // The host's main window in the window registry, and what wakes the host
   // to run queued command-line input (set by Host).
-  cad::WindowHandle mainWindow = 0;
+  automation::WindowHandle mainWindow = 0;
   std::function<void()> wake;
   // The colour index of a layer the automation adds (0 or unset: 7).
   std::function<int(const std::string& name)> newLayerColor;

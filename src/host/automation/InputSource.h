@@ -25,7 +25,7 @@
 
 namespace shado::host {
 
-using cad::GcadPoint;
+using automation::GcadPoint;
 
 struct InputRequest {
   enum class Kind {

@@ -59,8 +59,8 @@ std::optional<std::int32_t> ParseInt(std::string_view text) {
   return static_cast<std::int32_t>(v);
 }
 
-std::optional<cad::GcadPoint> ParsePoint(std::string_view text) {
-  cad::GcadPoint p{0, 0, 0};
+std::optional<automation::GcadPoint> ParsePoint(std::string_view text) {
+  automation::GcadPoint p{0, 0, 0};
   int n = 0;
   while (true) {
     const auto comma = text.find(',');
@@ -83,7 +83,7 @@ std::string FormatReal(double v) {
   return buf;
 }
 
-std::string FormatPoint(const cad::GcadPoint& p) {
+std::string FormatPoint(const automation::GcadPoint& p) {
   return FormatReal(p[0]) + "," + FormatReal(p[1]) + "," + FormatReal(p[2]);
 }
 
@@ -113,7 +113,7 @@ bool WildMatch(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-std::optional<cad::GcadPoint> ParseTypedPoint(std::string_view text, const cad::GcadPoint& last) {
+std::optional<automation::GcadPoint> ParseTypedPoint(std::string_view text, const automation::GcadPoint& last) {
   if (text.empty() || text[0] != '@') return ParsePoint(text);
   text.remove_prefix(1);
   if (const auto lt = text.find('<'); lt != std::string_view::npos) {
@@ -121,11 +121,11 @@ std::optional<cad::GcadPoint> ParseTypedPoint(std::string_view text, const cad::
     const auto a = ParseReal(text.substr(lt + 1));
     if (!d || !a) return std::nullopt;
     const double r = *a * M_PI / 180;
-    return cad::GcadPoint{last[0] + *d * std::cos(r), last[1] + *d * std::sin(r), last[2]};
+    return automation::GcadPoint{last[0] + *d * std::cos(r), last[1] + *d * std::sin(r), last[2]};
   }
   const auto d = ParsePoint(text);
   if (!d) return std::nullopt;
-  return cad::GcadPoint{last[0] + (*d)[0], last[1] + (*d)[1], last[2] + (*d)[2]};
+  return automation::GcadPoint{last[0] + (*d)[0], last[1] + (*d)[1], last[2] + (*d)[2]};
 }
 
 }  // namespace shado::host

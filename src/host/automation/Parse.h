@@ -15,16 +15,16 @@ std::optional<double> ParseReal(std::string_view text);
 // A decimal 32-bit integer.
 std::optional<std::int32_t> ParseInt(std::string_view text);
 // "x,y" or "x,y,z" (z = 0 when missing).
-std::optional<cad::GcadPoint> ParsePoint(std::string_view text);
+std::optional<automation::GcadPoint> ParsePoint(std::string_view text);
 
 // A point typed at a prompt: "x,y[,z]", "@dx,dy[,dz]" relative to `last`, or "@d<angle"
 // (degrees, counter-clockwise from +x) polar from it.
-std::optional<cad::GcadPoint> ParseTypedPoint(std::string_view text, const cad::GcadPoint& last);
+std::optional<automation::GcadPoint> ParseTypedPoint(std::string_view text, const automation::GcadPoint& last);
 
 // A real as the command line shows it: four decimals ("1.0000").
 std::string FormatReal(double v);
 // "x,y,z" with four decimals each.
-std::string FormatPoint(const cad::GcadPoint& p);
+std::string FormatPoint(const automation::GcadPoint& p);
 
 std::string Upper(std::string_view s);  // ASCII letters only
 bool IEquals(std::string_view a, std::string_view b);

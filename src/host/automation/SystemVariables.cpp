@@ -7,9 +7,9 @@
 
 namespace shado::host {
 
-using cad::GcadError;
-using cad::GcadPoint;
-using cad::GcadValue;
+using automation::GcadError;
+using automation::GcadPoint;
+using automation::GcadValue;
 using K = SystemVariables::Kind;
 
 namespace {

@@ -25,7 +25,7 @@ class SystemVariables {
   struct Definition {
     const char* name;
     Kind kind;
-    cad::GcadValue initial;
+    automation::GcadValue initial;
     const char* header = nullptr;  // "$OSMODE", or null
     int headerCode = 0;            // group code of the header value
     bool readOnly = false;
@@ -39,26 +39,26 @@ class SystemVariables {
   static const Definition* Find(std::string_view name);
   static const std::vector<Definition>& All();
 
-  // Throws cad::GcadError for an unknown name.
-  cad::GcadValue Get(std::string_view name) const;
-  // Throws cad::GcadError for an unknown or read-only name, a value of the
+  // Throws automation::GcadError for an unknown name.
+  automation::GcadValue Get(std::string_view name) const;
+  // Throws automation::GcadError for an unknown or read-only name, a value of the
   // wrong kind or out of range, a layer / linetype / style that does not
   // exist.
-  void Set(std::string_view name, const cad::GcadValue& value);
+  void Set(std::string_view name, const automation::GcadValue& value);
   // The value as the command line shows it ("0", "1.0000", "BYLAYER",
   // "0.0000,0.0000,0.0000").
   std::string Text(std::string_view name) const;
-  // Sets the value typed at the command line; throws cad::GcadError when it
+  // Sets the value typed at the command line; throws automation::GcadError when it
   // does not read as a value of the variable.
   void SetText(std::string_view name, std::string_view text);
 
   // Values of read-only variables that the host computes (CMDACTIVE, ...).
-  std::function<cad::GcadValue(const Definition&)> computed;
+  std::function<automation::GcadValue(const Definition&)> computed;
 
  private:
-  cad::GcadValue normalized(const Definition& def, const cad::GcadValue& value) const;
+  automation::GcadValue normalized(const Definition& def, const automation::GcadValue& value) const;
   std::function<Document&()> document_;
-  std::map<std::string, cad::GcadValue> session_;
+  std::map<std::string, automation::GcadValue> session_;
 };
 
 }  // namespace shado::host

@@ -516,7 +516,7 @@ void DrawingView::clickAt(QPointF device, Qt::KeyboardModifiers) {
     case InputRequest::Kind::Angle: {
       const Vec3 p = pointAt(device);
       // BLIPMODE: a small cross marks the point until the next regeneration.
-      const cad::GcadValue blipMode = host_.Variables().Get("BLIPMODE");
+      const automation::GcadValue blipMode = host_.Variables().Get("BLIPMODE");
       if (const auto* on = std::get_if<std::int32_t>(&blipMode); on && *on != 0) blips_.push_back(p);
       finish(InputAnswer::AtPoint({p.x, p.y, p.z}), QString("%1,%2").arg(p.x).arg(p.y));
       break;

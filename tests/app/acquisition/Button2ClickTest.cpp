@@ -8,6 +8,7 @@
 
 using namespace shado;
 using namespace shado::cad;
+using namespace shado::automation;
 using namespace shado::acquisition;
 
 namespace {

@@ -193,7 +193,7 @@ TEST(HourlyEndToEnd, TrueNorthByPointing) {
     const std::string history = s.host.HistoryText();
     EXPECT_NE(history.find("真北の方向（角度）を指示 : "), std::string::npos);
     EXPECT_EQ(history.find("指示された角度 : " + c.edit12) != std::string::npos, c.edit12 != "90.0") << history;
-    EXPECT_EQ(std::get<std::int32_t>(cad::ConnectCad(s.objects)->ActiveDocument()->GetVariable("BLIPMODE")), 0);
+    EXPECT_EQ(std::get<std::int32_t>(automation::ConnectCad(s.objects)->ActiveDocument()->GetVariable("BLIPMODE")), 0);
     EXPECT_EQ(s.ui.Minimized, 1);
     EXPECT_EQ(s.ui.Restored, 1);
     EXPECT_TRUE(s.ui.Errors.empty());

@@ -24,8 +24,8 @@ struct Fixture {
   TempDir dir;
   ClickingUi ui;
   TForm1 form{ui, TFormPaths::InFolder(dir.path())};
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   cad::ManualClock clock;
   cad::CadPlatform platform{objects, windows, clock, {}, {}, {}};
   command::TShadoCommands commands{form, platform};

@@ -28,8 +28,8 @@ struct Fixture {
   TempDir dir;
   WatchingUi ui;
   TForm1 form{ui, TFormPaths::InFolder(dir.path())};
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   cad::ManualClock clock;
   cad::CadPlatform platform{objects, windows, clock, {}, {}, {}};
   std::unique_ptr<command::TShadoCommands> commands;

@@ -112,7 +112,7 @@ TEST(SkyMapCommand, DrawingTheSelectedRowStepsDownAndUndoesWhole) {
 
 TEST(SkyMapCommand, PointingNamesThePointAfterANearbyText) {
   Fixture f;
-  auto doc = cad::ConnectCad(f.objects)->ActiveDocument();
+  auto doc = automation::ConnectCad(f.objects)->ActiveDocument();
   doc->ModelSpace()->AddText("P7", {30500, -20400, 0}, 300);
   f.form.SetText(f.form.Edit17, "0");
   f.input->Point({30000, -20000, 0}).Point({0, -60000, 0});

@@ -28,7 +28,7 @@ struct Session : test::HostBench {
   }
   // A line in model space; its handle.
   std::string Line(double x0, double y0, double x1, double y1) {
-    auto doc = cad::ConnectCad(objects)->ActiveDocument();
+    auto doc = automation::ConnectCad(objects)->ActiveDocument();
     return doc->ModelSpace()->AddLine({x0, y0, 0}, {x1, y1, 0})->Handle();
   }
   std::vector<std::string> Entities(const std::string& layer) {
@@ -58,7 +58,7 @@ TEST(WallEndToEnd, EitherWayRoundTheSameDrawingOnTheWallLineInOneUndo) {
     ASSERT_TRUE(s.form->Run("Button2"));
     const std::string wall = swap ? s.Line(35000, 45000, 0, 45000) : s.Line(0, 45000, 35000, 45000);
     s.input->PickHandle(wall);
-    auto doc = cad::ConnectCad(s.objects)->ActiveDocument();
+    auto doc = automation::ConnectCad(s.objects)->ActiveDocument();
     doc->SetVariable("SNAPMODE", std::int32_t{1});
     const std::size_t before = s.host.document().modelSpace().entities().size();
     ASSERT_TRUE(s.form->Run("Button5"));
@@ -82,7 +82,7 @@ TEST(WallEndToEnd, AnErrorEndsWithItsMessageAndLeavesTheWallUnmarked) {
   const std::string wall = s.Line(0, 45000, 35000, 45000);
   s.input->PickHandle(wall);
   s.form->SetText(s.form->Edit30, "");  // no frame layer: the drawing fails
-  auto doc = cad::ConnectCad(s.objects)->ActiveDocument();
+  auto doc = automation::ConnectCad(s.objects)->ActiveDocument();
   const int blocks = doc->Blocks()->Count();
   EXPECT_FALSE(s.form->Run("Button5"));
   EXPECT_EQ(s.ui.Messages.size() + s.ui.Errors.size(), 1u);

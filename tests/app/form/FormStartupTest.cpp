@@ -28,6 +28,7 @@ std::string OtherValue(const TSettingKey& k, int n) {
       if (std::string(k.Control) == "UpDown5") return "17";
       if (std::string(k.Control) == "RadioGroup22") return "1";  // two windows only
       if (std::string(k.Control) == "RadioGroup61") return "1";  // two clocks only
+      if (std::string(k.Control) == "RadioGroup30") return "1";  // two ways of growing only
       return std::string(k.Default) == "2" ? "0" : "2";
     case TSettingType::Text:
       return "v" + std::to_string(n) + " 建物";

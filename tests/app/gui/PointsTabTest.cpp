@@ -31,8 +31,8 @@ TEST(PointsTab, RecalculateStopRenameAndCopy) {
     return form::TModalResult::Ok;
   });
   w.start();
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   cad::ManualClock clock;
   cad::CadPlatform platform{objects, windows, clock, {}, {}, {}};
   command::TShadoCommands commands(w.form(), platform);

@@ -255,7 +255,7 @@ TEST(ShadoApp, FileMenuOpensSavesAndExports) {
     EXPECT_FALSE(w.openFile(QString::fromUtf8(SHADO_EXAMPLES_DIR "/two-buildings.dxf")));
     w.view()->cancelInput();
   });
-  EXPECT_THROW(cad::ConnectCad(s.app.platform().objects)->ActiveDocument()->Utility()->GetPoint("点: "), cad::GcadError);
+  EXPECT_THROW(automation::ConnectCad(s.app.platform().objects)->ActiveDocument()->Utility()->GetPoint("点: "), automation::GcadError);
   EXPECT_EQ(s.messages.size(), 2u);
   EXPECT_TRUE(w.currentFile().isEmpty());
 
@@ -365,7 +365,7 @@ TEST(ShadoApp, WallShadowsOfThePickedFacadeLineOnTheWallLine) {
   std::map<std::string, int> layers;
   double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
   for (const auto& e : doc.modelSpace().entities()) {
-    if (e.layer.rfind("SHADO_H", 0) != 0) continue;
+    if (e.layer.rfind("SHADO_H", 0) != 0 || e.layer == "SHADO_HANREI") continue;  // the legend stands beside
     ++layers[e.layer];
     if (auto* p = e.as<host::LwPolyline>())
       for (const auto& v : p->vertices) {

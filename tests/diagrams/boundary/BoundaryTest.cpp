@@ -191,7 +191,7 @@ TEST_F(BoundaryInHost, LinesLieAtTheirDistanceFromTheSite) {
   const auto r = MakeKyoukaisen(Ring(site), ws);
   ASSERT_EQ(r.lines.size(), 2u);
 
-  auto app = cad::ConnectCad(objects);
+  auto app = automation::ConnectCad(objects);
   auto doc = app->ActiveDocument();
   doc->ModelSpace()->AddLine({0, 0, 0}, {1, 1, 0});
   EXPECT_EQ(DrawKyoukaisen(*app, *doc, r, kKyoukaiLayerDefault), 2);
@@ -238,7 +238,7 @@ TEST_F(BoundaryInHost, LinesLieAtTheirDistanceFromTheSite) {
 }
 
 TEST_F(BoundaryInHost, FailureIsShownOnTheCommandLineAndDrawsNothing) {
-  auto app = cad::ConnectCad(objects);
+  auto app = automation::ConnectCad(objects);
   auto doc = app->ActiveDocument();
   TOutlineWorkspace ws;
   const auto r = MakeKyoukaisen({Seg(0, 0, 1000, 0), Seg(1000, 0, 1000, 1000), Seg(1000, 1000, 0, 2000)}, ws);

@@ -44,8 +44,8 @@ struct HostSession {
     return out;
   }
 
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   cad::ManualClock clock;
   host::Host host;
   cad::CadPlatform platform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}};
@@ -122,7 +122,7 @@ TEST(EqualTimeHost, AnErrorWhileDrawingStillEndsTheUndoGroup) {
 
   TEqualTimeInputs bad = in;
   bad.layer = "BAD<LAYER>";  // a name the drawing refuses
-  EXPECT_THROW(DrawToujikan5A(s.platform, bad, Apartment(), sun, ws), cad::GcadError);
+  EXPECT_THROW(DrawToujikan5A(s.platform, bad, Apartment(), sun, ws), automation::GcadError);
 
   in.layer = "SHADO_TOUJI2";
   DrawToujikan5A(s.platform, in, Apartment(), sun, ws);

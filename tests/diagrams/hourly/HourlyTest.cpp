@@ -11,6 +11,7 @@
 
 using namespace shado;
 using namespace shado::cad;
+using namespace shado::automation;
 using namespace shado::diagrams;
 
 namespace {

@@ -79,7 +79,7 @@ TEST_F(PointsTable, PlacedTableHoldsOneLinePerPointOnItsLayer) {
 }
 
 TEST_F(PointsTable, NothingWithoutACad) {
-  cad::RunningObjectTable none;
+  automation::RunningObjectTable none;
   cad::CadPlatform platform{none, windows, clock, {}, {}, {}};
   cad::CadWindowControl control(platform);
   TPointRows rows(1);

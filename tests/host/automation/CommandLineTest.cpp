@@ -21,7 +21,7 @@ std::vector<const host::Entity*> Model(host::Host& h) {
 TEST_F(CommandLine, SendingOnlyQueuesAndPromptsShowWhatIsTyped) {
   auto doc = Doc();
   doc->SendCommand("-INS");
-  EXPECT_FALSE(cad::ConnectCad(objects)->GetAcadState()->IsQuiescent());
+  EXPECT_FALSE(automation::ConnectCad(objects)->GetAcadState()->IsQuiescent());
   host.ProcessEvents();
   EXPECT_EQ(host.PromptText(), "コマンド: -INS");  // not ended yet
   doc->SendCommand("ERT\r");
@@ -34,7 +34,7 @@ TEST_F(CommandLine, SendingOnlyQueuesAndPromptsShowWhatIsTyped) {
   EXPECT_EQ(host.PromptText(), "ブロック名を入力 または [?]: ");
   Run("\003");
   EXPECT_EQ(host.PromptText(), "コマンド: ");
-  EXPECT_TRUE(cad::ConnectCad(objects)->GetAcadState()->IsQuiescent());
+  EXPECT_TRUE(automation::ConnectCad(objects)->GetAcadState()->IsQuiescent());
   EXPECT_EQ(std::get<std::int32_t>(doc->GetVariable("OSMODE")), 0);
   const std::string history = host.HistoryText();
   EXPECT_NE(history.find("コマンド: -INSERT\nブロック名を入力 または [?]: 'SETVAR\n"), std::string::npos) << history;
@@ -214,16 +214,16 @@ TEST_F(CommandLine, TypingWhileAViewWaitsAnswersThePrompt) {
 }
 
 TEST_F(CommandLine, HostGoesAwayCleanly) {
-  auto app = cad::ConnectCad(objects);
+  auto app = automation::ConnectCad(objects);
   auto doc = app->ActiveDocument();
   const auto main = host.Windows().main;
   {
-    cad::RunningObjectTable otherObjects;
-    cad::WindowRegistry otherWindows;
+    automation::RunningObjectTable otherObjects;
+    automation::WindowRegistry otherWindows;
     auto second = std::make_unique<host::Host>(otherObjects, otherWindows, nullptr, Options());
-    EXPECT_NE(otherObjects.GetActiveObject(cad::kGcadProgId), nullptr);
+    EXPECT_NE(otherObjects.GetActiveObject(automation::kGcadProgId), nullptr);
     second.reset();
-    EXPECT_EQ(otherObjects.GetActiveObject(cad::kGcadProgId), nullptr);
+    EXPECT_EQ(otherObjects.GetActiveObject(automation::kGcadProgId), nullptr);
     EXPECT_FALSE(otherWindows.IsWindow(main));
   }
   EXPECT_TRUE(windows.IsWindow(main));

@@ -12,6 +12,7 @@
 
 using namespace testing_host;
 using namespace shado::cad;
+using namespace shado::automation;
 
 namespace {
 

@@ -26,7 +26,7 @@
 namespace testing_host {
 
 using namespace shado;
-using cad::GcadPoint;
+using automation::GcadPoint;
 
 struct HostFixture : ::testing::Test {
   HostFixture() {
@@ -47,25 +47,25 @@ struct HostFixture : ::testing::Test {
   cad::CadPlatform Platform() {
     return cad::CadPlatform{objects, windows, clock, [this] { host.ProcessEvents(); }, {}, {}};
   }
-  std::shared_ptr<cad::IGcadDocument> Doc() { return cad::ConnectCad(objects)->ActiveDocument(); }
+  std::shared_ptr<automation::IGcadDocument> Doc() { return automation::ConnectCad(objects)->ActiveDocument(); }
   // Types a command string and lets the host run it.
   void Run(const std::string& text) {
     Doc()->SendCommand(text);
     host.ProcessEvents();
   }
   // Every model-space entity, through a selection set.
-  std::vector<std::shared_ptr<cad::IGcadEntity>> AllEntities(cad::IGcadDocument& doc) {
+  std::vector<std::shared_ptr<automation::IGcadEntity>> AllEntities(automation::IGcadDocument& doc) {
     auto set = doc.SelectionSets()->Add("all_entities_check");
-    set->Select(cad::GcadSelectMode::Crossing, {-1e12, -1e12, 0}, {1e12, 1e12, 0}, {});
-    std::vector<std::shared_ptr<cad::IGcadEntity>> out;
+    set->Select(automation::GcadSelectMode::Crossing, {-1e12, -1e12, 0}, {1e12, 1e12, 0}, {});
+    std::vector<std::shared_ptr<automation::IGcadEntity>> out;
     for (int i = 0; i < set->Count(); ++i) out.push_back(set->Item(i));
     set->Delete();
     return out;
   }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   cad::ManualClock clock;
   host::Host host{objects, windows, nullptr, Options()};
   std::shared_ptr<host::ScriptedInput> script = std::make_shared<host::ScriptedInput>();

@@ -13,8 +13,8 @@
 
 using namespace shado;
 using namespace shado::host;
-using cad::GcadError;
-using cad::GcadPoint;
+using automation::GcadError;
+using automation::GcadPoint;
 
 namespace {
 
@@ -55,7 +55,7 @@ struct ViewFixture : ::testing::Test {
     view->show();
     view->zoomExtents();
     host->SetInputSource(std::shared_ptr<InputSource>(view.get(), [](InputSource*) {}));
-    app = cad::ConnectCad(objects);
+    app = automation::ConnectCad(objects);
   }
   ~ViewFixture() override {
     host->SetInputSource(std::make_shared<ScriptedInput>());
@@ -69,18 +69,18 @@ struct ViewFixture : ::testing::Test {
       actions();
     });
   }
-  std::vector<std::uint64_t> Ids(cad::IGcadSelectionSet& set) {
+  std::vector<std::uint64_t> Ids(automation::IGcadSelectionSet& set) {
     std::vector<std::uint64_t> ids;
     for (int i = 0; i < set.Count(); ++i) ids.push_back(static_cast<std::uint64_t>(set.Item(i)->ObjectID()));
     std::sort(ids.begin(), ids.end());
     return ids;
   }
 
-  cad::RunningObjectTable objects;
-  cad::WindowRegistry windows;
+  automation::RunningObjectTable objects;
+  automation::WindowRegistry windows;
   std::unique_ptr<Host> host;
   std::unique_ptr<DrawingView> view;
-  std::shared_ptr<cad::IGcadApplication> app;
+  std::shared_ptr<automation::IGcadApplication> app;
   std::uint64_t idA = 0, idB = 0, idC = 0;
 };
 
@@ -219,7 +219,7 @@ TEST_F(ViewFixture, AClickInsideALargeOutlineButAwayFromItsSidesStartsARectangle
 
 TEST_F(ViewFixture, EntitiesHighlightedThroughTheAutomationAreDrawnHighlighted) {
   auto set = app->ActiveDocument()->SelectionSets()->Add("ssTest");
-  set->Select(cad::GcadSelectMode::Crossing, {-1, -1, 0}, {101, 1, 0}, {{0, "LINE"}});
+  set->Select(automation::GcadSelectMode::Crossing, {-1, -1, 0}, {101, 1, 0}, {{0, "LINE"}});
   ASSERT_EQ(set->Count(), 1);
   const QPoint mid = At(50, 0);
   const QColor before = view->grab().toImage().pixelColor(mid);
