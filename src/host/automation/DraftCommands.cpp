@@ -115,6 +115,13 @@ class Draft : public Command {
   // The selection has ended with these objects (never empty).
   virtual Result OnSelected() { return Result::Done; }
 
+  // Enter ends the command; any other word where a point is asked for is an error.
+  Result EndOrNotAPoint(const std::string& word) {
+    if (word.empty()) return Result::Done;
+    Error("点を指定してください。");
+    return Result::Continue;
+  }
+
   // The objects chosen, still in the drawing.
   std::vector<const Entity*> Chosen() const {
     std::vector<const Entity*> out;
@@ -370,9 +377,7 @@ class RectangCommand : public Draft {
     return Result::Done;
   }
   Result OnWord(const std::string& word) override {
-    if (word.empty()) return Result::Done;
-    Error("点を指定してください。");
-    return Result::Continue;
+    return EndOrNotAPoint(word);
   }
 
  private:
@@ -477,9 +482,7 @@ class ArcCommand : public Draft {
     return Result::Done;
   }
   Result OnWord(const std::string& word) override {
-    if (word.empty()) return Result::Done;
-    Error("点を指定してください。");
-    return Result::Continue;
+    return EndOrNotAPoint(word);
   }
 
  private:
@@ -514,9 +517,7 @@ class TextCommand : public Draft {
   Result OnWord(const std::string& word) override {
     switch (stage_) {
       case 0:
-        if (word.empty()) return Result::Done;
-        Error("点を指定してください。");
-        return Result::Continue;
+        return EndOrNotAPoint(word);
       case 1:
       case 2: {
         if (!word.empty()) {
@@ -608,9 +609,7 @@ class MoveCopyCommand : public TransformingCommand {
   }
   Result OnWord(const std::string& token) override {
     if (!base_) {
-      if (token.empty()) return Result::Done;
-      Error("点を指定してください。");
-      return Result::Continue;
+      return EndOrNotAPoint(token);
     }
     if (token.empty() && !placed_) return By(toVec(*base_));  // the base point as the distance
     if (token.empty() || (copy_ && Upper(token) == "E")) return Result::Done;
@@ -708,9 +707,7 @@ class MirrorCommand : public TransformingCommand {
   }
   Result OnWord(const std::string& token) override {
     if (stage_ < 3) {
-      if (token.empty()) return Result::Done;
-      Error("点を指定してください。");
-      return Result::Continue;
+      return EndOrNotAPoint(token);
     }
     const std::string word = Upper(token);
     if (word != "" && word != "Y" && word != "N") {
@@ -1079,9 +1076,7 @@ class ZoomCommand : public Draft {
   Result OnWord(const std::string& token) override {
     const std::string word = Upper(token);
     if (window_ || first_) {
-      if (word.empty()) return Result::Done;
-      Error("点を指定してください。");
-      return Result::Continue;
+      return EndOrNotAPoint(word);
     }
     ViewEvent e{ViewEvent::Kind::Zoom};
     if (word.empty() || word == "E" || word == "A") {
@@ -1125,9 +1120,7 @@ class PanCommand : public Draft {
     return Result::Done;
   }
   Result OnWord(const std::string& word) override {
-    if (word.empty()) return Result::Done;
-    Error("点を指定してください。");
-    return Result::Continue;
+    return EndOrNotAPoint(word);
   }
 
  private:
