@@ -187,7 +187,7 @@ TOutlineResult TraceMerged(TOutlineWorkspace& ws, const TPolygonSink& sink, TPro
     }
     ws.StartPoint = start;
     ws.AryShadoLine.clear();
-    const bool ok = Walk(ws, ends, &alive, count, progress, pump);
+    const bool ok = Walk(ws, ends, &alive, count, progress, pump, false);
     if (pump.Cancelled()) {
       result.cancelled = true;
       break;

@@ -45,9 +45,11 @@ void RemoveDuplicates(TOutlineWorkspace& ws, TProgress* progress, TClockPump& pu
 // --- Trace (OutlineTrace.cpp) ---
 
 // The walk of TraceOutline over the segments of AryRinkaku still `alive`
-// (all when null); n is their number.
+// (all when null); n is their number. `throughNecks`: a start on a neck of
+// zero width does not end the walk (TWalkClose); the outline sequence, which
+// traces each separate area on its own, ends it there.
 bool Walk(TOutlineWorkspace& ws, const TPointIndex& ends, const std::vector<char>* alive, std::size_t n,
-          TProgress* progress, TClockPump& pump);
+          TProgress* progress, TClockPump& pump, bool throughNecks);
 
 // --- Sequence (OutlineSequence.cpp) ---
 

@@ -120,6 +120,45 @@ inline void WalkSide(TLineList& out, const TAcadPoint& P, const TAcadPoint& Q, c
   out.push_back(Segment(P, next));
 }
 
+// Where a single trace closes. A walk back at the start vertex is closed,
+// except when it came back along the very side it left by and has another way
+// on from there: the start then lies on a neck of zero width (a stretch the
+// outline runs along twice, such as a rim arc across open sky between two
+// covered parts of a sky map), and the part beyond the neck is still to be
+// walked. With `throughNecks` off every return to the start closes the walk
+// (the traced area ends at the neck).
+class TWalkClose {
+ public:
+  TWalkClose(const TAcadPoint& start, bool throughNecks) : start_(start), throughNecks_(throughNecks) {}
+
+  // The walk takes its first side, towards `next`.
+  void First(const TAcadPoint& next) {
+    if (!haveFirst_) firstNext_ = next;
+    haveFirst_ = true;
+  }
+  // The walk stands at a vertex it left by no side (a dead end) while going
+  // on through the start: it came back along its first side with no other way
+  // on, so the walk is closed after all.
+  bool DeadEndAtStart(bool deadEnd) const { return deadEnd && goingOn_; }
+  // The walk is at P, reached from Q. True when it is closed.
+  bool Closed(const TAcadPoint& P, const TAcadPoint& Q) {
+    goingOn_ = false;
+    if (!SamePoint2D(P, start_, kTol)) return false;
+    if (throughNecks_ && haveFirst_ && SamePoint2D(Q, firstNext_, kTol)) {
+      goingOn_ = true;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  TAcadPoint start_;
+  bool throughNecks_;
+  bool haveFirst_ = false;
+  bool goingOn_ = false;
+  TAcadPoint firstNext_;
+};
+
 // Ends a closed walk: spikes through the start vertex (first side the reverse
 // of the last) are taken off. True when a polygon of more than 2 sides is left.
 inline bool CloseWalk(TLineList& out) {

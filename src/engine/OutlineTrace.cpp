@@ -14,7 +14,7 @@
 namespace shado::outline_detail {
 
 bool Walk(TOutlineWorkspace& ws, const TPointIndex& ends, const std::vector<char>* alive, std::size_t n,
-          TProgress* progress, TClockPump& pump) {
+          TProgress* progress, TClockPump& pump, bool throughNecks) {
   const TLineList& rk = ws.AryRinkaku;
   TLineList& out = ws.AryShadoLine;
   TAcadPoint P = ws.StartPoint;
@@ -24,6 +24,7 @@ bool Walk(TOutlineWorkspace& ws, const TPointIndex& ends, const std::vector<char
   TProgressStepper stepper(progress, n, 30, true);
   std::vector<std::uint32_t> at;
   bool closed = false;
+  TWalkClose close(ws.StartPoint, throughNecks);
   for (std::size_t step = 0; step < 2 * n + 1; ++step) {
     stepper.Step();
     if (pump.Poll()) return false;
@@ -55,11 +56,16 @@ bool Walk(TOutlineWorkspace& ws, const TPointIndex& ends, const std::vector<char
         }
       }
     }
+    if (close.DeadEndAtStart(SamePoint2D(next, Q, kTol) && SamePoint2D(back, P, kTol))) {
+      closed = true;
+      break;
+    }
     if (SamePoint2D(next, P, kTol)) break;
+    close.First(next);
     WalkSide(out, P, Q, next, back);
     P = next;
     Q = back;
-    if (SamePoint2D(P, ws.StartPoint, kTol)) {
+    if (close.Closed(P, Q)) {
       closed = true;
       break;
     }
@@ -145,7 +151,7 @@ TAcadPoint NorthmostVertex(const TLineList& polygon, long double northAngle) {
 bool TraceOutline(TOutlineWorkspace& ws, TProgress* progress) {
   TClockPump pump(progress);
   const TPointIndex ends(ws.AryRinkaku);
-  return Walk(ws, ends, nullptr, ws.AryRinkaku.size(), progress, pump);
+  return Walk(ws, ends, nullptr, ws.AryRinkaku.size(), progress, pump, true);
 }
 
 namespace {

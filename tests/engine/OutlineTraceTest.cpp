@@ -1,5 +1,6 @@
 // The walk round one outline, its start and its turns.
 #include "engine/Outline.h"
+#include "engine/reference/OutlineReference.h"
 
 #include "OutlineFixtures.h"
 
@@ -30,6 +31,53 @@ TEST(TraceOutline, DeadEndTurnsBackAndEmptyFails) {
   ws.PrevPoint = ws.MinCorner;
   ws.StartPoint = GetStartVertex(ws);
   EXPECT_FALSE(TraceOutline(ws));
+}
+
+// Two squares side by side joined on their left by a neck of zero width, the
+// lowest left vertex on the neck: a single trace comes back to its start
+// along the side it left by and must go on over the neck to the second
+// square. A free end at the start still closes the walk there.
+TEST(TraceOutline, StartOnANeckWalksBothParts) {
+  const TLineList squares = {
+      L(P(10, 0), P(20, 0)),   L(P(20, 0), P(20, 10)),  L(P(20, 10), P(10, 10)), L(P(10, 10), P(10, 5)),
+      L(P(10, 5), P(10, 0)),   L(P(10, 20), P(20, 20)), L(P(20, 20), P(20, 30)), L(P(20, 30), P(10, 30)),
+      L(P(10, 30), P(10, 25)), L(P(10, 25), P(10, 20))};
+  struct Case {
+    const char* name;
+    TLineList extra;
+    long double area;
+    std::size_t sides;  // sides of the traced chain, the neck walked twice
+  };
+  const Case cases[] = {
+      {"neck of four sides", {L(P(10, 5), P(0, 5)), L(P(0, 5), P(0, 15)), L(P(0, 15), P(0, 25)), L(P(0, 25), P(10, 25))},
+       200, 18},
+      {"start in the middle of the neck", {L(P(10, 5), P(0, 15)), L(P(0, 15), P(10, 25))}, 200, 14},
+      {"free end at the start", {L(P(0, 5), P(10, 5))}, 100, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLineList soup = squares;
+    soup.insert(soup.end(), c.extra.begin(), c.extra.end());
+    for (const bool reference : {false, true}) {
+      TOutlineWorkspace ws;
+      ws.AryRinkaku = soup;
+      GetMinCorner(ws);
+      ws.PrevPoint = ws.MinCorner;
+      ws.PrevPoint.y -= 1000;
+      ws.StartPoint = GetStartVertex(ws);
+      ASSERT_TRUE(reference ? literal::TraceOutline(ws) : TraceOutline(ws));
+      ExpectClosedChain(ws.AryShadoLine);
+      EXPECT_EQ(SignedArea(ws.AryShadoLine), c.area);
+      EXPECT_EQ(ws.AryShadoLine.size(), c.sides);
+    }
+  }
+  // The outline sequence traces each area on its own: the neck ends a walk.
+  TOutlineWorkspace ws;
+  ws.AryShadoLine = squares;
+  ws.AryShadoLine.insert(ws.AryShadoLine.end(), cases[0].extra.begin(), cases[0].extra.end());
+  const std::vector<TLineList> polys = Outlines(ws);
+  ASSERT_EQ(polys.size(), 2u);
+  for (const TLineList& poly : polys) EXPECT_EQ(SignedArea(poly), 100);
 }
 
 TEST(TraceOutline, DrivesTheProgressBarOnlyWhenAsked) {

@@ -171,7 +171,8 @@ TEST(SkyTriangles, BoundHoldsOverGeneratedScenes) {
     seed = seed * 1664525u + 1013904223u;
     return lo + (hi - lo) * ((seed >> 8) / 16777216.0);
   };
-  int checked = 0, traceOff = 0;
+  int checked = 0;
+  double worst = 0;
   for (int scene = 0; scene < 12; ++scene) {
     const int count = 1 + scene % 4;
     std::vector<Box> boxes;
@@ -195,25 +196,78 @@ TEST(SkyTriangles, BoundHoldsOverGeneratedScenes) {
         const Values v = Compute(boxes, p[0], p[1], h, scene % 2 ? kTypeA : kTypeB, scene % 3 ? 90 : 30);
         if (!v.triangles) continue;
         SCOPED_TRACE(::testing::Message() << "scene " << scene << " point " << p[0] << "," << p[1] << " h " << h);
-        // The triangles bound the sky the traced region leaves (the AREA
-        // value, rounded to 0.001) ...
+        ++checked;
+        worst = std::max(worst, std::fabs(v.area - v.exact));
+        // The traced region holds the whole building: the AREA value is the
+        // exact sky ...
+        EXPECT_NEAR(v.area, v.exact, 0.01);
+        // ... and the triangles bound both.
         EXPECT_LE(v.planned, v.area + 0.0015);
         EXPECT_GE(v.conforming, v.area - 0.0015);
-        // ... and so the exact sky where the trace holds the whole building.
-        if (std::fabs(v.area - v.exact) > 0.01) {
-          ++traceOff;
-          std::printf("  scene %d point (%.0f, %.0f) h %.1f: traced region off, AREA %.3f exact %.4f\n", scene,
-                      p[0], p[1], h, v.area, v.exact);
-          continue;
-        }
-        ++checked;
         EXPECT_LE(v.planned, v.exact + kBound);
         EXPECT_GE(v.conforming, v.exact - kBound);
       }
     }
   }
-  std::printf("  %d points checked against the integration, %d against the traced region only\n", checked, traceOff);
-  EXPECT_GE(checked, 90);
+  std::printf("  %d points, AREA within %.4f of the integration\n", checked, worst);
+  EXPECT_GE(checked, 110);
+}
+
+// Open sky straight to the left of the map between two covered parts: the
+// rim arc across it is the leftmost stretch of the region, so the trace
+// starts on a stretch the outline runs along twice and must still come round
+// both parts. The given scene first, then generated pairs of boxes beyond the
+// point on either side of the map's left, planes at 0 and 1.5 m, both map
+// types; the AREA value and the drawn map's region against the integration.
+TEST(SkyTriangles, OpenSkyAtTheLeftOfTheMapKeepsBothParts) {
+  struct Scene {
+    std::vector<Box> boxes;
+    double x, y, h;
+  };
+  std::vector<Scene> scenes = {
+      {{{-12220.3, 1836.15, -2189.04, 11744.7, 26100}, {10114.1, -8006.59, 19034.5, -366.5, 20300}}, 32000, 0, 0}};
+  std::uint32_t seed = 777;
+  auto next = [&](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * ((seed >> 8) / 16777216.0);
+  };
+  for (int k = 0; k < 12; ++k) {
+    // One box above the x axis and one below it, both west of the point;
+    // the nearer edges leave a gap of open sky across due west.
+    const double gapNorth = next(300, 4000), gapSouth = next(300, 4000);
+    const double xa = next(-30000, -8000), xb = next(-30000, -8000);
+    const Box north{xa, gapNorth, xa + next(3000, 12000), gapNorth + next(3000, 12000), next(5000, 40000)};
+    const Box south{xb, -gapSouth - next(3000, 12000), xb + next(3000, 12000), -gapSouth, next(5000, 40000)};
+    scenes.push_back({{north, south}, 0, 0, k % 2 ? 1.5 : 0.0});
+  }
+  double worst = 0;
+  int n = 0;
+  for (const Scene& c : scenes) {
+    for (const int typ : {kTypeA, kTypeB}) {
+      SCOPED_TRACE(::testing::Message() << "scene " << n << " type " << typ);
+      const Values v = Compute(c.boxes, c.x, c.y, c.h, typ);
+      ASSERT_GT(v.area, 0);
+      worst = std::max(worst, std::fabs(v.area - v.exact));
+      EXPECT_NEAR(v.area, v.exact, 0.01);
+      if (v.triangles) {
+        EXPECT_LE(v.planned, v.exact + kBound);
+        EXPECT_GE(v.conforming, v.exact - kBound);
+      }
+      // The drawn map traces the same region (less the stretches it runs
+      // along twice, which hold no area).
+      TSkySettings s;
+      const long double R = s.R(typ);
+      TSkyWorkspace sw;
+      ProjectSkyMap(sw, sky_test::Model(c.boxes), R, NorthRotation(s.kita), SetAcadPoint(c.x, c.y, 0), c.h);
+      ASSERT_TRUE(TraceSkyRegion(sw));
+      long double a = 0;
+      for (const TLineEnt& e : sw.ws.AryShadoLine) a += e.st.x * e.ed.y - e.ed.x * e.st.y;
+      const double drawn = 100 * (1 - static_cast<double>(std::fabs(a) / 2 / (M_PI * R * R)));
+      EXPECT_NEAR(drawn, v.exact, 0.01);
+    }
+    ++n;
+  }
+  std::printf("  %d scenes, AREA within %.4f of the integration\n", n, worst);
 }
 
 }  // namespace

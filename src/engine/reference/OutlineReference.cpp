@@ -113,7 +113,9 @@ void RemoveDupLines(TOutlineWorkspace& ws, TProgress* progress) {
   KeepMarked(list, ws.AryPackLine);
 }
 
-bool TraceOutline(TOutlineWorkspace& ws, TProgress* progress) {
+namespace {
+
+bool Trace(TOutlineWorkspace& ws, TProgress* progress, bool throughNecks) {
   const TLineList& rk = ws.AryRinkaku;
   TLineList& out = ws.AryShadoLine;
   TAcadPoint P = ws.StartPoint;
@@ -123,6 +125,7 @@ bool TraceOutline(TOutlineWorkspace& ws, TProgress* progress) {
   const std::size_t n = rk.size();
   TProgressStepper stepper(progress, n, 30, true);
   bool closed = false;
+  TWalkClose close(ws.StartPoint, throughNecks);
   for (std::size_t step = 0; step < 2 * n + 1; ++step) {
     stepper.Step();
     double best = 2 * M_PI;
@@ -145,11 +148,16 @@ bool TraceOutline(TOutlineWorkspace& ws, TProgress* progress) {
         }
       }
     }
+    if (close.DeadEndAtStart(SamePoint2D(next, Q, kTol) && SamePoint2D(back, P, kTol))) {
+      closed = true;
+      break;
+    }
     if (SamePoint2D(next, P, kTol)) break;
+    close.First(next);
     WalkSide(out, P, Q, next, back);
     P = next;
     Q = back;
-    if (SamePoint2D(P, ws.StartPoint, kTol)) {
+    if (close.Closed(P, Q)) {
       closed = true;
       break;
     }
@@ -157,6 +165,10 @@ bool TraceOutline(TOutlineWorkspace& ws, TProgress* progress) {
   if (!closed) return false;
   return CloseWalk(out);
 }
+
+}  // namespace
+
+bool TraceOutline(TOutlineWorkspace& ws, TProgress* progress) { return Trace(ws, progress, true); }
 
 bool InsidePolygon2D(const TAcadPoint& p, const TLineList& segments, double factor) {
   // Directions of every end point seen from p; a ray must pass clear of them all.
@@ -241,7 +253,7 @@ TOutlineResult TraceOutlines(TOutlineWorkspace& ws, const TPolygonSink& sink, TP
     ws.PrevPoint = ws.MinCorner;
     ws.StartPoint = GetStartVertex(ws);
     ws.AryShadoLine.clear();
-    const bool ok = literal::TraceOutline(ws, progress);
+    const bool ok = Trace(ws, progress, false);
     if (progress && progress->IsCancelled()) {
       result.cancelled = true;
       break;
