@@ -1,6 +1,5 @@
 #include "sky/SkyMapCad.h"
 
-#include "diagrams/legend/LegendDrawing.h"
 
 #include <cmath>
 
@@ -110,14 +109,8 @@ std::string TSkyMapDrawer::MakeTenkuzu(int typ, bool InsertFlag) {
   ProjectSkyMap(sw_, model_, R, rot, st_.IDPOINT1, mentaka, progress, &collect);
   Write(*block, collect.polylines);
   st_.AryTateiti = std::move(collect.AryTateiti);
-  if (in_.legend.on && !in_.legendLines.empty()) {
-    // Beside the map, right of its circle, at the map's text height; placed with the block.
-    diagrams::TLegendOptions opts = in_.legend;
-    opts.at.reset();
-    opts.textHeight = static_cast<double>(u);
-    diagrams::DrawLegend(*app_, *block, opts, {static_cast<double>(R + 2 * u), static_cast<double>(R)},
-                         in_.legendLines);
-  }
+  if (in_.besideMap)
+    in_.besideMap(*app_, *block, {static_cast<double>(R + 2 * u), static_cast<double>(R)}, static_cast<double>(u));
 
   // The region is traced before the map is shown, so a map whose region cannot be traced is never
   // left half drawn.

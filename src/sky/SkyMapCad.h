@@ -10,6 +10,8 @@
 // that pick points and read the grid live in the app.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +19,7 @@
 #include "automation/Automation.h"
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
-#include "diagrams/common/CommandUi.h"
-#include "diagrams/legend/Legend.h"
+#include "commandui/CommandUi.h"
 #include "sky/SkyFactor.h"
 #include "sky/SkyMap.h"
 
@@ -39,9 +40,12 @@ struct TSkyMapInputs {
   bool kaiten = true;                    // turn the placed map to true north
   int menseki = 0;                       // 0 AREA, 1 planned (inscribed), 2 conforming (circumscribed)
   std::string latitude;                  // LatitudeText(...)
-  // The legend written into each map's block beside the map (no lines: none), on its layer.
-  std::vector<std::string> legendLines;
-  diagrams::TLegendOptions legend;
+  // What the command writes into each map's block beside the map, so that it is placed with it (the
+  // legend): called with the block, the corner right of the circle where it starts and the map's text
+  // height, drawing units. None: nothing.
+  std::function<void(automation::IGcadApplication& app, automation::IGcadBlock& block,
+                     const std::array<double, 2>& corner, double textHeight)>
+      besideMap;
 
   double MemoriValue(int typ) const;     // the interval as a number (0 when not one)
   long double R(int typ) const { return settings.R(typ); }

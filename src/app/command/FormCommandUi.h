@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/form/TForm1.h"
-#include "diagrams/common/CommandUi.h"
+#include "commandui/CommandUi.h"
 
 namespace shado::command {
 

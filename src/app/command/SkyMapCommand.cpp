@@ -10,6 +10,7 @@
 
 #include "automation/RunningObjects.h"
 #include "cad/DrawingOutput.h"
+#include "diagrams/legend/LegendDrawing.h"
 #include "sky/Recalc.h"
 
 namespace shado::command {
@@ -122,8 +123,10 @@ sky::TSkyMapInputs TSkyMapCommand::ReadInputs(const form::TForm1& form) {
   in.layers.sansya = form.Edit36.Text;
   in.layers.tateiti = form.Edit37.Text;
   in.latitude = sky::LatitudeText(form.Edit3.Text, form.Edit5.Text, form.Edit23.Text);
-  // The legend of a sky map: what it was made with (no sun: latitude, plane, north and scale).
-  in.legend = LegendOptionsOf(form);
+  // The legend of a sky map: what it was made with (no sun: latitude, plane, north and scale), in the
+  // map's block right of its circle at the map's text height, so that it is placed with the map.
+  const diagrams::TLegendOptions legend = LegendOptionsOf(form);
+  if (!legend.on) return in;
   double lat[3] = {0, 0, 0};
   TextToNumber(form.Edit3.Text, lat[0]);
   TextToNumber(form.Edit5.Text, lat[1]);
@@ -132,9 +135,16 @@ sky::TSkyMapInputs TSkyMapCommand::ReadInputs(const form::TForm1& form) {
   TextToNumber(form.Edit17.Text, plane);
   char buf[96];
   std::snprintf(buf, sizeof buf, "測定面 %.2f m  尺度 1/%g", plane, in.settings.syakudo);
-  in.legendLines = {"緯度 " + diagrams::DegreesText(lat[0] + lat[1] / 60 + lat[2] / 3600), buf};
+  std::vector<std::string> lines = {"緯度 " + diagrams::DegreesText(lat[0] + lat[1] / 60 + lat[2] / 3600), buf};
   std::snprintf(buf, sizeof buf, "真北 %.2f°", in.settings.kita);
-  in.legendLines.push_back(buf);
+  lines.push_back(buf);
+  in.besideMap = [legend, lines](automation::IGcadApplication& app, automation::IGcadBlock& block,
+                                 const std::array<double, 2>& corner, double textHeight) {
+    diagrams::TLegendOptions opts = legend;
+    opts.at.reset();
+    opts.textHeight = textHeight;
+    diagrams::DrawLegend(app, block, opts, corner, lines);
+  };
   return in;
 }
 

@@ -12,7 +12,7 @@
 #include "cad/Platform.h"
 #include "cad/WindowControl.h"
 #include "diagrams/hourly/Hourly.h"
-#include "diagrams/common/CommandUi.h"
+#include "commandui/CommandUi.h"
 #include "diagrams/legend/Legend.h"
 
 namespace shado::diagrams {

@@ -5,7 +5,7 @@
 
 #include "automation/Automation.h"
 #include "diagrams/wall/Wall.h"
-#include "diagrams/common/CommandUi.h"
+#include "commandui/CommandUi.h"
 #include "diagrams/legend/Legend.h"
 
 namespace shado::diagrams {

@@ -59,11 +59,12 @@ struct Fixture : test::HostBench {
     for (const host::Entity& e : host.document().modelSpace().entities()) n += !e.paperSpace;
     return n;
   }
-  bool HasText(const std::string& s) {
+  const host::Text* FindText(const std::string& s) {
     for (const host::Entity& e : host.document().modelSpace().entities())
-      if (const auto* t = e.as<host::Text>(); t && t->text == s) return true;
-    return false;
+      if (const auto* t = e.as<host::Text>(); t && t->text == s) return t;
+    return nullptr;
   }
+  bool HasText(const std::string& s) { return FindText(s) != nullptr; }
   int SkyBlocks() {
     int n = 0;
     for (const host::Block* b : host.document().blocks()) n += b->name().rfind("TENKU_", 0) == 0;
@@ -89,6 +90,13 @@ TEST(SkyMapCommand, DrawingTheSelectedRowStepsDownAndUndoesWhole) {
   EXPECT_TRUE(f.HasText("正射影 測定面高さ = 1.500 m"));
   EXPECT_TRUE(f.HasText("建物位置確認表"));
   EXPECT_TRUE(f.HasText("三斜計算　　天空率"));
+  // The legend the command writes into the map's block: right of the circle (centre 100000,0, R 10000,
+  // text height 500), placed with the map.
+  const host::Text* legend = f.FindText("真北 90.00°");
+  ASSERT_NE(legend, nullptr);
+  EXPECT_GT(legend->insert.x, 111000);
+  EXPECT_LT(legend->insert.y, 10000);
+  EXPECT_EQ(legend->height, 500);
   EXPECT_EQ(f.SkyBlocks(), 0);
   EXPECT_EQ(f.form.ProgressBar1.Position, 0);
   EXPECT_GT(f.ui.Minimized, 0);

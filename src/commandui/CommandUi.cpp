@@ -1,4 +1,4 @@
-#include "diagrams/common/CommandUi.h"
+#include "commandui/CommandUi.h"
 
 namespace shado {
 
