@@ -134,15 +134,23 @@ class KiseiCliCommand : public DrawingCommand {
     kisei.PlaneHeight = planeMm_;
 
     if (!TakeBuilding(ctx, s, commands)) return kExitError;
-    if (!maxHeight_.empty()) return workMaxHeight(ctx, s, kisei);
-    const bool ran = s.form->Run("Button30");
+    // 規制判定, or with --max-height 最大高さ: the same run, then its own figures.
+    const bool ran = s.form->Run(maxHeight_.empty() ? "Button30" : "Button40");
     s.ui.FinishProgress();
     s.FlushHistory(ctx.err());
     if (!ran) return kExitError;
     const auto& last = kisei.Last();
     if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
     if (!last.ran) return kExitError;
+    const bool ok = maxHeight_.empty() ? printCheck(ctx, last) : printMaxHeight(ctx, last);
+    SaveDrawing(ctx, s);
+    if (s.ui.Failed()) return kExitError;
+    return ok ? kExitOk : kExitFails;
+  }
 
+ private:
+  // The verdict and its figures; true when the building complies.
+  bool printCheck(Context& ctx, const command::TKiseiCommand::TLast& last) {
     const diagrams::TKiseiResult& r = last.result;
     const diagrams::TKiseiInputs& in = last.inputs;
     if (json_) {
@@ -180,21 +188,11 @@ class KiseiCliCommand : public DrawingCommand {
                   << " m beyond the " << Num(r.farthestLine / 1000.0) << " m line\n";
       if (r.marginal) ctx.out() << "note: the margin is below one evaluation step or one mesh cell\n";
     }
-
-    SaveDrawing(ctx, s);
-    if (s.ui.Failed()) return kExitError;
-    return r.pass ? kExitOk : kExitFails;
+    return r.pass;
   }
 
- private:
-  int workMaxHeight(Context& ctx, FormSession& s, command::TKiseiCommand& kisei) {
-    const bool ran = s.form->Run("Button40");
-    s.ui.FinishProgress();
-    s.FlushHistory(ctx.err());
-    if (!ran) return kExitError;
-    const auto& last = kisei.Last();
-    if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
-    if (!last.ran) return kExitError;
+  // The greatest height that passes and what limits it; true when one was found.
+  bool printMaxHeight(Context& ctx, const command::TKiseiCommand::TLast& last) {
     const diagrams::TKiseiMaxHeight& r = last.maxHeight;
     const diagrams::TMaxHeightResult& m = r.search;
     const bool scale = last.mode == diagrams::TStudyMode::Scale;
@@ -241,9 +239,7 @@ class KiseiCliCommand : public DrawingCommand {
       ctx.out() << "steps: " << m.steps << " (" << r.fullChecks << " full checks, " << r.cellChecks
                 << " checks of the cells that can fail)\n";
     }
-    SaveDrawing(ctx, s);
-    if (s.ui.Failed()) return kExitError;
-    return m.found ? kExitOk : kExitFails;
+    return m.found;
   }
 
   std::string maxHeight_;
