@@ -120,42 +120,39 @@ inline void WalkSide(TLineList& out, const TAcadPoint& P, const TAcadPoint& Q, c
   out.push_back(Segment(P, next));
 }
 
-// Where a single trace closes. A walk back at the start vertex is closed,
-// except when it came back along the very side it left by and has another way
-// on from there: the start then lies on a neck of zero width (a stretch the
-// outline runs along twice, such as a rim arc across open sky between two
-// covered parts of a sky map), and the part beyond the neck is still to be
-// walked. With `throughNecks` off every return to the start closes the walk
-// (the traced area ends at the neck).
+// Where a single trace closes. Without `throughNecks` any return to the start
+// vertex closes the walk (the outline sequence traces each area on its own,
+// and a neck of zero width through the start ends one). With it the walk is
+// the whole boundary of one region: back at the start it goes on, and it is
+// closed only when the side it would take next is its first side again (or
+// there is no way on). So a start on a neck (a stretch the outline runs along
+// twice, such as a rim arc across open sky between two covered parts of a sky
+// map) or where a neck leaves a corner does not cut off what lies beyond.
 class TWalkClose {
  public:
   TWalkClose(const TAcadPoint& start, bool throughNecks) : start_(start), throughNecks_(throughNecks) {}
 
-  // The walk takes its first side, towards `next`.
-  void First(const TAcadPoint& next) {
+  // Before a step from P towards `next` (`deadEnd`: no way on but back):
+  // true when the walk is closed instead.
+  bool ClosedBefore(const TAcadPoint& next, bool deadEnd) const {
+    return atStart_ && throughNecks_ && (deadEnd || SamePoint2D(next, firstNext_, kTol));
+  }
+  // The walk takes a side towards `next`.
+  void Step(const TAcadPoint& next) {
     if (!haveFirst_) firstNext_ = next;
     haveFirst_ = true;
   }
-  // The walk stands at a vertex it left by no side (a dead end) while going
-  // on through the start: it came back along its first side with no other way
-  // on, so the walk is closed after all.
-  bool DeadEndAtStart(bool deadEnd) const { return deadEnd && goingOn_; }
-  // The walk is at P, reached from Q. True when it is closed.
-  bool Closed(const TAcadPoint& P, const TAcadPoint& Q) {
-    goingOn_ = false;
-    if (!SamePoint2D(P, start_, kTol)) return false;
-    if (throughNecks_ && haveFirst_ && SamePoint2D(Q, firstNext_, kTol)) {
-      goingOn_ = true;
-      return false;
-    }
-    return true;
+  // After a step, at P: true when the walk is closed there.
+  bool ClosedAt(const TAcadPoint& P) {
+    atStart_ = SamePoint2D(P, start_, kTol);
+    return atStart_ && !throughNecks_;
   }
 
  private:
   TAcadPoint start_;
   bool throughNecks_;
   bool haveFirst_ = false;
-  bool goingOn_ = false;
+  bool atStart_ = false;
   TAcadPoint firstNext_;
 };
 

@@ -33,34 +33,47 @@ TEST(TraceOutline, DeadEndTurnsBackAndEmptyFails) {
   EXPECT_FALSE(TraceOutline(ws));
 }
 
-// Two squares side by side joined on their left by a neck of zero width, the
-// lowest left vertex on the neck: a single trace comes back to its start
-// along the side it left by and must go on over the neck to the second
-// square. A free end at the start still closes the walk there.
+// A single trace is the whole boundary of one region: back at its start it
+// goes on until it would take its first side again. Two squares one above the
+// other joined on their left by a neck of zero width, the lowest left vertex
+// on the neck or where the neck leaves the lower part: the walk comes round
+// both. A free end at the start still closes the walk there.
 TEST(TraceOutline, StartOnANeckWalksBothParts) {
-  const TLineList squares = {
-      L(P(10, 0), P(20, 0)),   L(P(20, 0), P(20, 10)),  L(P(20, 10), P(10, 10)), L(P(10, 10), P(10, 5)),
-      L(P(10, 5), P(10, 0)),   L(P(10, 20), P(20, 20)), L(P(20, 20), P(20, 30)), L(P(20, 30), P(10, 30)),
-      L(P(10, 30), P(10, 25)), L(P(10, 25), P(10, 20))};
+  const TLineList lower = {L(P(10, 0), P(20, 0)), L(P(20, 0), P(20, 10)), L(P(20, 10), P(10, 10)),
+                           L(P(10, 10), P(10, 5)), L(P(10, 5), P(10, 0))};
+  const TLineList upper = {L(P(10, 20), P(20, 20)), L(P(20, 20), P(20, 30)), L(P(20, 30), P(10, 30)),
+                           L(P(10, 30), P(10, 25)), L(P(10, 25), P(10, 20))};
+  auto join = [](std::initializer_list<TLineList> parts) {
+    TLineList all;
+    for (const TLineList& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
   struct Case {
     const char* name;
-    TLineList extra;
+    TLineList soup;
     long double area;
     std::size_t sides;  // sides of the traced chain, the neck walked twice
   };
   const Case cases[] = {
-      {"neck of four sides", {L(P(10, 5), P(0, 5)), L(P(0, 5), P(0, 15)), L(P(0, 15), P(0, 25)), L(P(0, 25), P(10, 25))},
+      {"start at the foot of the neck",
+       join({lower, upper,
+             {L(P(10, 5), P(0, 5)), L(P(0, 5), P(0, 15)), L(P(0, 15), P(0, 25)), L(P(0, 25), P(10, 25))}}),
        200, 18},
-      {"start in the middle of the neck", {L(P(10, 5), P(0, 15)), L(P(0, 15), P(10, 25))}, 200, 14},
-      {"free end at the start", {L(P(0, 5), P(10, 5))}, 100, 5},
+      {"start in the middle of the neck", join({lower, upper, {L(P(10, 5), P(0, 15)), L(P(0, 15), P(10, 25))}}),
+       200, 14},
+      // The lower part a quadrilateral whose corner (0,0) is the start; the neck leaves it upwards.
+      {"neck leaving the start corner",
+       join({{L(P(0, 0), P(10, 0)), L(P(10, 0), P(10, 10)), L(P(10, 10), P(4, 10)), L(P(4, 10), P(0, 0))},
+             {L(P(4, 20), P(14, 20)), L(P(14, 20), P(14, 30)), L(P(14, 30), P(4, 30)), L(P(4, 30), P(4, 20))},
+             {L(P(0, 0), P(0, 20)), L(P(0, 20), P(4, 20))}}),
+       180, 12},
+      {"free end at the start", join({lower, upper, {L(P(0, 5), P(10, 5))}}), 100, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TLineList soup = squares;
-    soup.insert(soup.end(), c.extra.begin(), c.extra.end());
     for (const bool reference : {false, true}) {
       TOutlineWorkspace ws;
-      ws.AryRinkaku = soup;
+      ws.AryRinkaku = c.soup;
       GetMinCorner(ws);
       ws.PrevPoint = ws.MinCorner;
       ws.PrevPoint.y -= 1000;
@@ -73,8 +86,7 @@ TEST(TraceOutline, StartOnANeckWalksBothParts) {
   }
   // The outline sequence traces each area on its own: the neck ends a walk.
   TOutlineWorkspace ws;
-  ws.AryShadoLine = squares;
-  ws.AryShadoLine.insert(ws.AryShadoLine.end(), cases[0].extra.begin(), cases[0].extra.end());
+  ws.AryShadoLine = cases[0].soup;
   const std::vector<TLineList> polys = Outlines(ws);
   ASSERT_EQ(polys.size(), 2u);
   for (const TLineList& poly : polys) EXPECT_EQ(SignedArea(poly), 100);

@@ -148,16 +148,16 @@ bool Trace(TOutlineWorkspace& ws, TProgress* progress, bool throughNecks) {
         }
       }
     }
-    if (close.DeadEndAtStart(SamePoint2D(next, Q, kTol) && SamePoint2D(back, P, kTol))) {
+    if (close.ClosedBefore(next, SamePoint2D(next, Q, kTol) && SamePoint2D(back, P, kTol))) {
       closed = true;
       break;
     }
     if (SamePoint2D(next, P, kTol)) break;
-    close.First(next);
+    close.Step(next);
     WalkSide(out, P, Q, next, back);
     P = next;
     Q = back;
-    if (close.Closed(P, Q)) {
+    if (close.ClosedAt(P)) {
       closed = true;
       break;
     }
