@@ -346,6 +346,7 @@ void ToolWindow::layoutPages() {
   widgets_.at("Edit12")->setMinimumWidth(QFontMetrics(ToolFont()).horizontalAdvance(QStringLiteral("-000.0000")) + 8);
   narrow({"Edit6", "Edit41", "Edit19", "Edit17", "Edit38", "Edit9", "Edit1"}, 44);
   narrow({"Edit10", "Edit26"}, 36);
+  narrow({"Edit70", "Edit71", "Edit72", "Edit73", "Edit74", "Edit75", "Edit76"}, 44);
   narrow({"Edit16", "Edit15", "Edit13", "Edit20", "Edit18", "Edit8", "Edit14", "Edit21", "Edit24", "Edit22", "Edit25",
           "Edit40"},
          34);
@@ -485,6 +486,28 @@ void ToolWindow::layoutPages() {
     lay->addWidget(W("StringGrid1"), 1);
     lay->addWidget(Row({W("Button13"), W("Button14"), W("CheckBox9"), W("Button9"), W("Button18"), W("Button24")}));
   }
+  // [7] 天空３: the rule on the left, the road beside it; the verdict, the buttons and the grid below.
+  {
+    auto* lay = Column(tabs_->widget(7), 3, 2);
+    auto* top = new QGridLayout;
+    top->setHorizontalSpacing(6);
+    top->setVerticalSpacing(1);
+    top->addWidget(Row({W("ComboBox70"), W("RadioGroup70")}), 0, 0, 1, 2);
+    top->addWidget(E("Edit70"), 1, 0);
+    top->addWidget(E("Edit71"), 1, 1);
+    top->addWidget(E("Edit72"), 2, 0);
+    top->addWidget(E("Edit73"), 2, 1);
+    top->addWidget(E("Edit74"), 3, 0);
+    top->addWidget(E("Edit75"), 3, 1);
+    top->addWidget(E("Edit76"), 4, 0);
+    lay->addLayout(top);
+    lay->addWidget(Row({W("Button70"), W("Button72"), W("Button71")}));
+    // The verdict wraps rather than widening the window.
+    static_cast<QLabel*>(W("Label70"))->setWordWrap(true);
+    lay->addWidget(W("Label70"));
+    lay->addWidget(W("StringGrid70"), 1);
+    lay->addWidget(Row({W("RadioGroup71"), W("CheckBox70"), W("Button73")}));
+  }
   // [5] 設定１
   {
     auto* lay = Column(tabs_->widget(5), 3, 2);
@@ -497,7 +520,7 @@ void ToolWindow::layoutPages() {
                             "Edit33", "Edit34", "Edit35", "Edit36", "Edit37", "Edit39"};
     for (int i = 0; i < 12; ++i) g5l->addWidget(E(layers[i]), i % 6, i / 6);
     g5l->addWidget(E("Edit52"), 6, 1);  // 日影規制
-    g5l->addWidget(E("Edit60"), 7, 1);  // 最大高さ
+    g5l->addWidget(E("Edit64"), 7, 1);  // 最大高さ
     lay->addWidget(g5);
     auto* bottom = new QHBoxLayout;
     auto* g11 = static_cast<QGroupBox*>(W("GroupBox11"));
@@ -836,7 +859,8 @@ QWidget* ToolWindow::make(TComboBox& kind) {
   connect(box, &QComboBox::activated, this, [this, combo](int index) {
     combo->ItemIndex = index;
     if (index >= 0 && index < static_cast<int>(combo->Items.size())) combo->Text = combo->Items[index];
-    run(combo->Name, [this] { form_->ComboBox1Change(); });
+    if (combo == &form_->ComboBox1) run(combo->Name, [this] { form_->ComboBox1Change(); });
+    else run(combo->Name);
   });
   w = box;
   return w;
