@@ -90,7 +90,7 @@ void TForm1::BuildControls() {
     CheckListBox1.Items.push_back(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "Hr");
   }
   CheckListBox1.Checked.assign(14, false);
-  CheckListBox1.Columns = 2;
+  CheckListBox1.Columns = 3;  // five rows: the tab stays short
   Add(RadioGroup5, "RadioGroup5", 1, "GroupBox4", "評価時間").Items = steps;
   RadioGroup5.ItemIndex = 1;
   Add(Label22, "Label22", 1, "GroupBox4");

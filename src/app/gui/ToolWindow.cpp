@@ -367,7 +367,13 @@ void ToolWindow::layoutPages() {
     left->setSpacing(2);
     left->addWidget(W("Panel1"));
     left->addWidget(Row({W("UpDown3"), W("UpDown4"), W("CheckBox1"), W("SpeedButton2")}, 2));
+    // The day of the sun and the clock under the preview.
+    left->addWidget(W("RadioGroup60"));
+    left->addWidget(E("Edit60"));
+    left->addWidget(E("Edit61"));
+    left->addWidget(W("RadioGroup61"));
     left->addStretch(1);
+    left->addWidget(Row({W("Button60")}));
     lay->addLayout(left);
 
     auto* right = new QVBoxLayout;
@@ -385,6 +391,7 @@ void ToolWindow::layoutPages() {
     auto* g2l = Column(g2, 3, 1);
     g2l->addWidget(W("ComboBox1"));
     g2l->addWidget(Row({E("Edit3"), E("Edit5"), E("Edit23")}));
+    g2l->addWidget(Row({E("Edit62")}));
     g2l->addWidget(Row({E("Edit12"), W("SpeedButton1")}));
     right->addWidget(g2);
     right->addStretch(1);
@@ -407,33 +414,34 @@ void ToolWindow::layoutPages() {
     side->addWidget(W("Label22"));
     side->addWidget(W("Label2"));
     side->addStretch(1);
-    side->addWidget(W("Button6"));
-    side->addWidget(W("Button7"));
+    side->addWidget(Row({W("Button6"), W("Button7")}));
     g4l->addLayout(side, 1);
     lay->addWidget(g4);
     auto* g9 = static_cast<QGroupBox*>(W("GroupBox9"));
     auto* g9l = new QGridLayout(g9);
     g9l->setContentsMargins(3, 1, 3, 3);
     g9l->setSpacing(2);
-    g9l->addWidget(W("CheckBox4"), 0, 0);
-    g9l->addWidget(W("CheckBox12"), 1, 0);
-    g9l->addWidget(W("RadioGroup6"), 0, 1, 2, 1);
-    g9l->addWidget(W("Label24"), 2, 0);
-    g9l->addWidget(W("Label26"), 2, 1);
-    g9l->addWidget(W("Button5"), 3, 0, 1, 2);
+    // The two choices in a row, the step beside the button, the status below.
+    g9l->addWidget(Row({W("CheckBox4"), W("CheckBox12")}), 0, 0, 1, 2);
+    g9l->addWidget(W("RadioGroup6"), 1, 0);
+    g9l->addWidget(W("Button5"), 1, 1, Qt::AlignBottom);
+    g9l->addWidget(Row({W("Label24"), W("Label26")}), 2, 0, 1, 2);
+    g9l->setColumnStretch(1, 1);
     lay->addWidget(g9);
     // 日影規制: the rule, the relaxed sides, the verdict and 規制判定.
     auto* g20 = static_cast<QGroupBox*>(W("GroupBox20"));
     auto* g20l = new QGridLayout(g20);
     g20l->setContentsMargins(3, 1, 3, 3);
     g20l->setSpacing(2);
-    g20l->addWidget(W("RadioGroup20"), 0, 0, 5, 1);
+    // The limits (two columns) beside the plane and the window; the relaxed sides under them.
+    g20l->addWidget(W("RadioGroup20"), 0, 0, 2, 1);
     g20l->addWidget(W("RadioGroup21"), 0, 1);
     g20l->addWidget(W("RadioGroup22"), 1, 1);
-    g20l->addWidget(E("Edit50"), 2, 1);
-    g20l->addWidget(E("Edit51"), 3, 1);
-    g20l->addWidget(Row({W("Label30"), W("Button30")}), 4, 1);
-    g20l->addWidget(Row({W("RadioGroup30"), W("CheckBox30"), W("Button40")}), 5, 0, 1, 2);
+    g20l->addWidget(E("Edit50"), 2, 0);
+    g20l->addWidget(E("Edit51"), 2, 1);
+    static_cast<QLabel*>(W("Label30"))->setWordWrap(true);
+    g20l->addWidget(Row({W("Button30"), W("Label30")}, 1), 3, 0, 1, 2);
+    g20l->addWidget(Row({W("RadioGroup30"), W("CheckBox30"), W("Button40")}), 4, 0, 1, 2);
     lay->addWidget(g20);
     lay->addStretch(1);
   }
@@ -519,12 +527,15 @@ void ToolWindow::layoutPages() {
     const char* layers[] = {"Edit27", "Edit28", "Edit29", "Edit30", "Edit31", "Edit32",
                             "Edit33", "Edit34", "Edit35", "Edit36", "Edit37", "Edit39"};
     for (int i = 0; i < 12; ++i) g5l->addWidget(E(layers[i]), i % 6, i / 6);
+    g5l->addWidget(E("Edit63"), 6, 0);  // 凡例
     g5l->addWidget(E("Edit52"), 6, 1);  // 日影規制
     g5l->addWidget(E("Edit64"), 7, 1);  // 最大高さ
     lay->addWidget(g5);
     auto* bottom = new QHBoxLayout;
     auto* g11 = static_cast<QGroupBox*>(W("GroupBox11"));
-    Column(g11, 3, 1)->addWidget(E("Edit38"));
+    auto* g11l = Column(g11, 3, 1);
+    g11l->addWidget(E("Edit38"));
+    g11l->addWidget(W("CheckBox60"));
     bottom->addWidget(g11);
     auto* g7 = static_cast<QGroupBox*>(W("GroupBox7"));
     Column(g7, 3, 1)->addWidget(Row({W("CheckBox8"), W("Edit9"), W("UpDown5")}));
@@ -682,8 +693,9 @@ QWidget* ToolWindow::make(TRadioGroup& kind) {
   [[maybe_unused]] TControl& c = kind;
   [[maybe_unused]] const std::string name = c.Name;
   QWidget* w = nullptr;
-  // The evaluation steps and the rules of 日影規制 in a column, the other groups in a row.
-  const int rows = name == "RadioGroup5" || name == "RadioGroup20" ? static_cast<int>(rg->Items.size()) : 0;
+  // The evaluation steps and the rules of 日影規制 in columns, the other groups in a row.
+  // 規制値 in two columns: the ordinary limits and those of cold regions.
+  const int rows = name == "RadioGroup5" ? 2 : name == "RadioGroup20" ? 3 : 0;
   auto* group = new RadioGroupWidget(*rg, rows, this);
   connect(group->buttons, &QButtonGroup::idClicked, this, [this, rg, name](int id) {
     if (updating_) return;
