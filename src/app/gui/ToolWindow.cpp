@@ -503,6 +503,8 @@ void ToolWindow::layoutPages() {
     top->addWidget(Row({W("ComboBox70"), W("RadioGroup70")}), 0, 0, 1, 2);
     top->addWidget(E("Edit70"), 1, 0);
     top->addWidget(E("Edit71"), 1, 1);
+    // The side number has no unit: it stays beside its caption.
+    static_cast<QHBoxLayout*>(E("Edit72")->layout())->addStretch(1);
     top->addWidget(E("Edit72"), 2, 0);
     top->addWidget(E("Edit73"), 2, 1);
     top->addWidget(E("Edit74"), 3, 0);
