@@ -969,7 +969,7 @@ QWidget* ToolWindow::make(TPageControl& kind) {
   [[maybe_unused]] const std::string name = c.Name;
   QWidget* w = nullptr;
   tabs_ = new QTabWidget(this);
-  // Seven tabs side by side in the narrow window.
+  // Eight tabs side by side in the narrow window.
   tabs_->setStyleSheet(QStringLiteral(
       "QTabBar::tab { padding: 3px 5px; border: 1px solid #a0a0a0; border-bottom: none;"
       " border-top-left-radius: 3px; border-top-right-radius: 3px; background: #e4e4e4; margin-right: -1px; }"
