@@ -112,6 +112,7 @@ bool TShadoCommands::BuildingIsCurrent() {
 
 void TShadoCommands::DrawingReplaced() {
   model_.Clear();
+  skyCheck_.Forget();
   form_.DisableBuildingCommands();
   if (form_.Commands.DrawWaku3D) form_.Commands.DrawWaku3D(false);
 }

@@ -74,6 +74,8 @@ class TSkyCheckCommand {
     int studyDrawn = 0;
   };
   const TLast& Last() const { return last_; }
+  // Another drawing: the last check belongs to the one it was made in, 作図 no longer draws it.
+  void Forget() { last_ = {}; }
 
  private:
   struct TSession {

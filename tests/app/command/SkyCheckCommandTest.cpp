@@ -73,6 +73,13 @@ TEST(SkyCheckCommand, RoadSidePickedGridFilledAndDrawnInOneUndoStep) {
   EXPECT_GT(last.drawn.table, 0);
   ASSERT_TRUE(s.host.document().undo());
   EXPECT_EQ(s.Entities(), before);
+
+  // Another drawing: the check made in this one is not drawn into it.
+  s.commands.DrawingReplaced();
+  ASSERT_TRUE(s.form.Run("Button72"));
+  ASSERT_EQ(s.ui.Messages.size(), 1u);
+  EXPECT_EQ(s.ui.Messages[0].Text, command::kSkyCheckNotRun);
+  EXPECT_EQ(s.Entities(), before);
 }
 
 TEST(SkyCheckCommand, GreatestHeightDrawnOnTheStudyLayerPassesTheCheck) {
