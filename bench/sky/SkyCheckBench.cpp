@@ -2,6 +2,7 @@
 // 第一種中高層住居専用地域 (200 %), with an eight-storey planned building (25 m): all three kinds, every
 // measurement point with both buildings, exact and by the triangle method.
 #include "diagrams/skycheck/SkyCheck.h"
+#include "diagrams/skycheck/SkyMaxHeight.h"
 #include "engine/Prism.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +59,21 @@ void BM_SkyCheckExactOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SkyCheckExactOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The greatest height of the same building under the road slope, both ways of growing: the conforming
+// half once, then the planned building's values per height tried.
+void BM_SkyMaxHeight(benchmark::State& state) {
+  const TStudyMode mode = state.range(0) ? TStudyMode::Extrude : TStudyMode::Scale;
+  TOutlineWorkspace ows;
+  TSkyMaxHeight r;
+  for (auto _ : state) {
+    r = SkyMaxHeight(Input(TSlopeKind::Road), mode, ows);
+    if (!r.search.found) state.SkipWithError(r.search.error.c_str());
+  }
+  state.counters["height_m"] = r.search.height / 1000;
+  state.counters["steps"] = r.search.steps;
+}
+BENCHMARK(BM_SkyMaxHeight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

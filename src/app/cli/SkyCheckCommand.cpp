@@ -23,6 +23,23 @@ std::string Num(double v, const char* fmt = "%.6g") {
   return buf;
 }
 
+std::string JsonText(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 double Metres(const std::string& option, const std::string& text, bool positive = false) {
   double v = 0;
   if (!TextToNumber(text, v) || v < 0 || (positive && v <= 0))
@@ -71,6 +88,13 @@ class SkyCheckCliCommand : public DrawingCommand {
     sub.add_option("--margin", margin_, "Safety margin in percentage points added to the conforming value (e.g. 0.02)")
         ->option_text("PCT");
     sub.add_flag("--json", json_, "Print the result as one JSON object");
+    sub.add_option("--max-height", maxHeight_,
+                   "Instead of the check: the greatest height at which every point passes, to 1 cm; scale: every "
+                   "height times one factor, extrude: the plan raised as one flat-topped block (exit 0: found, 3: "
+                   "even 1 m fails); with -o the building at that height goes on the layer of Layer.Kentou (default "
+                   "SHADO_KENTOU)")
+        ->check(CLI::IsMember({"scale", "extrude"}))
+        ->option_text("scale|extrude");
   }
 
   void check() override {
@@ -108,7 +132,7 @@ class SkyCheckCliCommand : public DrawingCommand {
       if (request_.roadSide < 0) throw UsageError("--kind road needs --road SIDE:WIDTH");
       if (!request_.far && !request_.applyDistance) throw UsageError("--kind road needs --far PCT or --apply-distance M");
     }
-    request_.draw = !output_.empty();
+    request_.draw = !output_.empty() && maxHeight_.empty();
   }
 
   // The building, then the site.
@@ -120,6 +144,8 @@ class SkyCheckCliCommand : public DrawingCommand {
   int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
     if (!TakeBuilding(ctx, s, commands)) return kExitError;
     command::TSkyCheckCommand& check = commands.SkyCheck();
+    check.Unattended = true;
+    if (!maxHeight_.empty()) return workMaxHeight(ctx, s, check);
     try {
       check.Run(request_);
     } catch (const std::exception& e) {
@@ -169,6 +195,66 @@ class SkyCheckCliCommand : public DrawingCommand {
   }
 
  private:
+  int workMaxHeight(Context& ctx, FormSession& s, command::TSkyCheckCommand& check) {
+    diagrams::TStudyMode mode = diagrams::TStudyMode::Scale;
+    diagrams::ParseStudyMode(maxHeight_, mode);
+    try {
+      check.MaxHeight(request_, mode, !output_.empty(), s.form->Edit64.Text);
+    } catch (const std::exception& e) {
+      throw CliError(e.what());
+    }
+    s.ui.FinishProgress();
+    s.FlushHistory(ctx.err());
+    const auto& last = check.Last();
+    if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
+    const diagrams::TSkyMaxHeight& r = last.maxHeight;
+    const diagrams::TMaxHeightResult& m = r.search;
+    if (!last.ran) {
+      if (!s.ui.Failed()) throw CliError(m.error.empty() ? "the search did not run" : m.error);
+      return kExitError;
+    }
+    const bool scale = mode == diagrams::TStudyMode::Scale;
+    auto height = [](double mm) { return Num(mm / 1000, "%.2f"); };
+    const std::string limitedBy = m.unbounded ? "" : m.limit.limitedBy;
+    const std::string text = diagrams::SkyMaxHeightText(mode, r);
+    if (json_) {
+      std::ostringstream o;
+      o << "{\"kind\": \"" << diagrams::SlopeKindName(request_.kind) << "\", \"mode\": \""
+        << diagrams::StudyModeName(mode) << "\", \"found\": " << (m.found ? "true" : "false")
+        << ", \"maxHeight\": " << (m.found ? height(m.height) : "null")
+        << ", \"factor\": " << (m.found && scale ? Num(r.factor, "%.4f") : "null")
+        << ", \"drawnHeight\": " << height(r.drawnHeight) << ", \"limitedBy\": "
+        << (limitedBy.empty() ? "null" : JsonText(limitedBy));
+      if (!limitedBy.empty())
+        o << ", \"limitPoint\": [" << Num(static_cast<double>(m.limit.point.x), "%.3f") << ", "
+          << Num(static_cast<double>(m.limit.point.y), "%.3f") << "], \"shortBy\": " << Num(m.limit.overshoot, "%.3f")
+          << ", \"failsAt\": " << height(m.above);
+      o << ", \"unbounded\": " << (m.unbounded ? "true" : "false") << ", \"steps\": " << m.steps
+        << ", \"text\": " << JsonText(text) << "}\n";
+      ctx.out() << o.str();
+    } else {
+      ctx.out() << text << "\n";
+      if (m.found) {
+        ctx.out() << "height: " << height(m.height) << " m (" << diagrams::StudyModeName(mode) << "; drawn "
+                  << height(r.drawnHeight) << " m)\n";
+        if (scale) ctx.out() << "factor: " << Num(r.factor, "%.4f") << "\n";
+      } else {
+        ctx.out() << "height: none (even " << height(m.above) << " m fails)\n";
+      }
+      if (!limitedBy.empty())
+        ctx.out() << "limited by: " << limitedBy << " at (" << Num(static_cast<double>(m.limit.point.x), "%.3f")
+                  << ", " << Num(static_cast<double>(m.limit.point.y), "%.3f") << "), "
+                  << Num(m.limit.overshoot, "%.3f") << " percentage points short at " << height(m.above) << " m\n";
+      else if (m.unbounded)
+        ctx.out() << "limited by: nothing up to the highest height tried\n";
+      ctx.out() << "steps: " << m.steps << "\n";
+    }
+    SaveDrawing(ctx, s);
+    if (s.ui.Failed()) return kExitError;
+    return m.found ? kExitOk : kExitFails;
+  }
+
+  std::string maxHeight_;
   std::string site_, kind_, zone_, road_, setback_, across_, far_, apply_, margin_;
   bool json_ = false;
   command::TSkyCheckRequest request_;

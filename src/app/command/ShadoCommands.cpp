@@ -22,7 +22,9 @@ constexpr const char* kControls[] = {
     // the sky maps
     "Button8", "Button11", "Button13", "Button14", "Button18", "Button24",
     // 規制判定, 最大高さ, 倍率表
-    "Button30", "Button60", "Button40"};
+    "Button30", "Button60", "Button40",
+    // 天空３: 判定, 作図, 最大高さ, 中止
+    "Button70", "Button72", "Button73", "Button71"};
 
 }  // namespace
 
@@ -92,6 +94,11 @@ TShadoCommands::TShadoCommands(form::TForm1& form, const cad::CadPlatform& platf
   r.Add("Button30", [this] { if (BuildingIsCurrent()) kisei_.Button30Click(); });  // 規制判定
   r.Add("Button40", [this] { if (BuildingIsCurrent()) kisei_.Button40Click(); });  // 最大高さ
   r.Add("Button60", [this] { hourly_.Button60Click(); });  // 倍率表
+  // 天空３: the sky-factor check of a slope limit
+  r.Add("Button70", [this] { if (BuildingIsCurrent()) skyCheck_.Button70Click(); });  // 判定
+  r.Add("Button72", [this] { skyCheck_.Button72Click(); });                           // 作図
+  r.Add("Button73", [this] { if (BuildingIsCurrent()) skyCheck_.Button73Click(); });  // 最大高さ
+  r.Add("Button71", [this] { form_.RunFlag = false; });                               // 中止
 }
 
 bool TShadoCommands::BuildingIsCurrent() {
@@ -105,6 +112,7 @@ bool TShadoCommands::BuildingIsCurrent() {
 
 void TShadoCommands::DrawingReplaced() {
   model_.Clear();
+  skyCheck_.Forget();
   form_.DisableBuildingCommands();
   if (form_.Commands.DrawWaku3D) form_.Commands.DrawWaku3D(false);
 }

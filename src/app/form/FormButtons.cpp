@@ -44,7 +44,9 @@ void TForm1::N6Click() {
 std::vector<TControl*> TForm1::StartingButtons() {
   return {&Button2, &Button3, &Button17, &Button4, &Button5, &Button8, &Button11, &Button9, &Button6,
           // 規制判定, 最大高さ
-          &Button30, &Button40};
+          &Button30, &Button40,
+          // 天空３: 判定, 作図, 最大高さ
+          &Button70, &Button72, &Button73};
 }
 
 void TForm1::SetCommandRunning(bool running, TButton& stop) {

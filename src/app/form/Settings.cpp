@@ -114,6 +114,18 @@ const std::vector<TSettingKey>& SettingKeys() {
         {"Kisei", "saidai", I, "RadioGroup30", -1, "0", false},
         {"Kisei", "sakuzu", B, "CheckBox30", -1, "0", false},
         {"Layer", "Kentou", T, "Edit64", -1, "SHADO_KENTOU", false},
+        // The sky-factor check of a slope limit.
+        {"TenkuHantei", "youto", T, "ComboBox70", -1, "第一種中高層住居専用地域", false},
+        {"TenkuHantei", "syasen", I, "RadioGroup70", -1, "0", false},
+        {"TenkuHantei", "youseki", T, "Edit70", -1, "200", false},
+        {"TenkuHantei", "tekiyou", T, "Edit71", -1, "", false},
+        {"TenkuHantei", "hen", T, "Edit72", -1, "", false},
+        {"TenkuHantei", "fukuin", T, "Edit73", -1, "6", false},
+        {"TenkuHantei", "koutai", T, "Edit74", -1, "0", false},
+        {"TenkuHantei", "suimen", T, "Edit75", -1, "0", false},
+        {"TenkuHantei", "yoyuu", T, "Edit76", -1, "0", false},
+        {"TenkuHantei", "saidai", I, "RadioGroup71", -1, "0", false},
+        {"TenkuHantei", "sakuzu", B, "CheckBox70", -1, "0", false},
     };
     k.insert(k.end(), rest.begin(), rest.end());
     return k;
@@ -136,7 +148,16 @@ bool SameName(std::string_view a, std::string_view b) {
 void Apply(TForm1& form, const TSettingKey& key, const std::string& text, int number, bool flag) {
   const std::string_view control = key.Control;
   if (key.Type == TSettingType::Text) {
-    if (auto* e = form.Find<TEdit>(control)) e->Text = text;
+    if (auto* e = form.Find<TEdit>(control)) {
+      e->Text = text;
+    } else if (auto* c = form.Find<TComboBox>(control)) {
+      // A drop-down list keeps the item of the text (none when the text is not one of them).
+      const auto it = std::find(c->Items.begin(), c->Items.end(), text);
+      if (it != c->Items.end()) {
+        c->Text = text;
+        c->ItemIndex = static_cast<int>(it - c->Items.begin());
+      }
+    }
   } else if (key.Type == TSettingType::Boolean) {
     if (key.Item >= 0) {
       form.CheckListBox1.Checked.at(static_cast<std::size_t>(key.Item)) = flag;
@@ -210,6 +231,7 @@ std::string SettingValue(const TForm1& form, const TSettingKey& key) {
   switch (key.Type) {
     case TSettingType::Text:
       if (auto* e = form.Find<TEdit>(control)) return e->Text;
+      if (auto* c = form.Find<TComboBox>(control)) return c->Text;
       return {};
     case TSettingType::Boolean: {
       bool v = false;

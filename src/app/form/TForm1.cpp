@@ -42,7 +42,7 @@ void TForm1::BuildControls() {
   const std::vector<std::string> steps = {"10秒", "30秒", "60秒"};
 
   Add(PageControl1, "PageControl1", -1, nullptr);
-  PageControl1.Pages = {" 時刻", "等時間", "特定点", "天空１", "天空２", " 設定１", "設定２"};
+  PageControl1.Pages = {" 時刻", "等時間", "特定点", "天空１", "天空２", " 設定１", "設定２", "天空３"};
   Add(ProgressBar1, "ProgressBar1", -1, nullptr);
 
   // [0] 時刻
@@ -90,7 +90,7 @@ void TForm1::BuildControls() {
     CheckListBox1.Items.push_back(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "Hr");
   }
   CheckListBox1.Checked.assign(14, false);
-  CheckListBox1.Columns = 2;
+  CheckListBox1.Columns = 3;  // five rows: the tab stays short
   Add(RadioGroup5, "RadioGroup5", 1, "GroupBox4", "評価時間").Items = steps;
   RadioGroup5.ItemIndex = 1;
   Add(Label22, "Label22", 1, "GroupBox4");
@@ -255,9 +255,43 @@ void TForm1::BuildControls() {
   WithText(Add(Edit63, "Edit63", 5, "GroupBox5", "凡例"), "SHADO_HANREI");
   Add(CheckBox60, "CheckBox60", 5, "GroupBox11", "凡例を記入", "緯度・日・時刻系などの凡例を図に記入").Checked = true;
 
+  // [7] 天空３: the sky-factor check of a slope limit
+  Add(ComboBox70, "ComboBox70", 7, nullptr, "用途地域");
+  // The names of the rule table of the check, in its order.
+  ComboBox70.Items = {"第一種低層住居専用地域", "第二種低層住居専用地域", "第一種中高層住居専用地域",
+                      "第二種中高層住居専用地域", "第一種住居地域", "第二種住居地域", "準住居地域", "田園住居地域",
+                      "近隣商業地域", "商業地域", "準工業地域", "工業地域", "工業専用地域"};
+  ComboBox70.ItemIndex = 2;  // 第一種中高層住居専用地域
+  ComboBox70.Text = ComboBox70.Items[2];
+  ComboBox70.DropDownCount = 13;
+  Add(RadioGroup70, "RadioGroup70", 7, nullptr, "斜線").Items = {"道路", "隣地", "北側"};
+  RadioGroup70.ItemIndex = 0;
+  WithText(Add(Edit70, "Edit70", 7, nullptr, "容積率", "道路斜線の適用距離を決める容積率"), "200", "%");
+  WithText(Add(Edit71, "Edit71", 7, nullptr, "適用距離", "空欄のときは容積率から (道路斜線)"), "", "m");
+  WithText(Add(Edit72, "Edit72", 7, nullptr, "道路の辺", "0 から (南西の頂点から左回り)。空欄: 判定で敷地の辺を指示"), "");
+  WithText(Add(Edit73, "Edit73", 7, nullptr, "幅員", "前面道路の幅員"), "6", "m");
+  WithText(Add(Edit74, "Edit74", 7, nullptr, "後退距離", "建物の境界線からの後退距離"), "0", "m");
+  WithText(Add(Edit75, "Edit75", 7, nullptr, "水面等", "道路の反対側の水面・公園・広場の幅"), "0", "m");
+  WithText(Add(Edit76, "Edit76", 7, nullptr, "余裕", "適合建築物の天空率に加える安全率 (例 0.02)"), "0", "%");
+  Add(Button70, "Button70", 7, nullptr, "判定", "敷地の線分を選択");
+  Add(Button71, "Button71", 7, nullptr, "中止");
+  Add(Button72, "Button72", 7, nullptr, "作図", "適合建築物・測定点・天空率比較表を作図");
+  Add(Button73, "Button73", 7, nullptr, "最大高さ", "全測定点で適合する最大の高さ (敷地の線分を選択)");
+  Add(RadioGroup71, "RadioGroup71", 7, nullptr, "最大高さの求め方").Items = {"倍率", "押出し"};
+  RadioGroup71.ItemIndex = 0;
+  Add(CheckBox70, "CheckBox70", 7, nullptr, "最大高さの建物を作図");
+  Add(Label70, "Label70", 7, nullptr);
+  Add(StringGrid70, "StringGrid70", 7, nullptr, "", "天空率比較表");
+  StringGrid70.SetColCount(6);
+  StringGrid70.SetRowCount(2);
+  {
+    const char* heads[] = {"測定点", "位置 (X, Y)", "適合建築物", "計画建築物", "差", "判定"};
+    for (int c = 0; c < 6; ++c) StringGrid70.SetCell(c, 0, heads[c]);
+  }
+
   // The commands that need a building, and the stop buttons, start disabled. 境界線作成, the two-click
   // north and the drawing scale read the drawing only and are there from the start.
-  Disable({&Button10, &Button7});
+  Disable({&Button10, &Button7, &Button71});
   for (TControl* c : BuildingCommands()) c->Enabled = false;
 }
 

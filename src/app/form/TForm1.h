@@ -155,6 +155,25 @@ class TForm1 {
   TButton Button40;          // 最大高さ: the greatest height that still complies
   TEdit Edit64;              // [5] 設定１: the layer of that building (SHADO_KENTOU)
 
+  // ---- [7] 天空３: the sky-factor check of a slope limit (天空率による斜線制限の緩和) -------------------
+  TComboBox ComboBox70;      // 用途地域: the zone by its Japanese name
+  TRadioGroup RadioGroup70;  // 斜線: 道路 / 隣地 / 北側
+  TEdit Edit70;              // 容積率 (%): gives the road slope's application distance
+  TEdit Edit71;              // 適用距離 (m): given instead of the floor-area ratio when not empty
+  TEdit Edit72;              // 道路の辺: the side number from 0; empty: picked on the site during 判定
+  TEdit Edit73;              // 幅員 (m) of that road
+  TEdit Edit74;              // 後退距離 (m)
+  TEdit Edit75;              // 水面等の幅 (m) across the road
+  TEdit Edit76;              // 余裕 (percentage points added to the conforming value)
+  TButton Button70;          // 判定
+  TButton Button71;          // 中止 of the tab
+  TButton Button72;          // 作図: the conforming building, the points and the table of the last 判定
+  TButton Button73;          // 最大高さ: the greatest height at which every point passes
+  TRadioGroup RadioGroup71;  // 最大高さ: 倍率 (scale) / 押出し (extrude)
+  TCheckBox CheckBox70;      // 最大高さ: draw the building at the height found (layer of Edit64)
+  TLabel Label70;            // the verdict of the last 判定 or 最大高さ
+  TStringGrid StringGrid70;  // the comparison: point, position, conforming, planned, difference, ○/×
+
   // ---- [0] 時刻: the day, the clock, the longitude; the legend and the sun table ----------------------
   TRadioGroup RadioGroup60;  // 日: 季節 / 月日 / 赤緯 (how the day of the sun is given)
   TEdit Edit60;              // 月日: MM-DD or YYYY-MM-DD

@@ -346,6 +346,7 @@ void ToolWindow::layoutPages() {
   widgets_.at("Edit12")->setMinimumWidth(QFontMetrics(ToolFont()).horizontalAdvance(QStringLiteral("-000.0000")) + 8);
   narrow({"Edit6", "Edit41", "Edit19", "Edit17", "Edit38", "Edit9", "Edit1"}, 44);
   narrow({"Edit10", "Edit26"}, 36);
+  narrow({"Edit70", "Edit71", "Edit72", "Edit73", "Edit74", "Edit75", "Edit76"}, 44);
   narrow({"Edit16", "Edit15", "Edit13", "Edit20", "Edit18", "Edit8", "Edit14", "Edit21", "Edit24", "Edit22", "Edit25",
           "Edit40"},
          34);
@@ -366,7 +367,13 @@ void ToolWindow::layoutPages() {
     left->setSpacing(2);
     left->addWidget(W("Panel1"));
     left->addWidget(Row({W("UpDown3"), W("UpDown4"), W("CheckBox1"), W("SpeedButton2")}, 2));
+    // The day of the sun and the clock under the preview.
+    left->addWidget(W("RadioGroup60"));
+    left->addWidget(E("Edit60"));
+    left->addWidget(E("Edit61"));
+    left->addWidget(W("RadioGroup61"));
     left->addStretch(1);
+    left->addWidget(Row({W("Button60")}));
     lay->addLayout(left);
 
     auto* right = new QVBoxLayout;
@@ -384,6 +391,7 @@ void ToolWindow::layoutPages() {
     auto* g2l = Column(g2, 3, 1);
     g2l->addWidget(W("ComboBox1"));
     g2l->addWidget(Row({E("Edit3"), E("Edit5"), E("Edit23")}));
+    g2l->addWidget(Row({E("Edit62")}));
     g2l->addWidget(Row({E("Edit12"), W("SpeedButton1")}));
     right->addWidget(g2);
     right->addStretch(1);
@@ -406,33 +414,34 @@ void ToolWindow::layoutPages() {
     side->addWidget(W("Label22"));
     side->addWidget(W("Label2"));
     side->addStretch(1);
-    side->addWidget(W("Button6"));
-    side->addWidget(W("Button7"));
+    side->addWidget(Row({W("Button6"), W("Button7")}));
     g4l->addLayout(side, 1);
     lay->addWidget(g4);
     auto* g9 = static_cast<QGroupBox*>(W("GroupBox9"));
     auto* g9l = new QGridLayout(g9);
     g9l->setContentsMargins(3, 1, 3, 3);
     g9l->setSpacing(2);
-    g9l->addWidget(W("CheckBox4"), 0, 0);
-    g9l->addWidget(W("CheckBox12"), 1, 0);
-    g9l->addWidget(W("RadioGroup6"), 0, 1, 2, 1);
-    g9l->addWidget(W("Label24"), 2, 0);
-    g9l->addWidget(W("Label26"), 2, 1);
-    g9l->addWidget(W("Button5"), 3, 0, 1, 2);
+    // The two choices in a row, the step beside the button, the status below.
+    g9l->addWidget(Row({W("CheckBox4"), W("CheckBox12")}), 0, 0, 1, 2);
+    g9l->addWidget(W("RadioGroup6"), 1, 0);
+    g9l->addWidget(W("Button5"), 1, 1, Qt::AlignBottom);
+    g9l->addWidget(Row({W("Label24"), W("Label26")}), 2, 0, 1, 2);
+    g9l->setColumnStretch(1, 1);
     lay->addWidget(g9);
     // 日影規制: the rule, the relaxed sides, the verdict and 規制判定.
     auto* g20 = static_cast<QGroupBox*>(W("GroupBox20"));
     auto* g20l = new QGridLayout(g20);
     g20l->setContentsMargins(3, 1, 3, 3);
     g20l->setSpacing(2);
-    g20l->addWidget(W("RadioGroup20"), 0, 0, 5, 1);
+    // The limits (two columns) beside the plane and the window; the relaxed sides under them.
+    g20l->addWidget(W("RadioGroup20"), 0, 0, 2, 1);
     g20l->addWidget(W("RadioGroup21"), 0, 1);
     g20l->addWidget(W("RadioGroup22"), 1, 1);
-    g20l->addWidget(E("Edit50"), 2, 1);
-    g20l->addWidget(E("Edit51"), 3, 1);
-    g20l->addWidget(Row({W("Label30"), W("Button30")}), 4, 1);
-    g20l->addWidget(Row({W("RadioGroup30"), W("CheckBox30"), W("Button40")}), 5, 0, 1, 2);
+    g20l->addWidget(E("Edit50"), 2, 0);
+    g20l->addWidget(E("Edit51"), 2, 1);
+    static_cast<QLabel*>(W("Label30"))->setWordWrap(true);
+    g20l->addWidget(Row({W("Button30"), W("Label30")}, 1), 3, 0, 1, 2);
+    g20l->addWidget(Row({W("RadioGroup30"), W("CheckBox30"), W("Button40")}), 4, 0, 1, 2);
     lay->addWidget(g20);
     lay->addStretch(1);
   }
@@ -485,6 +494,30 @@ void ToolWindow::layoutPages() {
     lay->addWidget(W("StringGrid1"), 1);
     lay->addWidget(Row({W("Button13"), W("Button14"), W("CheckBox9"), W("Button9"), W("Button18"), W("Button24")}));
   }
+  // [7] 天空３: the rule on the left, the road beside it; the verdict, the buttons and the grid below.
+  {
+    auto* lay = Column(tabs_->widget(7), 3, 2);
+    auto* top = new QGridLayout;
+    top->setHorizontalSpacing(6);
+    top->setVerticalSpacing(1);
+    top->addWidget(Row({W("ComboBox70"), W("RadioGroup70")}), 0, 0, 1, 2);
+    top->addWidget(E("Edit70"), 1, 0);
+    top->addWidget(E("Edit71"), 1, 1);
+    // The side number has no unit: it stays beside its caption.
+    static_cast<QHBoxLayout*>(E("Edit72")->layout())->addStretch(1);
+    top->addWidget(E("Edit72"), 2, 0);
+    top->addWidget(E("Edit73"), 2, 1);
+    top->addWidget(E("Edit74"), 3, 0);
+    top->addWidget(E("Edit75"), 3, 1);
+    top->addWidget(E("Edit76"), 4, 0);
+    lay->addLayout(top);
+    lay->addWidget(Row({W("Button70"), W("Button72"), W("Button71")}));
+    // The verdict wraps rather than widening the window.
+    static_cast<QLabel*>(W("Label70"))->setWordWrap(true);
+    lay->addWidget(W("Label70"));
+    lay->addWidget(W("StringGrid70"), 1);
+    lay->addWidget(Row({W("RadioGroup71"), W("CheckBox70"), W("Button73")}));
+  }
   // [5] 設定１
   {
     auto* lay = Column(tabs_->widget(5), 3, 2);
@@ -496,12 +529,15 @@ void ToolWindow::layoutPages() {
     const char* layers[] = {"Edit27", "Edit28", "Edit29", "Edit30", "Edit31", "Edit32",
                             "Edit33", "Edit34", "Edit35", "Edit36", "Edit37", "Edit39"};
     for (int i = 0; i < 12; ++i) g5l->addWidget(E(layers[i]), i % 6, i / 6);
+    g5l->addWidget(E("Edit63"), 6, 0);  // 凡例
     g5l->addWidget(E("Edit52"), 6, 1);  // 日影規制
-    g5l->addWidget(E("Edit60"), 7, 1);  // 最大高さ
+    g5l->addWidget(E("Edit64"), 7, 1);  // 最大高さ
     lay->addWidget(g5);
     auto* bottom = new QHBoxLayout;
     auto* g11 = static_cast<QGroupBox*>(W("GroupBox11"));
-    Column(g11, 3, 1)->addWidget(E("Edit38"));
+    auto* g11l = Column(g11, 3, 1);
+    g11l->addWidget(E("Edit38"));
+    g11l->addWidget(W("CheckBox60"));
     bottom->addWidget(g11);
     auto* g7 = static_cast<QGroupBox*>(W("GroupBox7"));
     Column(g7, 3, 1)->addWidget(Row({W("CheckBox8"), W("Edit9"), W("UpDown5")}));
@@ -659,8 +695,9 @@ QWidget* ToolWindow::make(TRadioGroup& kind) {
   [[maybe_unused]] TControl& c = kind;
   [[maybe_unused]] const std::string name = c.Name;
   QWidget* w = nullptr;
-  // The evaluation steps and the rules of 日影規制 in a column, the other groups in a row.
-  const int rows = name == "RadioGroup5" || name == "RadioGroup20" ? static_cast<int>(rg->Items.size()) : 0;
+  // The evaluation steps and the rules of 日影規制 in columns, the other groups in a row.
+  // 規制値 in two columns: the ordinary limits and those of cold regions.
+  const int rows = name == "RadioGroup5" ? 2 : name == "RadioGroup20" ? 3 : 0;
   auto* group = new RadioGroupWidget(*rg, rows, this);
   connect(group->buttons, &QButtonGroup::idClicked, this, [this, rg, name](int id) {
     if (updating_) return;
@@ -836,7 +873,8 @@ QWidget* ToolWindow::make(TComboBox& kind) {
   connect(box, &QComboBox::activated, this, [this, combo](int index) {
     combo->ItemIndex = index;
     if (index >= 0 && index < static_cast<int>(combo->Items.size())) combo->Text = combo->Items[index];
-    run(combo->Name, [this] { form_->ComboBox1Change(); });
+    if (combo == &form_->ComboBox1) run(combo->Name, [this] { form_->ComboBox1Change(); });
+    else run(combo->Name);
   });
   w = box;
   return w;
@@ -931,7 +969,7 @@ QWidget* ToolWindow::make(TPageControl& kind) {
   [[maybe_unused]] const std::string name = c.Name;
   QWidget* w = nullptr;
   tabs_ = new QTabWidget(this);
-  // Seven tabs side by side in the narrow window.
+  // Eight tabs side by side in the narrow window.
   tabs_->setStyleSheet(QStringLiteral(
       "QTabBar::tab { padding: 3px 5px; border: 1px solid #a0a0a0; border-bottom: none;"
       " border-top-left-radius: 3px; border-top-right-radius: 3px; background: #e4e4e4; margin-right: -1px; }"

@@ -143,12 +143,21 @@ TMaxHeightResult SearchMaxHeight(const TMaxHeightOptions& options, const THeight
 
   // Bracket: lo passes, hi fails (0: not known yet).
   double lo = 0, hi = 0;
-  THeightVerdict atHi;
+  THeightVerdict atHi, v;
+  // One step of the bracket: the height tried becomes its passing or its failing end. False when stopped.
+  auto bracket = [&](double h) {
+    v = run(h);
+    if (stopped) return false;
+    if (v.pass) {
+      lo = h;
+    } else {
+      hi = h;
+      atHi = v;
+    }
+    return true;
+  };
   const double drawn = options.drawn > 0 ? options.drawn : options.lowest;
-  THeightVerdict v = run(drawn);
-  if (stopped) return fail(v);
-  (v.pass ? lo : hi) = drawn;
-  if (!v.pass) atHi = v;
+  if (!bracket(drawn)) return fail(v);
   auto guess = [&] { return options.estimate ? options.estimate() : 0.0; };
   if (lo > 0) {
     // Upward: a little above the guess (which tends to fall short), so that it
@@ -163,14 +172,7 @@ TMaxHeightResult SearchMaxHeight(const TMaxHeightOptions& options, const THeight
         r.height = lo;
         return r;
       }
-      v = run(next);
-      if (stopped) return fail(v);
-      if (v.pass) {
-        lo = next;
-      } else {
-        hi = next;
-        atHi = v;
-      }
+      if (!bracket(next)) return fail(v);
     }
   } else {
     // Downward: a little below the guess; without one, by two thirds; not below the lowest.
@@ -181,20 +183,13 @@ TMaxHeightResult SearchMaxHeight(const TMaxHeightOptions& options, const THeight
       double next = g > 0 ? std::clamp(g * 0.99, hi / 1.5, hi * 0.997) : hi / 1.5;
       if (next < hi * 0.95) next = (next + hi) / 2;
       next = std::max(next, options.lowest);
-      v = run(next);
-      if (stopped) return fail(v);
-      if (v.pass) {
-        lo = next;
-      } else {
-        hi = next;
-        atHi = v;
-        if (next <= options.lowest) {
-          r.computed = true;
-          r.found = false;
-          r.above = hi;
-          r.limit = atHi;
-          return r;
-        }
+      if (!bracket(next)) return fail(v);
+      if (lo == 0 && next <= options.lowest) {
+        r.computed = true;
+        r.found = false;
+        r.above = hi;
+        r.limit = atHi;
+        return r;
       }
     }
   }

@@ -726,7 +726,41 @@ double CeilTo3(double v) { return std::ceil(v * 1000 - 1e-6) / 1000; }
 
 // --- the check ------------------------------------------------------------------
 
-TSkyCheckResult SkyCheck(const TSkyCheckInput& in, TProgress* progress) {
+namespace {
+
+// A triangle value: inscribed for the planned, circumscribed for the conforming building.
+struct TTriangles {
+  sky::TSkySettings settings;
+  sky::TSkyWorkspace sw;
+  double planeHeight = 0;
+  explicit TTriangles(const TSkyCheckInput& in) : planeHeight(in.planeHeight) { settings.kita = in.north; }
+  bool operator()(const TLineList& model, const TAcadPoint& at, bool inscribed, double& value) {
+    const int typ = sky::kTypeB;
+    if (!sky::GetTenkuLine(sw, model, settings, typ, at, planeHeight / 1000)) {
+      value = 100;
+      for (const TLineEnt& e : model)
+        if (e.st.z > planeHeight && e.ed.z > planeHeight) return false;  // in view, but not traced
+      return true;
+    }
+    const sky::TTenkuRitu t = sky::GetTenkuRitu(sw, settings, typ, nullptr);
+    value = inscribed ? t.naisetu : t.gaisetu;
+    return t.outline && t.triangles && !t.notApplicable;
+  }
+};
+
+bool Stop(TProgress* progress, TSkyCheckResult& r) {
+  if (!progress) return false;
+  progress->ProcessMessages();
+  if (!progress->IsCancelled()) return false;
+  r.ok = false;
+  r.cancelled = true;
+  r.error = "cancelled";
+  return true;
+}
+
+}  // namespace
+
+TSkyCheckResult SkyCheckConforming(const TSkyCheckInput& in, TProgress* progress) {
   TSkyCheckResult r;
   r.kind = in.kind;
   r.margin = in.margin;
@@ -800,7 +834,6 @@ TSkyCheckResult SkyCheck(const TSkyCheckInput& in, TProgress* progress) {
     r.error = in.kind == TSlopeKind::North ? "no side of the site faces north" : "no measurement points";
     return r;
   }
-  r.planned = ClipToApplyDistance(in.building, in, r.site, r.applyDistance);
 
   r.notes.push_back(std::string(SlopeKindTitle(in.kind)) + ": " + r.rule->article + "; " + kArticleSkyFactor);
   if (in.kind == TSlopeKind::Road) {
@@ -816,46 +849,41 @@ TSkyCheckResult SkyCheck(const TSkyCheckInput& in, TProgress* progress) {
                                                    : std::string("後退距離: ") + kArticleSetback);
   if (in.across > 0) r.notes.push_back(std::string("道路の反対側の水面・公園等: ") + kArticleAcross);
 
-  sky::TSkySettings settings;
-  settings.kita = in.north;
-  const int typ = sky::kTypeB;
-  sky::TSkyWorkspace sw;
-  // A triangle value: inscribed for the planned, circumscribed for the conforming building.
-  auto triangleValue = [&](const TLineList& model, const TAcadPoint& at, bool inscribed, double& value) {
-    if (!sky::GetTenkuLine(sw, model, settings, typ, at, in.planeHeight / 1000)) {
-      value = 100;
-      for (const TLineEnt& e : model)
-        if (e.st.z > in.planeHeight && e.ed.z > in.planeHeight) return false;  // in view, but not traced
-      return true;
-    }
-    const sky::TTenkuRitu t = sky::GetTenkuRitu(sw, settings, typ, nullptr);
-    value = inscribed ? t.naisetu : t.gaisetu;
-    return t.outline && t.triangles && !t.notApplicable;
-  };
-
-  if (progress) progress->SetMaximum(static_cast<int>(pts.size()));
-  double worst = std::numeric_limits<double>::infinity();
-  r.pass = true;
+  // Both halves: one step per point each.
+  if (progress) progress->SetMaximum(2 * static_cast<int>(pts.size()));
+  TTriangles triangles(in);
   for (const TSkyPoint& p : pts) {
-    if (progress) {
-      progress->ProcessMessages();
-      if (progress->IsCancelled()) {
-        r.cancelled = true;
-        r.error = "cancelled";
-        return r;
-      }
-    }
+    if (Stop(progress, r)) return r;
     TSkyCheckPointResult pr;
     pr.point = p;
-    pr.planned = ExactSkyFactor(r.planned, p.at, in.planeHeight);
     pr.conforming = ExactSkyFactor(r.conforming.edges, p.at, in.planeHeight);
-    if (in.triangles) {
-      const bool a = triangleValue(r.planned, p.at, true, pr.plannedTriangles);
-      const bool b = triangleValue(r.conforming.edges, p.at, false, pr.conformingTriangles);
-      pr.trianglesOk = a && b;
-    }
-    const double plannedBase = pr.trianglesOk ? pr.plannedTriangles : pr.planned;
-    const double conformingBase = pr.trianglesOk ? pr.conformingTriangles : pr.conforming;
+    if (in.triangles) pr.conformingTrianglesOk = triangles(r.conforming.edges, p.at, false, pr.conformingTriangles);
+    r.points.push_back(pr);
+    if (progress) progress->Advance();
+  }
+  r.ok = true;
+  return r;
+}
+
+void SkyCheckPlanned(const TSkyCheckInput& in, const TLineList& building, TSkyCheckResult& r, TProgress* progress) {
+  if (!r.ok) return;
+  r.planned = ClipToApplyDistance(building, in, r.site, r.applyDistance);
+  TTriangles triangles(in);
+  double worst = std::numeric_limits<double>::infinity();
+  r.pass = true;
+  r.worst = -1;
+  bool all = true;
+  for (std::size_t i = 0; i < r.points.size(); ++i) {
+    if (Stop(progress, r)) return;
+    TSkyCheckPointResult& pr = r.points[i];
+    const TAcadPoint& at = pr.point.at;
+    pr.planned = ExactSkyFactor(r.planned, at, in.planeHeight);
+    bool ok = false;
+    if (in.triangles) ok = triangles(r.planned, at, true, pr.plannedTriangles) && pr.conformingTrianglesOk;
+    pr.trianglesOk = ok;
+    all = all && ok;
+    const double plannedBase = ok ? pr.plannedTriangles : pr.planned;
+    const double conformingBase = ok ? pr.conformingTriangles : pr.conforming;
     pr.plannedShown = FloorTo3(plannedBase);
     pr.conformingShown = CeilTo3(conformingBase);
     pr.difference = std::round((pr.plannedShown - pr.conformingShown - in.margin) * 1000) / 1000;
@@ -863,17 +891,18 @@ TSkyCheckResult SkyCheck(const TSkyCheckInput& in, TProgress* progress) {
     r.pass = r.pass && pr.pass;
     if (pr.difference < worst) {
       worst = pr.difference;
-      r.worst = static_cast<int>(r.points.size());
+      r.worst = static_cast<int>(i);
     }
-    r.points.push_back(pr);
     if (progress) progress->Advance();
   }
-  if (in.triangles) {
-    bool all = true;
-    for (const auto& p : r.points) all = all && p.trianglesOk;
-    if (!all) r.notes.push_back("三斜が求まらない測定点は正確な値で判定しました");
-  }
-  r.ok = true;
+  static const std::string kExactNote = "三斜が求まらない測定点は正確な値で判定しました";
+  std::erase(r.notes, kExactNote);
+  if (in.triangles && !all) r.notes.push_back(kExactNote);
+}
+
+TSkyCheckResult SkyCheck(const TSkyCheckInput& in, TProgress* progress) {
+  TSkyCheckResult r = SkyCheckConforming(in, progress);
+  SkyCheckPlanned(in, in.building, r, progress);
   return r;
 }
 

@@ -182,6 +182,7 @@ struct TSkyCheckPointResult {
   double planned = 0, conforming = 0;                    // exact, percent
   double plannedTriangles = 0, conformingTriangles = 0;  // triangle method (inscribed / circumscribed)
   bool trianglesOk = false;                              // both triangle values computed
+  bool conformingTrianglesOk = false;                    // the conforming one computed
   double plannedShown = 0, conformingShown = 0;          // rounded down / up (triangles, else exact)
   double difference = 0;                                 // plannedShown - (conformingShown + margin)
   bool pass = false;
@@ -210,6 +211,16 @@ struct TSkyCheckResult {
 // does not exist, a zone the slope does not apply in, a building outside the
 // site) gives ok = false and a message in `error`.
 TSkyCheckResult SkyCheck(const TSkyCheckInput& in, TProgress* progress = nullptr);
+
+// The check in its two halves, for a search that changes the planned
+// building only: SkyCheckConforming checks the input and computes the points,
+// the conforming building and its values (ok = true, no verdict yet);
+// SkyCheckPlanned then computes the values of a planned building (standing
+// on the same plan as in.building) and the verdict, as often as wanted.
+// The progress gets one step per point in each half.
+TSkyCheckResult SkyCheckConforming(const TSkyCheckInput& in, TProgress* progress = nullptr);
+void SkyCheckPlanned(const TSkyCheckInput& in, const TLineList& building, TSkyCheckResult& r,
+                     TProgress* progress = nullptr);
 
 // The site from its plan segments; empty with a message when it is not closed.
 TSkySite TraceSkySite(const TLineList& site, std::string& error);

@@ -116,4 +116,42 @@ TEST_F(CliSkyCheck, WrongInputIsNamed) {
   }
 }
 
+// --max-height: the height found, to the centimetre, drawn on the study layer, and that building taken
+// again passes the check itself.
+TEST_F(CliSkyCheck, TheGreatestHeightIsDrawnAndPassesTheCheckAgain) {
+  const std::string road = " --site layer:SITE --kind road --zone mid1 --road 0:6 --far 200";
+  const Result found = Cli("skycheck " + Path("in.dxf") + " --select layer:LOW" + road + " --max-height scale --json -o " +
+                           Path("study.dxf"));
+  ASSERT_EQ(found.code, 0) << found.out;
+  std::ofstream(Path("found.json")) << found.out;
+  const Result figures = Python(R"(
+import json, sys
+j = json.loads(open(sys.argv[1]).read())
+h = j['maxHeight']
+print(j['kind'], j['mode'], j['found'], 10 < h < 100, round(h * 100) == h * 100, abs(j['factor'] - h / 10) < 1e-4,
+      j['limitedBy'].startswith('測定点 '), j['failsAt'] == round(h + 0.01, 2), j['steps'] > 0, j['unbounded'])
+)",
+                                Path("found.json"));
+  EXPECT_EQ(figures.out, "road scale True True True True True True True False\n");
+
+  const Result drawn = Python(R"(
+import ezdxf, json, sys
+m = ezdxf.readfile(sys.argv[1]).modelspace()
+lines = m.query('LINE[layer=="SHADO_KENTOU"]')
+top = max(max(e.dxf.start.z, e.dxf.end.z) for e in lines)
+print(len(lines) > 0, abs(top / 1000 - json.loads(open(sys.argv[2]).read())['maxHeight']) < 1e-6,
+      len(m.query('*[layer=="SHADO_TEKIGO"]')))
+)",
+                              Path("study.dxf") + " " + Path("found.json"));
+  EXPECT_EQ(drawn.out, "True True 0\n");
+  const Result again = Cli("skycheck " + Path("study.dxf") + " --select layer:SHADO_KENTOU" + road);
+  EXPECT_EQ(again.code, 0) << again.out;
+
+  const Result extruded = Cli("skycheck " + Path("in.dxf") + " --select layer:LOW" + road + " --max-height extrude");
+  EXPECT_EQ(extruded.code, 0) << extruded.out;
+  EXPECT_NE(extruded.out.find("limited by: 測定点 "), std::string::npos) << extruded.out;
+  const Result bad = Cli("skycheck " + Path("in.dxf") + " --select layer:LOW" + road + " --max-height taller", true);
+  EXPECT_EQ(bad.code, 2) << bad.out;
+}
+
 }  // namespace

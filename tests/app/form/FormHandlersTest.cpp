@@ -32,7 +32,7 @@ TEST(FormControls, EveryControlIsFoundByItsDesignerName) {
   EXPECT_EQ(f.form.Find<TEdit>("Button2"), nullptr);  // not an edit
   EXPECT_EQ(f.form.CheckListBox1.Items.front(), "1.5Hr");
   EXPECT_EQ(f.form.CheckListBox1.Items.back(), "8.0Hr");
-  EXPECT_EQ(f.form.PageControl1.Pages.size(), 7u);
+  EXPECT_EQ(f.form.PageControl1.Pages.size(), 8u);
 }
 
 // A row dragged to another place takes all its cells along; the header row

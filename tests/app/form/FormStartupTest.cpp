@@ -29,8 +29,10 @@ std::string OtherValue(const TSettingKey& k, int n) {
       if (std::string(k.Control) == "RadioGroup22") return "1";  // two windows only
       if (std::string(k.Control) == "RadioGroup61") return "1";  // two clocks only
       if (std::string(k.Control) == "RadioGroup30") return "1";  // two ways of growing only
+      if (std::string(k.Control) == "RadioGroup71") return "1";
       return std::string(k.Default) == "2" ? "0" : "2";
     case TSettingType::Text:
+      if (std::string(k.Control) == "ComboBox70") return "商業地域";  // one of its items
       return "v" + std::to_string(n) + " 建物";
   }
   return {};

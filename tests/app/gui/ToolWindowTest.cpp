@@ -79,9 +79,9 @@ TEST(ToolWindow, StartsWithTheDefaultsWhenThereIsNoSettingsFile) {
   EXPECT_TRUE(t.messages.empty());
 
   auto* tabs = t.get<QTabWidget>("PageControl1");
-  const char* pages[] = {" 時刻", "等時間", "特定点", "天空１", "天空２", " 設定１", "設定２"};
-  ASSERT_EQ(tabs->count(), 7);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(pages[i]));
+  const char* pages[] = {" 時刻", "等時間", "特定点", "天空１", "天空２", " 設定１", "設定２", "天空３"};
+  ASSERT_EQ(tabs->count(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(pages[i]));
   EXPECT_EQ(tabs->currentIndex(), 0);
 
   // Texts of the settings table.
