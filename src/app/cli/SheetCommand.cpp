@@ -59,6 +59,8 @@ class SheetCliCommand : public DrawingCommand {
                  "Put today's date into the title block and the file (without it the same input gives the same file)");
   }
 
+  void declared(CLI::App& sub) override { sub.get_option("-o")->option_text("SHEET.pdf"); }
+
   void check() override {
     if (!limits_.empty()) {
       const auto comma = limits_.find(',');
