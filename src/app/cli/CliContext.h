@@ -105,6 +105,8 @@ std::unique_ptr<Command> makeSkyMapCommand();
 // The regulation check.
 std::unique_ptr<Command> makeKiseiCommand();
 std::unique_ptr<Command> makeSkyCheckCommand();
+// The application sheet (PDF).
+std::unique_ptr<Command> makeSheetCommand();
 
 // The measurement points of the sky subcommands (sky, skymap): each --at
 // value X,Y[,NAME[,HEIGHT_M]] as its four texts; a usage error names the bad one.

@@ -28,6 +28,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
   list.push_back(makeKiseiCommand());
   // The sky-factor check of the slope limits.
   list.push_back(makeSkyCheckCommand());
+  // The application sheet (PDF).
+  list.push_back(makeSheetCommand());
 #endif
   return list;
 }

@@ -20,3 +20,5 @@ target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KiseiCommand.cpp)
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DrawCommand.cpp)
 # The sky-factor check of the slope limits.
 target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SkyCheckCommand.cpp)
+# The application sheet (PDF).
+target_sources(shado_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SheetCommand.cpp)

@@ -49,7 +49,8 @@ class KiseiCliCommand : public DrawingCommand {
             {"check",
              "Check the selected building against the shadow limits of its zone beyond the 5 m and 10 m lines "
              "of the site (exit 0: complies, 3: does not); the violating regions and the verdict go on the "
-             "layer of Layer.Kisei (default SHADO_KISEI), the verdict at the site's south-west corner; --plane is the "
+             "layer of Layer.Kisei (default SHADO_KISEI), the verdict at the site's south-west corner, with the 5 m and 10 m "
+             "lines on Layer.Kyoukai and the limits' equal-time lines on Layer.Touji; --plane is the "
              "rule's measurement plane in metres (default: Kisei.takasa)",
              "The drawing with the building and the site", "Where to write the drawing with the result (optional)",
              false}) {}

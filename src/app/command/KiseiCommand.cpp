@@ -186,6 +186,10 @@ void TKiseiCommand::Button30Click() {
     ui_.SetRunning(true);
     form_.SetCaption(form_.Label30, "");
     result = diagrams::CheckKisei(in, model_.AryLineEnt, site, form_.Sun, ws_, ows_, &ui_);
+    // The lines the verdict is read by: the 5 m and 10 m lines and the limits' equal-time lines.
+    if (result.computed)
+      last_.lines = diagrams::KiseiLines(in, result, model_.AryLineEnt, site, ws_, ows_,
+                                         TEqualTimeCommand::ReadInputs(form_), &ui_);
   }
   last_.inputs = in;
   if (!result.computed) {
@@ -207,7 +211,11 @@ void TKiseiCommand::Button30Click() {
     }
   }
   const diagrams::TLegendOptions legend = LegendOptionsOf(form_);
-  last_.drawn = diagrams::DrawKisei(*app, *doc, result, layer, at, textHeight, &legend);
+  diagrams::TKiseiLineDrawing lines;
+  lines.lines = &last_.lines;
+  lines.boundaryLayer = form_.Edit39.Text;
+  lines.limitLayer = form_.Edit28.Text;
+  last_.drawn = diagrams::DrawKisei(*app, *doc, result, layer, at, textHeight, &legend, &lines);
   utility->Prompt("\r\n" + result.verdict + "\r\n");
   last_.result = std::move(result);
 }

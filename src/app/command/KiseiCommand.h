@@ -57,6 +57,7 @@ class TKiseiCommand {
     bool ran = false;
     diagrams::TKiseiInputs inputs;
     diagrams::TKiseiResult result;
+    diagrams::TKiseiLines lines;  // the 5 m / 10 m lines and the limits' equal-time lines
     int drawn = 0;
     // 最大高さ
     bool maxHeightRun = false;

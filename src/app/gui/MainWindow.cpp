@@ -269,6 +269,7 @@ void MainWindow::buildMenus() {
                                                       QStringLiteral("スクリプト (*.scr *.txt);;すべて (*)"));
     if (!path.isEmpty()) runScript(path);
   });
+  file->addAction(QStringLiteral("申請図PDF出力(&P)..."), this, [this] { emit sheetRequested(); });
   QMenu* exportMenu = file->addMenu(QStringLiteral("書き出し(&E)"));
   for (const auto& [label, ext] : {std::pair{"PNG...", "png"}, std::pair{"SVG...", "svg"}, std::pair{"PDF...", "pdf"}}) {
     const QString e = QString::fromUtf8(ext);

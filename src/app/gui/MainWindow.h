@@ -84,6 +84,8 @@ class MainWindow : public QMainWindow {
   void closing();
   // Another drawing took the place of the open one (opened, created or reverted).
   void drawingReplaced();
+  // ファイル > 申請図PDF出力... was chosen.
+  void sheetRequested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "app/gui/ShadoApp.h"
 
+#include "app/gui/SheetDialog.h"
+
 #include <QCoreApplication>
 
 #include "app/preview/WirePreview.h"
@@ -30,6 +32,8 @@ ShadoApp::ShadoApp(form::TFormPaths paths) {
     watchDrawing();
     commands_->DrawingReplaced();
   });
+  // ファイル > 申請図PDF出力...
+  QObject::connect(main_.get(), &MainWindow::sheetRequested, tool_, [this] { ExportSheet(*this, main_.get()); });
   // The settings are written when the program ends.
   QObject::connect(main_.get(), &MainWindow::closing, tool_, [this] { tool_->shutDown(); });
 }

@@ -474,4 +474,46 @@ std::string KiseiVerdictText(const TKiseiInputs& in, const TKiseiResult& r) {
   return text;
 }
 
+int KiseiLevelIndex(double hours) {
+  const double index = (hours - LevelHours(0)) / (LevelHours(1) - LevelHours(0));
+  const long k = std::lround(index);
+  if (k < 0 || k >= kLevelCount || std::fabs(index - static_cast<double>(k)) > 1e-9) return -1;
+  return static_cast<int>(k);
+}
+
+TKiseiLines KiseiLines(const TKiseiInputs& in, const TKiseiResult& r, const TLineList& AryLineEnt,
+                       const TLineList& site, TMeshWorkspace& ws, TOutlineWorkspace& ows,
+                       const TEqualTimeInputs& look, TProgress* progress) {
+  TKiseiLines out;
+  if (!r.computed) return out;
+  // The deemed site as segments; unrelaxed, the site itself, so that the lines are the boundary lines.
+  bool relaxed = false;
+  for (const TKiseiRelax& x : in.relax) relaxed = relaxed || x.width > 0;
+  TLineList deemed;
+  if (relaxed && r.deemed.size() >= 3) {
+    for (std::size_t i = 0; i < r.deemed.size(); ++i) {
+      TLineEnt e;
+      e.st = r.deemed[i];
+      e.ed = r.deemed[(i + 1) % r.deemed.size()];
+      deemed.push_back(e);
+    }
+  }
+  out.boundary = MakeKyoukaisen(relaxed ? deemed : site, ows).lines;
+
+  out.nearLevel = KiseiLevelIndex(in.nearHours);
+  out.farLevel = KiseiLevelIndex(in.farHours);
+  if (out.nearLevel < 0 && out.farLevel < 0) return out;
+  TEqualTimeInputs et = look;
+  et.levels.fill(false);
+  if (out.nearLevel >= 0) et.levels[static_cast<std::size_t>(out.nearLevel)] = true;
+  if (out.farLevel >= 0) et.levels[static_cast<std::size_t>(out.farLevel)] = true;
+  et.stepSeconds = in.stepSeconds;
+  et.meshCells = in.meshCells;
+  et.threads = in.threads;
+  et.rangeHours = 0;
+  et.range.reset();
+  out.limits = ComputeEqualTime(et, AryLineEnt, r.sun, ws, progress);
+  return out;
+}
+
 }  // namespace shado::diagrams

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "diagrams/boundary/Boundary.h"
+#include "diagrams/equaltime/EqualTime.h"
 #include "diagrams/mesh/LevelDriver.h"
 #include "diagrams/mesh/ShadowMesh.h"
 #include "engine/Outline.h"
@@ -192,6 +194,28 @@ struct TKiseiCell {
 TKiseiResult CheckKiseiOn(const TKiseiRule& rule, const TLineList& AryLineEnt, const TMeshGeometry& mesh,
                           TMeshWorkspace& ws, TProgress* progress = nullptr, bool regions = true,
                           std::vector<TKiseiCell>* mayFail = nullptr);
+
+// --- The lines the verdict is read by ------------------------------------------
+
+// What a reviewer checks the verdict against: the 5 m and 10 m lines of the
+// deemed boundary (the site's own boundary lines when no side is relaxed)
+// and the equal-time lines of the two limits on the rule's sun, window,
+// plane and step (a limit off the half-hour levels 1.5 .. 8.0 h has none).
+struct TKiseiLines {
+  std::vector<TKyoukaisen> boundary;  // at 5 m, then at 10 m
+  TEqualTimeResult limits;            // the levels of the two limits, longest first
+  int nearLevel = -1, farLevel = -1;  // their level indices (-1: off the list)
+};
+
+// The level index (0 .. 13) of a duration in hours, -1 when it is not one of them.
+int KiseiLevelIndex(double hours);
+
+// The lines of a computed check `r` made with `in` on `site` (the plan
+// segments CheckKisei took). `look` gives the equal-time lines' smoothing
+// (its levels, step and mesh are those of the rule).
+TKiseiLines KiseiLines(const TKiseiInputs& in, const TKiseiResult& r, const TLineList& AryLineEnt,
+                       const TLineList& site, TMeshWorkspace& ws, TOutlineWorkspace& ows,
+                       const TEqualTimeInputs& look = {}, TProgress* progress = nullptr);
 
 // The one-line verdict of a result.
 std::string KiseiVerdictText(const TKiseiInputs& in, const TKiseiResult& r);

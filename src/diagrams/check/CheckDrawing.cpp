@@ -6,12 +6,55 @@
 namespace shado::diagrams {
 
 int DrawKisei(automation::IGcadApplication& app, automation::IGcadDocument& doc, const TKiseiResult& r, const std::string& layer,
-              const TAcadPoint& textAt, double textHeight, const TLegendOptions* legend) {
+              const TAcadPoint& textAt, double textHeight, const TLegendOptions* legend,
+              const TKiseiLineDrawing* lines) {
   if (!r.computed) return 0;
   cad::UndoBracket undo(doc);
   if (!layer.empty()) cad::AddLayer(app, layer);
   auto space = doc.ModelSpace();
   int added = 0;
+  if (lines && lines->lines) {
+    const TKiseiLines& k = *lines->lines;
+    if (!k.boundary.empty() && !lines->boundaryLayer.empty()) cad::AddLayer(app, lines->boundaryLayer);
+    for (const TKyoukaisen& line : k.boundary) {
+      automation::GcadVertexList xy;
+      xy.reserve(line.vertices.size() * 2);
+      for (const TLwpEle& v : line.vertices) {
+        xy.push_back(static_cast<double>(v.code10.x));
+        xy.push_back(static_cast<double>(v.code10.y));
+      }
+      auto polyline = space->AddLightWeightPolyline(xy);
+      polyline->SetClosed(true);
+      for (std::size_t i = 0; i < line.vertices.size(); ++i)
+        if (line.vertices[i].code42 != 0) polyline->SetBulge(static_cast<int>(i), line.vertices[i].code42);
+      if (!lines->boundaryLayer.empty()) polyline->SetLayer(lines->boundaryLayer);
+      polyline->Update();
+      ++added;
+    }
+    if (k.limits.LineCount() > 0 && !lines->limitLayer.empty()) cad::AddLayer(app, lines->limitLayer);
+    for (const TEqualTimeLevel& level : k.limits.levels) {
+      for (const TEqualTimeLine& line : level.lines) {
+        automation::GcadVertexList xy;
+        xy.reserve(line.points.size() * 2);
+        for (const TAcadPoint& q : line.points) {
+          xy.push_back(static_cast<double>(q.x));
+          xy.push_back(static_cast<double>(q.y));
+        }
+        auto polyline = space->AddLightWeightPolyline(xy);
+        polyline->SetClosed(true);
+        polyline->SetColor(level.color);
+        if (!lines->limitLayer.empty()) polyline->SetLayer(lines->limitLayer);
+        ++added;
+        const automation::GcadPoint p{static_cast<double>(line.label.x), static_cast<double>(line.label.y),
+                                      static_cast<double>(line.label.z)};
+        auto label = space->AddText(level.text, p, textHeight);
+        label->SetScaleFactor(kEqualTimeWidthFactor);
+        label->SetColor(level.color);
+        if (!lines->limitLayer.empty()) label->SetLayer(lines->limitLayer);
+        ++added;
+      }
+    }
+  }
   for (const std::vector<TAcadPoint>& region : r.regions) {
     automation::GcadVertexList xy;
     xy.reserve(region.size() * 2);

@@ -143,4 +143,37 @@ TEST_F(CliCheck, PlainTextAndWrongInput) {
   }
 }
 
+// What the check measured against is drawn with it: its 5 m and 10 m lines are those `boundary` draws
+// for the site (moved out by half the width of a relaxed side), its limit lines those `equal-time
+// --levels 4,2.5` draws on the rule's day, window, plane and step.
+TEST_F(CliCheck, ItsLinesAreTheBoundaryLinesAndTheLimitsEqualTimeLines) {
+  const std::string in = Path("in.dxf");
+  const std::string rule = " --limits 4,2.5 --plane 4 --eval-step 60";
+  EXPECT_EQ(Cli("check " + in + " -o " + Path("chk.dxf") + " --select layer:HIGH --site layer:SITE" + rule).code, 3);
+  EXPECT_EQ(Cli("check " + in + " -o " + Path("relaxed.dxf") + " --select layer:HIGH --site layer:SITE --relax 0:4" +
+                rule).code, 3);
+  ASSERT_EQ(Cli("boundary " + in + " -o " + Path("bnd.dxf") + " --select layer:SITE").code, 0);
+  ASSERT_EQ(Cli("equal-time " + in + " -o " + Path("et.dxf") +
+                " --select layer:HIGH --levels 4,2.5 --eval-step 60 --season winter --from 8 --to 16 --plane 4")
+                .code, 0);
+  const Result read = Python(R"(
+import ezdxf, sys
+def lines(path, layer):
+    m = ezdxf.readfile(path).modelspace()
+    return sorted((e.dxf.color, e.closed, tuple((round(x, 3), round(y, 3), round(b, 6)) for x, y, _, _, b in e.get_points()))
+                  for e in m.query('LWPOLYLINE[layer=="%s"]' % layer))
+chk, bnd, et = sys.argv[1:4]
+kyoukai, touji = lines(chk, 'SHADO_KYOUKAI'), lines(chk, 'SHADO_TOUJI')
+print(len(kyoukai), kyoukai == lines(bnd, 'SHADO_KYOUKAI'))
+print(len(touji) >= 2, sorted({c for c, _, _ in touji}) == sorted({c for c, _, _ in lines(et, 'SHADO_TOUJI')}),
+      touji == lines(et, 'SHADO_TOUJI'))
+relaxed = lines(sys.argv[4], 'SHADO_KYOUKAI')
+print(sorted(round(min(p[1] for p in pts)) for _, _, pts in relaxed))
+)",
+                             Path("chk.dxf") + " " + Path("bnd.dxf") + " " + Path("et.dxf") + " " + Path("relaxed.dxf"));
+  EXPECT_EQ(read.out.substr(0, read.out.find('\n') + 1), "2 True\n") << read.out;
+  EXPECT_NE(read.out.find("True True True\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("[-12000, -7000]\n"), std::string::npos) << read.out;
+}
+
 }  // namespace

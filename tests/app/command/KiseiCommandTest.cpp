@@ -71,6 +71,25 @@ TEST(KiseiCommand, SiteRoadSideAndVerdictInOneUndoStep) {
       EXPECT_EQ(t->text, last.result.verdict);
       EXPECT_EQ(e.color, 1);
     }
+  // What the check measured against: the 5 m and 10 m lines of the deemed site (its north side moved
+  // out 3 m by the road) and the limits' equal-time lines, on their layers in the same undo step.
+  std::vector<double> tops;
+  int limitLines = 0;
+  for (const host::Entity& e : s.host.document().modelSpace().entities())
+    if (auto* p = e.as<host::LwPolyline>()) {
+      if (e.layer == "SHADO_KYOUKAI") {
+        double top = -1e300;
+        for (const auto& v : p->vertices) top = std::max(top, static_cast<double>(v.y));
+        tops.push_back(top);
+      }
+      if (e.layer == "SHADO_TOUJI") ++limitLines;
+    }
+  std::sort(tops.begin(), tops.end());
+  EXPECT_EQ(tops, (std::vector<double>{46000, 51000}));
+  EXPECT_GT(limitLines, 0);
+  EXPECT_EQ(limitLines, last.lines.limits.LineCount());
+  EXPECT_EQ(last.lines.limits.levels.size(), 2u);
+
   EXPECT_TRUE(s.form.Button30.Enabled);
   EXPECT_FALSE(s.form.RunFlag);
   EXPECT_EQ(s.form.ProgressBar1.Position, 0);

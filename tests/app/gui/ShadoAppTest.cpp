@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include "GuiTestApp.h"
 #include "app/form/IniFile.h"
 #include "app/gui/ShadoApp.h"
+#include "app/gui/SheetDialog.h"
 #include "app/command/LineToolCommand.h"
 
 using namespace shado;
@@ -510,4 +513,34 @@ TEST(ShadoApp, PickedPointsLeaveBlipsAndNewLayersTheirColours) {
   const host::Layer* hourly = s.app.host().document().findLayer("SHADO_JIKOKU");
   ASSERT_NE(hourly, nullptr);
   EXPECT_EQ(hourly->color, 4);
+}
+
+// ファイル > 申請図PDF出力...: the dialog's choices, the site picked in the drawing window and the PDF of
+// the building taken; nothing is drawn into the drawing.
+TEST(ShadoApp, ApplicationSheetOfTheBuildingAndThePickedSite) {
+  Scenario s("sheet");
+  ASSERT_TRUE(s.app.start(QString::fromUtf8(SHADO_EXAMPLES_DIR "/apartment.dxf")));
+  ASSERT_NE(s.MenuAction(QStringLiteral("申請図PDF出力(&P)...")), nullptr);
+  SheetDialog dialog;
+  dialog.titleEdit()->setText(QStringLiteral("試験"));
+  dialog.paperBox()->setCurrentText(QStringLiteral("A2"));
+  dialog.scaleBox()->setCurrentIndex(dialog.scaleBox()->findData(500));
+  const sheet::TSheetOptions options = dialog.options();
+  EXPECT_EQ(options.title, "試験");
+  EXPECT_EQ(options.paper, sheet::TPaper::A2);
+  EXPECT_EQ(options.scale, 500);
+
+  s.Acquire(-1000, -1000, 31000, 31000);
+  const std::size_t entities = s.app.host().document().modelSpace().entities().size();
+  auto* view = s.app.mainWindow().view();
+  WhenAsking(view, [&s, view] {
+    QTest::mouseClick(view, Qt::LeftButton, {}, s.At(-6000, 15000));
+    QTest::mouseClick(view, Qt::RightButton, {}, s.At(-6000, 15000));
+  });
+  const QString path = QString::fromStdString((s.dir / "sheet.pdf").string());
+  ASSERT_TRUE(ExportSheet(s.app, &s.app.mainWindow(), path, &options)) << (s.messages.empty() ? "" : s.messages.front());
+  QFile pdf(path);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.read(5) == "%PDF-");
+  EXPECT_EQ(s.app.host().document().modelSpace().entities().size(), entities);
 }
