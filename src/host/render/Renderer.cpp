@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/core/EntityDefs.h"
 #include "host/render/AciColors.h"
 #include "host/render/EntityIndex.h"
 #include "host/render/TextCodes.h"
@@ -721,9 +722,7 @@ bool bulgeArc(double x0, double y0, double x1, double y1, double bulge, BulgeArc
   return true;
 }
 
-struct Vertex2 {
-  double x, y, startWidth, endWidth, bulge;
-};
+using Vertex2 = PlanVertex;
 
 // ------------------------------------------------------------------------------------------
 class Drawer {
@@ -995,97 +994,50 @@ class Drawer {
     return tol <= 0 ? 0 : tol / planScale(t);
   }
 
-  void drawEntity(const Entity& e, const Transform& toWorld, const Level& lv, int depth) {
-    switch (e.type()) {
-      case EntityType::Line: {
-        auto& x = *e.as<Line>();
-        Style s = style(lv, toWorld);
-        Vec3 th = unitExtrusion(e) * e.thickness;
-        stroke({x.start, x.end}, toWorld, false, s, e.thickness != 0 ? &th : nullptr, true);
-        break;
+  // An entity drawn through its type's entry (host/core/EntityDrawings.cpp) with this painter.
+  class Painter final : public EntityPainter {
+   public:
+    Painter(Drawer& d, const Entity& e, const Transform& toWorld, const Level& lv, int depth)
+        : d_(d), e_(e), toWorld_(toWorld), lv_(lv), depth_(depth) {}
+    void stroke(const std::vector<Vec3>& pts, bool ocs, bool closed, const Vec3* thickness,
+                bool edgesAtVertices) override {
+      if (ocs) {
+        const Transform t = toWorld_ * ocsToWcs(e_.extrusion);
+        d_.stroke(pts, t, closed, d_.style(lv_, t), thickness, edgesAtVertices);
+      } else {
+        d_.stroke(pts, toWorld_, closed, d_.style(lv_, toWorld_), thickness, edgesAtVertices);
       }
-      case EntityType::Point: {
-        auto& x = *e.as<Point>();
-        sink_->point(plan(toWorld, x.location), style(lv, toWorld));
-        break;
-      }
-      case EntityType::Circle: {
-        auto& x = *e.as<Circle>();
-        if (!(x.radius > 0) || !std::isfinite(x.radius)) break;
-        Transform t = toWorld * ocsToWcs(e.extrusion);
-        if (!circleWanted(t, x.center, x.radius)) break;
-        std::vector<Vec3> pts;
-        arcPoints(pts, x.center.x, x.center.y, x.radius, 0, 2 * M_PI, x.center.z, localTolerance(t), false);
-        pts.pop_back();
-        Vec3 th{0, 0, e.thickness};
-        stroke(pts, t, true, style(lv, t), e.thickness != 0 ? &th : nullptr);
-        break;
-      }
-      case EntityType::Arc: {
-        auto& x = *e.as<Arc>();
-        if (!(x.radius > 0) || !std::isfinite(x.radius)) break;
-        Transform t = toWorld * ocsToWcs(e.extrusion);
-        if (!circleWanted(t, x.center, x.radius)) break;
-        double sweep = std::fmod(x.endAngleDeg - x.startAngleDeg, 360.0);
-        if (sweep <= 0) sweep += 360;
-        std::vector<Vec3> pts;
-        arcPoints(pts, x.center.x, x.center.y, x.radius, x.startAngleDeg * kDeg, sweep * kDeg, x.center.z,
-                  localTolerance(t), false);
-        Vec3 th{0, 0, e.thickness};
-        stroke(pts, t, false, style(lv, t), e.thickness != 0 ? &th : nullptr);
-        break;
-      }
-      case EntityType::Ellipse:
-        drawEllipse(*e.as<Ellipse>(), toWorld, lv);
-        break;
-      case EntityType::LwPolyline: {
-        auto& x = *e.as<LwPolyline>();
-        std::vector<Vertex2> v;
-        v.reserve(x.vertices.size());
-        for (const LwVertex& a : x.vertices) {
-          double sw = a.startWidth, ew = a.endWidth;
-          if (sw == 0 && ew == 0) sw = ew = x.constantWidth;
-          v.push_back({a.x, a.y, sw, ew, a.bulge});
-        }
-        drawPolyline2d(v, x.closed(), x.elevation, toWorld * ocsToWcs(e.extrusion), e, lv);
-        break;
-      }
-      case EntityType::Polyline: {
-        auto& x = *e.as<Polyline>();
-        if (x.isMeshOrFace()) break;  // meshes and polyface meshes are not drawn
-        if (x.is3d()) {
-          std::vector<Vec3> pts;
-          for (const PolyVertex& a : x.vertices)
-            if (!(a.flags & 16)) pts.push_back(a.location);
-          stroke(pts, toWorld, x.closed(), style(lv, toWorld));
-          break;
-        }
-        std::vector<Vertex2> v;
-        for (const PolyVertex& a : x.vertices) {
-          if (a.flags & 16) continue;  // spline frame control point
-          double sw = a.startWidth, ew = a.endWidth;
-          if (sw == 0 && ew == 0) {
-            sw = x.defaultStartWidth;
-            ew = x.defaultEndWidth;
-          }
-          v.push_back({a.location.x, a.location.y, sw, ew, a.bulge});
-        }
-        drawPolyline2d(v, x.closed(), x.elevation, toWorld * ocsToWcs(e.extrusion), e, lv);
-        break;
-      }
-      case EntityType::Text:
-      case EntityType::Attrib:
-        drawText(static_cast<const Text&>(e), toWorld, lv);
-        break;
-      case EntityType::MText:
-        drawMText(*e.as<MText>(), toWorld, lv);
-        break;
-      case EntityType::Insert:
-        break;  // walked into by walkSpace
-      case EntityType::Raw:
-        drawRaw(e, toWorld, lv, depth);
-        break;
     }
+    void point(const Vec3& at) override { d_.sink_->point(plan(toWorld_, at), d_.style(lv_, toWorld_)); }
+    void arc(const Vec3& c, double r, double start, double sweep, bool closed, const Vec3* thickness) override {
+      const Transform t = toWorld_ * ocsToWcs(e_.extrusion);
+      if (!d_.circleWanted(t, c, r)) return;
+      std::vector<Vec3> pts;
+      arcPoints(pts, c.x, c.y, r, start, sweep, c.z, d_.localTolerance(t), false);
+      if (closed) pts.pop_back();
+      d_.stroke(pts, t, closed, d_.style(lv_, t), thickness);
+    }
+    void ellipse(const Ellipse& x) override { d_.drawEllipse(x, toWorld_, lv_); }
+    void polyline2d(const std::vector<PlanVertex>& v, bool closed, double z) override {
+      d_.drawPolyline2d(v, closed, z, toWorld_ * ocsToWcs(e_.extrusion), e_, lv_);
+    }
+    void text(const Text& x) override { d_.drawText(x, toWorld_, lv_); }
+    void mtext(const MText& x) override { d_.drawMText(x, toWorld_, lv_); }
+    void raw() override { d_.drawRaw(e_, toWorld_, lv_, depth_); }
+
+   private:
+    Drawer& d_;
+    const Entity& e_;
+    const Transform& toWorld_;
+    const Level& lv_;
+    int depth_;
+  };
+
+  void drawEntity(const Entity& e, const Transform& toWorld, const Level& lv, int depth) {
+    const DrawFn draw = entityDef(e.type()).draw;
+    if (!draw) return;
+    Painter painter(*this, e, toWorld, lv, depth);
+    draw(painter, e);
   }
 
   static Vec3 unitExtrusion(const Entity& e) {
