@@ -287,6 +287,23 @@ class PainterSink : public Sink {
     if (w.size() < 2) return;
     QRectF b = boundsOf(w);
     if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
+    if (opts_.batchStrokes && !s.highlight && !s.linetype && w2d_.type() <= QTransform::TxScale &&
+        guard_.contains(w2d_.mapRect(b))) {
+      // Vertices within a pixel of the one kept before them add nothing to see.
+      std::vector<QLineF>& lines = batch(s);
+      const double sx = w2d_.m11(), sy = w2d_.m22(), tx = w2d_.dx(), ty = w2d_.dy();
+      const QPointF first(sx * w.front().x() + tx, sy * w.front().y() + ty);
+      QPointF last = first;
+      const qsizetype n = w.size();
+      for (qsizetype i = 1; i < n; ++i) {
+        const QPointF q(sx * w[i].x() + tx, sy * w[i].y() + ty);
+        if (i + 1 < n && std::fabs(q.x() - last.x()) < 1 && std::fabs(q.y() - last.y()) < 1) continue;
+        lines.emplace_back(last, q);
+        last = q;
+      }
+      if (closed && last != first) lines.emplace_back(last, first);
+      return;
+    }
     QPolygonF d = w2d_.map(w);
     QRectF db = boundsOf(d);
     if (!guard_.contains(db)) {
@@ -294,20 +311,6 @@ class PainterSink : public Sink {
       // fixed-point arithmetic can take.
       if (closed) d.push_back(d.front());
       drawClipped(d, s);
-      return;
-    }
-    if (opts_.batchStrokes && !s.highlight && !s.linetype) {
-      // Vertices within a pixel of the one kept before them add nothing to see.
-      std::vector<QLineF>& lines = batch(s);
-      QPointF last = d.front();
-      const qsizetype n = d.size();
-      for (qsizetype i = 1; i < n; ++i) {
-        const QPointF& q = d[i];
-        if (i + 1 < n && std::fabs(q.x() - last.x()) < 1 && std::fabs(q.y() - last.y()) < 1) continue;
-        lines.emplace_back(last, q);
-        last = q;
-      }
-      if (closed && last != d.front()) lines.emplace_back(last, d.front());
       return;
     }
     double len = 0;
