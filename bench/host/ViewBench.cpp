@@ -1,9 +1,8 @@
 // The drawing view's frame: one paint of a generated 100 000-entity site plan (lines, polylines
 // with bulges, circles, arcs and Japanese texts) into a 1600 x 1000 picture, through the
 // renderer and options the window paints with, offscreen. At extents and zoomed in to a few
-// hundred entities; each with the view's entity index (what the window does) and without it
-// (every entity walked, the former frame). The first frame fills the view's cache of text
-// layouts; the figures are the frames after it, as the wheel's steps are.
+// hundred entities, walked, through the index, and as the window paints (see BM_ViewFrame). The
+// first frame fills the view's caches; the figures are the frames after it.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -15,57 +14,16 @@
 #include "host/render/EntityIndex.h"
 #include "host/render/Headless.h"
 #include "host/render/Renderer.h"
+#include "SitePlan.h"
 
 using namespace shado::host;
 
 namespace {
 
-// Five entities per plot, plots 12.5 units apart in rows of 300, on 20 layers.
-std::unique_ptr<Document> SitePlan(int entities) {
-  auto doc = Document::create("AC1032", "ANSI_932");
-  static const char* kinds[] = {"建物", "道路", "敷地", "隣地", "樹木", "文字", "寸法", "設備", "外構", "境界"};
-  std::vector<std::string> layers;
-  for (int i = 0; i < 20; ++i) {
-    layers.push_back(std::string(kinds[i % 10]) + "_" + std::to_string(i / 10 + 1));
-    doc->addLayer(layers.back(), 1 + i % 9);
-  }
-  const Block& ms = doc->modelSpace();
-  const int plots = entities / 5;
-  for (int i = 0; i < plots; ++i) {
-    const double x = (i % 300) * 12.5 + 1e5 + (i % 7) * 0.1, y = (i / 300) * 12.5 + 2e5 + (i % 11) * 0.01;
-    Line l({x, y, 0}, {x + 7.5 + i * 1e-3, y + 3.25, 0});
-    l.layer = layers[static_cast<size_t>(i % 20)];
-    doc->add(ms, l);
-    LwPolyline pl;
-    pl.layer = layers[static_cast<size_t>((i + 1) % 20)];
-    pl.vertices = {{x, y, 0, 0, 0}, {x + 2.375, y - 0.25, 0, 0, 0}, {x + 5.125, y, 0, 0, 0.41421356237},
-                   {x + 5.375, y + 2.125, 0, 0, 0}, {x + 5.125, y + 4.75, 0, 0, 0}, {x + 3.75, y + 5.5, 0, 0, 0},
-                   {x + 2.5, y + 6.0625, 0, 0, 0}, {x + 1.25, y + 5.5, 0, 0, 0}, {x + 0.625, y + 5.25, 0, 0, 0},
-                   {x - 0.125, y + 3.5, 0, 0, 0}, {x - 0.25, y + 2.625, 0, 0, 0}, {x, y + 1.75, 0, 0, -0.125}};
-    pl.flags = 1;
-    doc->add(ms, pl);
-    Circle c({x + 2, y + 2, 0}, 1.25 + i * 1e-4);
-    c.layer = layers[static_cast<size_t>((i + 2) % 20)];
-    doc->add(ms, c);
-    Arc a;
-    a.center = {x + 3, y + 1, 0};
-    a.radius = 2.5;
-    a.startAngleDeg = i % 360;
-    a.endAngleDeg = (i * 7) % 360 + 0.5;
-    a.layer = layers[static_cast<size_t>((i + 3) % 20)];
-    doc->add(ms, a);
-    Text t("第" + std::to_string(i) + "号棟 木造二階建 延床面積 " + std::to_string(100 + i % 900) + ".25㎡", {x, y - 1.5, 0}, 0.8);
-    t.rotationDeg = i % 90;
-    t.layer = layers[static_cast<size_t>((i + 5) % 20)];
-    doc->add(ms, t);
-  }
-  return doc;
-}
-
 struct Fixture {
   Fixture() {
     ensureGuiApplication();
-    doc = SitePlan(100000);
+    doc = bench::MakeSitePlan(100000);
     index = std::make_unique<EntityIndex>(*doc);
     extents = Renderer(*doc).extents();
     index->size();  // built before the first frame, as the window's first paint does
@@ -80,7 +38,11 @@ Fixture& Shared() {
   return f;
 }
 
-// Arguments: zoom (0: extents, 1: zoomed in 40 times, a few hundred entities), index (0 without, 1 with).
+// Arguments: zoom (0: extents, 1: zoomed in 40 times, a few hundred entities); how (0: every
+// entity walked; 1: through the index with the text layouts cached, the former window frame;
+// 2: as the window paints now, the geometry cached per zoom band, strokes batched by colour,
+// texts of a pixel or two as boxes); wheel (0: the same view again; 1: every frame one wheel
+// step further in or out, three in then three out, crossing zoom bands on the way).
 void BM_ViewFrame(benchmark::State& state) {
   Fixture& f = Shared();
   const QSize size(1600, 1000);
@@ -89,16 +51,25 @@ void BM_ViewFrame(benchmark::State& state) {
   if (state.range(0) == 1) view.zoomAt(QPointF(800, 500), 40);
   RenderOptions options;
   RenderCache cache;
-  if (state.range(1) == 1) {
+  if (state.range(1) >= 1) {
     options.index = f.index.get();
     options.cache = &cache;
+  }
+  if (state.range(1) == 2) {
+    options.zoomBands = true;
+    options.batchStrokes = true;
+    options.smallTextBoxes = true;
+    options.textPictures = true;
   }
   const Renderer renderer(*f.doc);
   {
     QPainter p(&image);
     renderer.render(p, view, options);  // the first frame: texts laid out into the cache
   }
+  const double steps[] = {1.25, 1.25, 1.25, 1 / 1.25, 1 / 1.25, 1 / 1.25};
+  size_t step = 0;
   for (auto _ : state) {
+    if (state.range(2) == 1) view.zoomAt(QPointF(700, 450), steps[step++ % 6]);
     QPainter p(&image);
     renderer.render(p, view, options);
   }
@@ -106,8 +77,8 @@ void BM_ViewFrame(benchmark::State& state) {
   state.counters["visible"] = static_cast<double>(f.index->query(vis).size());
 }
 BENCHMARK(BM_ViewFrame)
-    ->ArgNames({"zoomed", "index"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"zoomed", "how", "wheel"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

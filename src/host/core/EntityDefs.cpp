@@ -462,6 +462,11 @@ Registry::Registry() {
   geometry(T::MText, nullptr, nullptr, nullptr, nullptr, [](const Entity&) { return "AcDbMText"; });
   geometry(T::Insert, nullptr, insertPickPoint, nullptr, nullptr, [](const Entity&) { return "AcDbBlockReference"; });
   geometry(T::Point, pointShape, pointPickPoint, pointElevation, setPointElevation, [](const Entity&) { return "AcDbPoint"; });
+  // How each type is drawn.
+  for (auto [t, draw] : {std::pair<T, DrawFn>{T::Line, drawLine}, {T::Point, drawPoint}, {T::Circle, drawCircle}, {T::Arc, drawArc},
+                         {T::Ellipse, drawEllipse}, {T::LwPolyline, drawLwPolyline}, {T::Polyline, drawPolyline},
+                         {T::Text, drawText}, {T::Attrib, drawText}, {T::MText, drawMText}, {T::Raw, drawRaw}})
+    defs[static_cast<size_t>(t)].draw = draw;
   for (const auto& d : defs)
     if (d.type != T::Raw) byName.emplace_back(d.dxfName, &d);
 }

@@ -1,6 +1,7 @@
 // What each entity type is in a DXF file, declared once: its name, subclass markers, the group
 // codes of each of its fields and how a field reads and writes them. The loader, the writer and
-// the geometry services read these entries; an entity type is one entry plus its drawing.
+// the geometry services read these entries, the renderer its drawing; an entity type is one
+// entry plus its drawing.
 #pragma once
 
 #include <array>
@@ -100,6 +101,38 @@ using SetElevationFn = bool (*)(Entity& e, double z);
 // The class name the automation interface reports.
 using ClassNameFn = const char* (*)(const Entity& e);
 
+// A vertex of a 2D polyline in its plane: position, widths at its start and end, bulge of the
+// span that starts at it.
+struct PlanVertex {
+  double x, y, startWidth, endWidth, bulge;
+};
+
+// What an entity type's drawing draws with; the renderer (host/render) implements it for one
+// entity at its place in the drawing, with its resolved colour and linetype. Points are in the
+// entity's own coordinates: its OCS where `ocs` is said, else world (of its block).
+class EntityPainter {
+ public:
+  virtual ~EntityPainter() = default;
+  // Points joined in order; `thickness` (a vector in the same coordinates): the outline again
+  // moved by it, joined to the first at both ends or, with `edgesAtVertices`, at every vertex.
+  virtual void stroke(const std::vector<Vec3>& points, bool ocs, bool closed, const Vec3* thickness,
+                      bool edgesAtVertices) = 0;
+  virtual void point(const Vec3& at) = 0;
+  // A circular arc in the OCS from `start` sweeping `sweep` radians (a whole circle: closed).
+  virtual void arc(const Vec3& centre, double radius, double start, double sweep, bool closed,
+                   const Vec3* thickness) = 0;
+  virtual void ellipse(const Ellipse& e) = 0;
+  // A 2D polyline in its OCS at height z: bulges as arcs, widths as filled bands, the
+  // entity's thickness as walls.
+  virtual void polyline2d(const std::vector<PlanVertex>& vertices, bool closed, double z) = 0;
+  virtual void text(const Text& t) = 0;
+  virtual void mtext(const MText& t) = 0;
+  // A record kept as tags: solids, traces, 3D faces, dimensions and solid hatches by their DXF name.
+  virtual void raw() = 0;
+};
+// An entity type's drawing.
+using DrawFn = void (*)(EntityPainter& painter, const Entity& e);
+
 struct EntityDef {
   EntityType type = EntityType::Raw;
   const char* dxfName = "";
@@ -118,6 +151,7 @@ struct EntityDef {
   ElevationFn elevation = nullptr;  // nullptr: it has no elevation of its own
   SetElevationFn setElevation = nullptr;
   ClassNameFn className = nullptr;  // nullptr: made from the DXF name
+  DrawFn draw = nullptr;            // nullptr: nothing of its own to draw (an INSERT's block is walked)
 
   const FieldDef* fieldFor(int code) const {
     if (code < 0 || code >= static_cast<int>(byCode.size()) || byCode[static_cast<size_t>(code)] < 0) return nullptr;
@@ -181,6 +215,18 @@ double textElevation(const Entity&);
 bool setTextElevation(Entity&, double);
 double pointElevation(const Entity&);
 bool setPointElevation(Entity&, double);
+
+// The drawings of the types (EntityDrawings.cpp).
+void drawLine(EntityPainter&, const Entity&);
+void drawPoint(EntityPainter&, const Entity&);
+void drawCircle(EntityPainter&, const Entity&);
+void drawArc(EntityPainter&, const Entity&);
+void drawEllipse(EntityPainter&, const Entity&);
+void drawLwPolyline(EntityPainter&, const Entity&);
+void drawPolyline(EntityPainter&, const Entity&);
+void drawText(EntityPainter&, const Entity&);
+void drawMText(EntityPainter&, const Entity&);
+void drawRaw(EntityPainter&, const Entity&);
 
 // The shape of any entity through its entry (false when its type has none).
 bool entityShape(const Entity& e, Shape& out);

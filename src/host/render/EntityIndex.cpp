@@ -93,6 +93,7 @@ void EntityIndex::rebuild() const {
     Slot slot;
     slot.id = e.objectId();
     slot.entity = &e;
+    slot.type = e.type();
     const std::optional<QRectF> box = boxOf(e);
     slot.box = box.value_or(QRectF());
     slot.order = nextOrder_++;
@@ -165,6 +166,7 @@ void EntityIndex::update() const {
     Slot slot;
     slot.id = id;
     slot.entity = e;
+    slot.type = e->type();
     const std::optional<QRectF> box = boxOf(*e);
     if (!box) continue;
     slot.box = *box;
@@ -241,7 +243,7 @@ std::vector<EntityIndex::Hit> EntityIndex::query(const QRectF& world) const {
       for (uint32_t s : cells_[static_cast<size_t>(r) * cols_ + c]) consider(s);
   std::sort(found.begin(), found.end(), [&](uint32_t a, uint32_t b) { return slots_[a].order < slots_[b].order; });
   out.reserve(found.size());
-  for (uint32_t s : found) out.push_back({slots_[s].entity, slots_[s].box});
+  for (uint32_t s : found) out.push_back({slots_[s].entity, slots_[s].box, slots_[s].id, slots_[s].type});
   return out;
 }
 

@@ -22,6 +22,8 @@ class EntityIndex {
   struct Hit {
     const Entity* entity;
     QRectF box;  // plan box (x/y ranges, as Renderer::extents)
+    uint64_t id = 0;  // the entity's object id and type (a frame reads them without the entity)
+    EntityType type = EntityType::Raw;
   };
   // The top-level model-space entities whose box meets the world rectangle (x/y ranges), in
   // drawing order.
@@ -38,6 +40,7 @@ class EntityIndex {
   struct Slot {
     uint64_t id = 0;
     const Entity* entity = nullptr;
+    EntityType type = EntityType::Raw;
     QRectF box;
     uint64_t order = 0;
     int c0 = 0, r0 = 0, c1 = -1, r1 = -1;  // grid cells it is listed in; c1 < c0: the large list

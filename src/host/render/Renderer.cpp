@@ -1,6 +1,7 @@
 #include "host/render/Renderer.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,12 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "host/core/EntityDefs.h"
 #include "host/render/AciColors.h"
 #include "host/render/EntityIndex.h"
 #include "host/render/TextCodes.h"
@@ -39,7 +42,68 @@ struct Style {
 
 }  // namespace
 
+// A text's glyphs filled into a picture at the largest scale of a zoom band (2^(band + 1)),
+// drawn scaled down to the frames of that band.
+struct TextPicture {
+  int band = std::numeric_limits<int>::min();
+  QImage image;
+  QTransform toWorld;  // picture pixels to world
+};
+
+// Properties an entity inherits from the INSERT that holds it (BYBLOCK, layer 0).
+struct DrawLevel {
+  const std::string* layer = nullptr;  // the entity's, or the holder's (not copied per entity)
+  int aci = 7;
+  const Linetype* linetype = nullptr;
+  bool highlight = false;
+};
+
+// What one entity drew, in world units, as its sink received it: replayed by later frames of
+// the same zoom band instead of resolving, tessellating and laying it out again.
+struct Primitive {
+  enum class Kind : uint8_t { Polyline, Fill, Text, Point };
+  Kind kind = Kind::Polyline;
+  bool closed = false;
+  Style style;
+  QPolygonF poly;      // Polyline; Point: its one point
+  QPainterPath path;   // Fill
+  QString text;        // Text
+  TextPicture picture;
+  QTransform g2w;
+  QRectF box;
+};
+
 struct RenderCache::Impl {
+  struct Geometry {
+    const Entity* entity = nullptr;
+    DrawLevel level;
+    bool visible = false;
+    bool recorded = false;
+    std::vector<Primitive> primitives;
+  };
+  // Geometry of top-level entities by object id, for one zoom band, background and font.
+  std::unordered_map<uint64_t, Geometry> geometry;
+  int band = std::numeric_limits<int>::min();
+  bool dark = false;
+  QString geometryFamily;
+  const Document* doc = nullptr;
+  static constexpr std::size_t kMaxGeometry = 400000;
+  // Bytes of the text pictures made since the geometry was last emptied, and their bound.
+  std::size_t pictureBytes = 0;
+  static constexpr std::size_t kMaxPictureBytes = std::size_t{192} << 20;
+
+  // The geometry cache for a frame: emptied when the band, background, font or drawing differ.
+  void frame(const Document* doc_, int band_, bool dark_, const QString& family_) {
+    if (doc_ != doc || band_ != band || dark_ != dark || family_ != geometryFamily || geometry.size() > kMaxGeometry) {
+      geometry.clear();
+      pictureBytes = 0;
+      doc = doc_;
+      band = band_;
+      dark = dark_;
+      geometryFamily = family_;
+    }
+  }
+
   struct Layout {
     double advance = 0;
     bool hasPath = false;
@@ -60,7 +124,23 @@ struct RenderCache::Impl {
 
 RenderCache::RenderCache() : impl_(std::make_unique<Impl>()) {}
 RenderCache::~RenderCache() = default;
-void RenderCache::clear() { impl_->texts.clear(); }
+void RenderCache::clear() {
+  impl_->texts.clear();
+  impl_->geometry.clear();
+}
+void RenderCache::changed(const Change& c) {
+  switch (c.kind) {
+    case Change::Kind::EntityAdded:
+    case Change::Kind::EntityRemoved:
+    case Change::Kind::EntityModified:
+      impl_->geometry.erase(c.objectId);
+      break;
+    default:  // layers, linetypes, blocks, header: what any entity draws may have changed
+      impl_->geometry.clear();
+      break;
+  }
+}
+std::size_t RenderCache::entities() const { return impl_->geometry.size(); }
 
 namespace {
 
@@ -100,6 +180,7 @@ class TextEngine {
     return l.path;
   }
   bool cached() const { return cache_ != nullptr; }
+  RenderCache::Impl* cache() const { return cache_; }
   double capHeight() const { return capHeight_; }
   double descent() const { return metrics_->descent(); }
 
@@ -119,8 +200,9 @@ class Sink {
   virtual void polyline(const QPolygonF& world, bool closed, const Style& s) = 0;
   virtual void fill(const QPainterPath& world, const Style& s) = 0;
   // Glyph coordinates (y down, baseline at 0) to world; box = the glyphs' extent.
+  // `picture`: where the frame may keep the text's picture between frames (see TextPicture).
   virtual void text(const QString& text, const QTransform& glyphToWorld, const QRectF& glyphBox,
-                    const Style& s) = 0;
+                    const Style& s, TextPicture* picture = nullptr) = 0;
   virtual void point(QPointF world, const Style& s) = 0;
   // Chord tolerance of curves in world units; <= 0: a fixed, coarse subdivision.
   virtual double tolerance() const = 0;
@@ -157,7 +239,7 @@ class ExtentsSink : public Sink {
     add(r.topLeft());
     add(r.bottomRight());
   }
-  void text(const QString&, const QTransform& g2w, const QRectF& box, const Style&) override {
+  void text(const QString&, const QTransform& g2w, const QRectF& box, const Style&, TextPicture*) override {
     for (const QPointF& p : g2w.map(QPolygonF(box))) add(p);
   }
   void point(QPointF w, const Style&) override { add(w); }
@@ -179,6 +261,9 @@ class ExtentsSink : public Sink {
   }
   double x0_ = 1e300, y0_ = 1e300, x1_ = -1e300, y1_ = -1e300;
 };
+
+// The power-of-two band of a scale: 2^band <= scale < 2^(band + 1).
+int zoomBand(double scale) { return std::ilogb(scale); }
 
 // ------------------------------------------------------------------------------------------
 class PainterSink : public Sink {
@@ -202,6 +287,23 @@ class PainterSink : public Sink {
     if (w.size() < 2) return;
     QRectF b = boundsOf(w);
     if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
+    if (opts_.batchStrokes && !s.highlight && !s.linetype && w2d_.type() <= QTransform::TxScale &&
+        guard_.contains(w2d_.mapRect(b))) {
+      // Vertices within a pixel of the one kept before them add nothing to see.
+      std::vector<QLineF>& lines = batch(s);
+      const double sx = w2d_.m11(), sy = w2d_.m22(), tx = w2d_.dx(), ty = w2d_.dy();
+      const QPointF first(sx * w.front().x() + tx, sy * w.front().y() + ty);
+      QPointF last = first;
+      const qsizetype n = w.size();
+      for (qsizetype i = 1; i < n; ++i) {
+        const QPointF q(sx * w[i].x() + tx, sy * w[i].y() + ty);
+        if (i + 1 < n && std::fabs(q.x() - last.x()) < 1 && std::fabs(q.y() - last.y()) < 1) continue;
+        lines.emplace_back(last, q);
+        last = q;
+      }
+      if (closed && last != first) lines.emplace_back(last, first);
+      return;
+    }
     QPolygonF d = w2d_.map(w);
     QRectF db = boundsOf(d);
     if (!guard_.contains(db)) {
@@ -219,6 +321,18 @@ class PainterSink : public Sink {
       p_.drawPolygon(d);
     else
       p_.drawPolyline(d);
+  }
+
+  // Draws the strokes held for batching, one call per colour.
+  void flush() {
+    for (auto& [rgba, lines] : batches_) {
+      if (lines.empty()) continue;
+      Style s;
+      s.color = QColor::fromRgba(rgba);
+      usePen(s, 0);
+      p_.drawLines(lines.data(), static_cast<int>(lines.size()));
+      lines.clear();
+    }
   }
 
   // Draws the parts of a device polyline inside the guard frame (Liang-Barsky per segment).
@@ -273,6 +387,7 @@ class PainterSink : public Sink {
   void fill(const QPainterPath& w, const Style& s) override {
     QRectF b = w.boundingRect();
     if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
+    flush();
     QPainterPath d = w2d_.map(w);
     if (!guard_.contains(d.boundingRect())) {
       QPainterPath frame;
@@ -282,7 +397,8 @@ class PainterSink : public Sink {
     p_.fillPath(d, colorOf(s));
   }
 
-  void text(const QString& text, const QTransform& g2w, const QRectF& box, const Style& s) override {
+  void text(const QString& text, const QTransform& g2w, const QRectF& box, const Style& s,
+            TextPicture* picture = nullptr) override {
     QRectF b = boundsOf(g2w.map(QPolygonF(box)));
     if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
     QTransform g2d = g2w * w2d_;
@@ -291,6 +407,23 @@ class PainterSink : public Sink {
     // Below a pixel a text is only a smudge; far beyond the device size only a piece of a
     // stroke of one glyph would show.
     if (devH < 0.8 || devH > 1e5) return;
+    if (opts_.smallTextBoxes && devH < 2) {
+      // Glyphs would not be told apart: the box they fill.
+      QPolygonF d = g2d.map(QPolygonF(box));
+      double len = 0;
+      for (qsizetype i = 1; i < d.size(); ++i) len += QLineF(d[i - 1], d[i]).length();
+      Style solid = s;
+      solid.linetype = nullptr;
+      if (opts_.batchStrokes && !s.highlight) {
+        std::vector<QLineF>& lines = batch(solid);
+        for (int i = 0; i < 4; ++i) lines.emplace_back(d[i], d[(i + 1) % 4]);
+        return;
+      }
+      usePen(solid, len);
+      p_.drawPolygon(d);
+      return;
+    }
+    if (opts_.textPictures && opts_.zoomBands && te_.cached() && drawPicture(text, g2w, box, s, devH, picture)) return;
     p_.save();
     p_.setTransform(g2d, false);
     if (opts_.textAsPaths || te_.cached()) {
@@ -305,6 +438,43 @@ class PainterSink : public Sink {
     penValid_ = false;
   }
 
+  // Draws a text from its picture for the zoom band (made now when `keep` holds none for it);
+  // false for a text too large to keep as a picture.
+  bool drawPicture(const QString& text, const QTransform& g2w, const QRectF& box, const Style& s, double devH,
+                   TextPicture* keep) {
+    const int band = zoomBand(view_.scale());
+    const double top = std::ldexp(1.0, band + 1);
+    if (devH * top / view_.scale() > 96) return false;
+    TextPicture local;
+    TextPicture& pic = keep ? *keep : local;
+    if (pic.band != band || pic.image.isNull()) {
+      RenderCache::Impl* cache = te_.cache();
+      if (keep && cache->pictureBytes > RenderCache::Impl::kMaxPictureBytes) return false;
+      const QTransform toBand = QTransform(top, 0, 0, -top, 0, 0);  // world to the band's pixels
+      const QRectF r = boundsOf(g2w.map(QPolygonF(box)) * toBand);
+      if (!(r.width() * r.height() < 512.0 * 512.0)) return false;
+      const QTransform place = toBand * QTransform::fromTranslate(2 - std::floor(r.left()), 2 - std::floor(r.top()));
+      pic.image = QImage(static_cast<int>(std::ceil(r.width())) + 5, static_cast<int>(std::ceil(r.height())) + 5,
+                         QImage::Format_ARGB32_Premultiplied);
+      pic.image.fill(Qt::transparent);
+      QPainter pp(&pic.image);
+      pp.setRenderHint(QPainter::Antialiasing, opts_.antialias);
+      pp.setTransform(g2w * place);
+      pp.fillPath(te_.outline(text), s.color);
+      pp.end();
+      pic.toWorld = place.inverted();
+      pic.band = band;
+      if (keep) cache->pictureBytes += static_cast<std::size_t>(pic.image.sizeInBytes());
+    }
+    p_.save();
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p_.setTransform(pic.toWorld * w2d_, false);
+    p_.drawImage(QPointF(0, 0), pic.image);
+    p_.restore();
+    penValid_ = false;
+    return true;
+  }
+
   void point(QPointF w, const Style& s) override {
     if (!wanted(w.x(), w.y(), w.x(), w.y())) return;
     QPointF d = w2d_.map(w);
@@ -312,7 +482,9 @@ class PainterSink : public Sink {
     p_.fillRect(QRectF(d.x() - r, d.y() - r, 2 * r, 2 * r), colorOf(s));
   }
 
-  double tolerance() const override { return 0.25 / view_.scale(); }
+  double tolerance() const override {
+    return opts_.zoomBands ? 0.25 / std::ldexp(1.0, zoomBand(view_.scale()) + 1) : 0.25 / view_.scale();
+  }
 
   bool wanted(double x0, double y0, double x1, double y1) const override {
     return x1 >= vx0_ && x0 <= vx1_ && y1 >= vy0_ && y0 <= vy1_;
@@ -338,6 +510,19 @@ class PainterSink : public Sink {
 
  private:
   QColor colorOf(const Style& s) const { return s.highlight ? highlight_ : s.color; }
+
+  std::vector<QLineF>& batch(const Style& s) {
+    const QRgb rgba = s.color.rgba();
+    if (lastBatch_ < batches_.size() && batches_[lastBatch_].first == rgba) return batches_[lastBatch_].second;
+    for (size_t i = 0; i < batches_.size(); ++i)
+      if (batches_[i].first == rgba) {
+        lastBatch_ = i;
+        return batches_[i].second;
+      }
+    lastBatch_ = batches_.size();
+    batches_.emplace_back(rgba, std::vector<QLineF>());
+    return batches_.back().second;
+  }
 
   // Dash pattern in pen widths for a polyline of `deviceLength`; empty = solid.
   QList<qreal> dashes(const Style& s, double width, double deviceLength, double& offset) const {
@@ -421,6 +606,67 @@ class PainterSink : public Sink {
   QColor penColor_;
   double penWidth_ = 0;
   std::vector<uint8_t> dots_;  // device pixels holding a dot
+  std::vector<std::pair<QRgb, std::vector<QLineF>>> batches_;  // solid strokes waiting, by colour
+  size_t lastBatch_ = 0;
+};
+
+// ------------------------------------------------------------------------------------------
+// Keeps what one entity draws (everything of it, wherever the view is) for the cache.
+class RecordingSink : public Sink {
+ public:
+  // `scale`: the largest scale the geometry is drawn at (texts too small for it are left out).
+  RecordingSink(std::vector<Primitive>& out, double tolerance, double scale)
+      : out_(out), tolerance_(tolerance), scale_(scale) {}
+  void polyline(const QPolygonF& w, bool closed, const Style& s) override {
+    Primitive p;
+    p.kind = Primitive::Kind::Polyline;
+    p.poly = w;
+    p.closed = closed;
+    p.style = s;
+    out_.push_back(std::move(p));
+  }
+  void fill(const QPainterPath& w, const Style& s) override {
+    Primitive p;
+    p.kind = Primitive::Kind::Fill;
+    p.path = w;
+    p.style = s;
+    out_.push_back(std::move(p));
+  }
+  void text(const QString& text, const QTransform& g2w, const QRectF& box, const Style& s,
+            TextPicture* = nullptr) override {
+    Primitive p;
+    p.kind = Primitive::Kind::Text;
+    p.text = text;
+    p.g2w = g2w;
+    p.box = box;
+    p.style = s;
+    out_.push_back(std::move(p));
+  }
+  void point(QPointF w, const Style& s) override {
+    Primitive p;
+    p.kind = Primitive::Kind::Point;
+    p.poly = QPolygonF({w});
+    p.style = s;
+    out_.push_back(std::move(p));
+  }
+  double tolerance() const override { return tolerance_; }
+  bool wanted(double, double, double, double) const override { return true; }
+  double scale() const override { return scale_; }
+
+  static void replay(std::vector<Primitive>& prims, Sink& sink) {
+    for (Primitive& p : prims) {
+      switch (p.kind) {
+        case Primitive::Kind::Polyline: sink.polyline(p.poly, p.closed, p.style); break;
+        case Primitive::Kind::Fill: sink.fill(p.path, p.style); break;
+        case Primitive::Kind::Text: sink.text(p.text, p.g2w, p.box, p.style, &p.picture); break;
+        case Primitive::Kind::Point: sink.point(p.poly.front(), p.style); break;
+      }
+    }
+  }
+
+ private:
+  std::vector<Primitive>& out_;
+  double tolerance_, scale_;
 };
 
 // ------------------------------------------------------------------------------------------
@@ -479,22 +725,20 @@ bool bulgeArc(double x0, double y0, double x1, double y1, double bulge, BulgeArc
   return true;
 }
 
-struct Vertex2 {
-  double x, y, startWidth, endWidth, bulge;
-};
+using Vertex2 = PlanVertex;
 
 // ------------------------------------------------------------------------------------------
 class Drawer {
  public:
   Drawer(const Document& doc, const RenderOptions& o, Sink& sink, const TextEngine& te)
-      : doc_(doc), o_(o), sink_(sink), te_(te) {
+      : doc_(doc), o_(o), sink_(&sink), te_(te) {
     ltscale_ = doc.headerDouble("$LTSCALE", 1.0);
     if (!(ltscale_ > 0) || !std::isfinite(ltscale_)) ltscale_ = 1;
   }
 
   void run() {
     QRectF area;
-    if (o_.index && !o_.space && !o_.paperSpace && sink_.area(area)) {
+    if (o_.index && !o_.space && !o_.paperSpace && sink_->area(area)) {
       runIndexed(area);
       return;
     }
@@ -504,13 +748,7 @@ class Drawer {
   }
 
  private:
-  // Properties an entity inherits from the INSERT that holds it (BYBLOCK, layer 0).
-  struct Level {
-    const std::string* layer;  // the entity's, or the holder's (not copied per entity)
-    int aci;
-    const Linetype* linetype;
-    bool highlight;
-  };
+  using Level = DrawLevel;
   struct LayerInfo {
     int aci = 7;
     const Linetype* linetype = nullptr;
@@ -614,11 +852,45 @@ class Drawer {
   // Model space through its index: the entities near the view, in drawing order; one smaller
   // than a pixel as a dot.
   void runIndexed(const QRectF& area) {
-    const double pixel = 1 / sink_.scale();
+    const double pixel = 1 / sink_->scale();
+    RenderCache::Impl* geometry = nullptr;
+    if (o_.cache && o_.zoomBands) {
+      geometry = &o_.cache->impl();
+      geometry->frame(&doc_, zoomBand(sink_->scale()), o_.dark(), o_.fontFamily);
+    }
     const Level root{&kLayerZero, 7, nullptr, false};
     const Transform identity{};
     for (const EntityIndex::Hit& h : o_.index->query(area)) {
       const Entity& e = *h.entity;
+      const EntityType t = h.type;
+      const bool text = t == EntityType::Text || t == EntityType::MText || t == EntityType::Raw;
+      const bool tiny = !text && h.box.width() < pixel && h.box.height() < pixel;
+      if (geometry && t != EntityType::Insert && (o_.highlighted.empty() || !o_.highlighted.count(h.id))) {
+        // Its layer, colour and what it draws, as the last frame of this band found them.
+        RenderCache::Impl::Geometry& g = geometry->geometry[h.id];
+        if (g.entity != &e) {
+          g = {};
+          g.entity = &e;
+          const LayerInfo* info = nullptr;
+          g.level = resolve(e, root, 0, info);
+          g.visible = info->visible;
+        }
+        if (!g.visible) continue;
+        if (tiny) {
+          sink_->dot(h.box.center(), style(g.level, identity));
+          continue;
+        }
+        if (!g.recorded) {
+          g.recorded = true;
+          RecordingSink rec(g.primitives, sink_->tolerance(), std::ldexp(1.0, geometry->band + 1));
+          Sink* frame = sink_;
+          sink_ = &rec;
+          drawEntity(e, identity, g.level, 0);
+          sink_ = frame;
+        }
+        RecordingSink::replay(g.primitives, *sink_);
+        continue;
+      }
       const LayerInfo* info = nullptr;
       const Level lv = resolve(e, root, 0, info);
       if (auto* ins = e.as<Insert>()) {
@@ -626,10 +898,8 @@ class Drawer {
         continue;
       }
       if (!info->visible) continue;
-      const EntityType t = e.type();
-      const bool text = t == EntityType::Text || t == EntityType::MText || t == EntityType::Raw;
-      if (!text && h.box.width() < pixel && h.box.height() < pixel) {
-        sink_.dot(h.box.center(), style(lv, identity));
+      if (tiny) {
+        sink_->dot(h.box.center(), style(lv, identity));
         continue;
       }
       drawEntity(e, identity, lv, 0);
@@ -671,7 +941,7 @@ class Drawer {
 
   // False when a (single, not arrayed) INSERT's block lies certainly outside the view.
   bool insertWanted(const Insert& ins, const Transform& t) {
-    if (ins.columns > 1 || ins.rows > 1 || sink_.tolerance() <= 0) return true;
+    if (ins.columns > 1 || ins.rows > 1 || sink_->tolerance() <= 0) return true;
     const Block* b = doc_.findBlock(ins.blockName);
     if (!b) return true;
     auto it = blockBoxes_.find(b);
@@ -698,7 +968,7 @@ class Drawer {
           y0 = std::min(y0, w.y);
           y1 = std::max(y1, w.y);
         }
-    return sink_.wanted(x0, y0, x1, y1);
+    return sink_->wanted(x0, y0, x1, y1);
   }
 
   // ---- primitives in an entity's own coordinates
@@ -708,116 +978,69 @@ class Drawer {
     QPolygonF w;
     w.reserve(static_cast<qsizetype>(pts.size()));
     for (const Vec3& p : pts) w.push_back(plan(t, p));
-    sink_.polyline(w, closed, s);
+    sink_->polyline(w, closed, s);
     if (!thickness) return;
     Vec3 up = t.applyVector(*thickness);
     if (std::hypot(up.x, up.y) <= 1e-12 * std::max(1.0, planScale(t))) return;
     QPolygonF top = w.translated(up.x, up.y);
-    sink_.polyline(top, closed, s);
+    sink_->polyline(top, closed, s);
     if (edgesAtVertices) {
-      for (const QPointF& p : w) sink_.polyline(QPolygonF({p, p + QPointF(up.x, up.y)}), false, s);
+      for (const QPointF& p : w) sink_->polyline(QPolygonF({p, p + QPointF(up.x, up.y)}), false, s);
     } else {
-      sink_.polyline(QPolygonF({w.front(), top.front()}), false, s);
-      sink_.polyline(QPolygonF({w.back(), top.back()}), false, s);
+      sink_->polyline(QPolygonF({w.front(), top.front()}), false, s);
+      sink_->polyline(QPolygonF({w.back(), top.back()}), false, s);
     }
   }
 
   double localTolerance(const Transform& t) const {
-    double tol = sink_.tolerance();
+    double tol = sink_->tolerance();
     return tol <= 0 ? 0 : tol / planScale(t);
   }
 
-  void drawEntity(const Entity& e, const Transform& toWorld, const Level& lv, int depth) {
-    switch (e.type()) {
-      case EntityType::Line: {
-        auto& x = *e.as<Line>();
-        Style s = style(lv, toWorld);
-        Vec3 th = unitExtrusion(e) * e.thickness;
-        stroke({x.start, x.end}, toWorld, false, s, e.thickness != 0 ? &th : nullptr, true);
-        break;
+  // An entity drawn through its type's entry (host/core/EntityDrawings.cpp) with this painter.
+  class Painter final : public EntityPainter {
+   public:
+    Painter(Drawer& d, const Entity& e, const Transform& toWorld, const Level& lv, int depth)
+        : d_(d), e_(e), toWorld_(toWorld), lv_(lv), depth_(depth) {}
+    void stroke(const std::vector<Vec3>& pts, bool ocs, bool closed, const Vec3* thickness,
+                bool edgesAtVertices) override {
+      if (ocs) {
+        const Transform t = toWorld_ * ocsToWcs(e_.extrusion);
+        d_.stroke(pts, t, closed, d_.style(lv_, t), thickness, edgesAtVertices);
+      } else {
+        d_.stroke(pts, toWorld_, closed, d_.style(lv_, toWorld_), thickness, edgesAtVertices);
       }
-      case EntityType::Point: {
-        auto& x = *e.as<Point>();
-        sink_.point(plan(toWorld, x.location), style(lv, toWorld));
-        break;
-      }
-      case EntityType::Circle: {
-        auto& x = *e.as<Circle>();
-        if (!(x.radius > 0) || !std::isfinite(x.radius)) break;
-        Transform t = toWorld * ocsToWcs(e.extrusion);
-        if (!circleWanted(t, x.center, x.radius)) break;
-        std::vector<Vec3> pts;
-        arcPoints(pts, x.center.x, x.center.y, x.radius, 0, 2 * M_PI, x.center.z, localTolerance(t), false);
-        pts.pop_back();
-        Vec3 th{0, 0, e.thickness};
-        stroke(pts, t, true, style(lv, t), e.thickness != 0 ? &th : nullptr);
-        break;
-      }
-      case EntityType::Arc: {
-        auto& x = *e.as<Arc>();
-        if (!(x.radius > 0) || !std::isfinite(x.radius)) break;
-        Transform t = toWorld * ocsToWcs(e.extrusion);
-        if (!circleWanted(t, x.center, x.radius)) break;
-        double sweep = std::fmod(x.endAngleDeg - x.startAngleDeg, 360.0);
-        if (sweep <= 0) sweep += 360;
-        std::vector<Vec3> pts;
-        arcPoints(pts, x.center.x, x.center.y, x.radius, x.startAngleDeg * kDeg, sweep * kDeg, x.center.z,
-                  localTolerance(t), false);
-        Vec3 th{0, 0, e.thickness};
-        stroke(pts, t, false, style(lv, t), e.thickness != 0 ? &th : nullptr);
-        break;
-      }
-      case EntityType::Ellipse:
-        drawEllipse(*e.as<Ellipse>(), toWorld, lv);
-        break;
-      case EntityType::LwPolyline: {
-        auto& x = *e.as<LwPolyline>();
-        std::vector<Vertex2> v;
-        v.reserve(x.vertices.size());
-        for (const LwVertex& a : x.vertices) {
-          double sw = a.startWidth, ew = a.endWidth;
-          if (sw == 0 && ew == 0) sw = ew = x.constantWidth;
-          v.push_back({a.x, a.y, sw, ew, a.bulge});
-        }
-        drawPolyline2d(v, x.closed(), x.elevation, toWorld * ocsToWcs(e.extrusion), e, lv);
-        break;
-      }
-      case EntityType::Polyline: {
-        auto& x = *e.as<Polyline>();
-        if (x.isMeshOrFace()) break;  // meshes and polyface meshes are not drawn
-        if (x.is3d()) {
-          std::vector<Vec3> pts;
-          for (const PolyVertex& a : x.vertices)
-            if (!(a.flags & 16)) pts.push_back(a.location);
-          stroke(pts, toWorld, x.closed(), style(lv, toWorld));
-          break;
-        }
-        std::vector<Vertex2> v;
-        for (const PolyVertex& a : x.vertices) {
-          if (a.flags & 16) continue;  // spline frame control point
-          double sw = a.startWidth, ew = a.endWidth;
-          if (sw == 0 && ew == 0) {
-            sw = x.defaultStartWidth;
-            ew = x.defaultEndWidth;
-          }
-          v.push_back({a.location.x, a.location.y, sw, ew, a.bulge});
-        }
-        drawPolyline2d(v, x.closed(), x.elevation, toWorld * ocsToWcs(e.extrusion), e, lv);
-        break;
-      }
-      case EntityType::Text:
-      case EntityType::Attrib:
-        drawText(static_cast<const Text&>(e), toWorld, lv);
-        break;
-      case EntityType::MText:
-        drawMText(*e.as<MText>(), toWorld, lv);
-        break;
-      case EntityType::Insert:
-        break;  // walked into by walkSpace
-      case EntityType::Raw:
-        drawRaw(e, toWorld, lv, depth);
-        break;
     }
+    void point(const Vec3& at) override { d_.sink_->point(plan(toWorld_, at), d_.style(lv_, toWorld_)); }
+    void arc(const Vec3& c, double r, double start, double sweep, bool closed, const Vec3* thickness) override {
+      const Transform t = toWorld_ * ocsToWcs(e_.extrusion);
+      if (!d_.circleWanted(t, c, r)) return;
+      std::vector<Vec3> pts;
+      arcPoints(pts, c.x, c.y, r, start, sweep, c.z, d_.localTolerance(t), false);
+      if (closed) pts.pop_back();
+      d_.stroke(pts, t, closed, d_.style(lv_, t), thickness);
+    }
+    void ellipse(const Ellipse& x) override { d_.drawEllipse(x, toWorld_, lv_); }
+    void polyline2d(const std::vector<PlanVertex>& v, bool closed, double z) override {
+      d_.drawPolyline2d(v, closed, z, toWorld_ * ocsToWcs(e_.extrusion), e_, lv_);
+    }
+    void text(const Text& x) override { d_.drawText(x, toWorld_, lv_); }
+    void mtext(const MText& x) override { d_.drawMText(x, toWorld_, lv_); }
+    void raw() override { d_.drawRaw(e_, toWorld_, lv_, depth_); }
+
+   private:
+    Drawer& d_;
+    const Entity& e_;
+    const Transform& toWorld_;
+    const Level& lv_;
+    int depth_;
+  };
+
+  void drawEntity(const Entity& e, const Transform& toWorld, const Level& lv, int depth) {
+    const DrawFn draw = entityDef(e.type()).draw;
+    if (!draw) return;
+    Painter painter(*this, e, toWorld, lv, depth);
+    draw(painter, e);
   }
 
   static Vec3 unitExtrusion(const Entity& e) {
@@ -828,7 +1051,7 @@ class Drawer {
   bool circleWanted(const Transform& t, const Vec3& c, double r) const {
     QPointF p = plan(t, c);
     double rr = r * std::max(std::hypot(t.m[0][0], t.m[1][0]), std::hypot(t.m[0][1], t.m[1][1]));
-    return sink_.wanted(p.x() - rr, p.y() - rr, p.x() + rr, p.y() + rr);
+    return sink_->wanted(p.x() - rr, p.y() - rr, p.x() + rr, p.y() + rr);
   }
 
   void drawEllipse(const Ellipse& x, const Transform& t, const Level& lv) {
@@ -865,7 +1088,7 @@ class Drawer {
     if (n == 0) return;
     Style s = style(lv, t);
     if (n == 1) {
-      sink_.point(plan(t, {v[0].x, v[0].y, z}), s);
+      sink_->point(plan(t, {v[0].x, v[0].y, z}), s);
       return;
     }
     double tol = localTolerance(t);
@@ -931,7 +1154,7 @@ class Drawer {
         path.closeSubpath();
       }
     }
-    if (!path.isEmpty()) sink_.fill(path, s);
+    if (!path.isEmpty()) sink_->fill(path, s);
   }
 
   // ---- texts
@@ -943,14 +1166,14 @@ class Drawer {
 
   void drawText(const Text& x, const Transform& toWorld, const Level& lv) {
     if (!te_.ok() || x.text.empty() || !(x.height > 0) || !std::isfinite(x.height)) return;
-    if (sink_.tolerance() > 0) {
+    if (sink_->tolerance() > 0) {
       // A circle sure to hold the text (before measuring it): wide characters, alignment offsets.
       Transform ot = toWorld * ocsToWcs(x.extrusion);
       double reach = planScale(ot) * x.height * (std::max(1.0, std::fabs(x.widthFactor)) * 2.0 *
                                                      double(x.text.size() + 2));
       QPointF p0 = plan(ot, x.insert), p1 = plan(ot, x.alignPoint);
-      bool near0 = sink_.wanted(p0.x() - reach, p0.y() - reach, p0.x() + reach, p0.y() + reach);
-      bool near1 = x.hasAlignPoint && sink_.wanted(p1.x() - reach, p1.y() - reach, p1.x() + reach, p1.y() + reach);
+      bool near0 = sink_->wanted(p0.x() - reach, p0.y() - reach, p0.x() + reach, p0.y() + reach);
+      bool near1 = x.hasAlignPoint && sink_->wanted(p1.x() - reach, p1.y() - reach, p1.x() + reach, p1.y() + reach);
       if (!near0 && !near1) return;
       // Level of detail: the glyph box below the pixel that text() asks for is left before the
       // text is decoded and measured (aligned and fitted texts take their height from their
@@ -963,7 +1186,7 @@ class Drawer {
         const double mx = (x.generation & 2) ? -1 : 1, my = (x.generation & 4) ? -1 : 1;
         const double vx = shear * mx * ex.x + my * ey.x, vy = shear * mx * ex.y + my * ey.y;
         const double devH = std::hypot(vx, vy) * x.height * (te_.capHeight() + te_.descent()) /
-                            te_.capHeight() * sink_.scale();
+                            te_.capHeight() * sink_->scale();
         if (devH < 0.8 * (1 - 1e-9)) return;
       }
     }
@@ -1011,7 +1234,7 @@ class Drawer {
     Vec3 ey = t.applyVector({-std::sin(rot), std::cos(rot), 0});
     QTransform g2w = g2f * frameToPlan(o, ex, ey);
     QRectF box(0, -cap, adv, cap + te_.descent());
-    sink_.text(str, g2w, box, style(lv, toWorld));
+    sink_->text(str, g2w, box, style(lv, toWorld));
   }
 
   // Splits a paragraph into lines no wider than `maxWidth` glyph units (0: no limit): at
@@ -1052,13 +1275,13 @@ class Drawer {
 
   void drawMText(const MText& x, const Transform& toWorld, const Level& lv) {
     if (!te_.ok() || !(x.height > 0) || !std::isfinite(x.height)) return;
-    if (sink_.scale() > 0) {
+    if (sink_->scale() > 0) {
       // Level of detail: lines whose glyph box is below the pixel that text() asks for are not
       // wrapped and measured.
       // (no line's glyph height on the plan exceeds the plan columns of toWorld summed)
       const double shrink = std::hypot(toWorld.m[0][0], toWorld.m[1][0]) + std::hypot(toWorld.m[0][1], toWorld.m[1][1]) +
                             std::hypot(toWorld.m[0][2], toWorld.m[1][2]);
-      const double devH = shrink * x.height * (te_.capHeight() + te_.descent()) / te_.capHeight() * sink_.scale();
+      const double devH = shrink * x.height * (te_.capHeight() + te_.descent()) / te_.capHeight() * sink_->scale();
       if (devH < 0.8 * (1 - 1e-9)) return;
     }
     QString plain = mtextPlainText(x.text);
@@ -1094,7 +1317,7 @@ class Drawer {
       double dx = col == 0 ? 0 : col == 1 ? -w / 2 : -w;
       double dy = firstBaseline - pitch * double(i);
       QTransform g2f(s, 0, 0, -s, dx, dy);
-      sink_.text(lines[i], g2f * f2w, QRectF(0, -cap, adv, cap + te_.descent()), st);
+      sink_->text(lines[i], g2f * f2w, QRectF(0, -cap, adv, cap + te_.descent()), st);
     }
   }
 
@@ -1143,8 +1366,8 @@ class Drawer {
       path.addPolygon(poly);
       path.closeSubpath();
       Style s = style(lv, t);
-      sink_.fill(path, s);
-      sink_.polyline(poly, true, s);
+      sink_->fill(path, s);
+      sink_->polyline(poly, true, s);
     } else {
       stroke({p[0], p[1], p[2], p[3]}, toWorld, true, style(lv, toWorld));
     }
@@ -1310,12 +1533,12 @@ class Drawer {
       c.skip(330);
       addLoop(pts);
     }
-    if (!fill.isEmpty()) sink_.fill(fill, style(lv, t));
+    if (!fill.isEmpty()) sink_->fill(fill, style(lv, t));
   }
 
   const Document& doc_;
   const RenderOptions& o_;
-  Sink& sink_;
+  Sink* sink_;
   const TextEngine& te_;
   double ltscale_ = 1;
   std::unordered_map<std::string, LayerInfo> layers_;
@@ -1345,6 +1568,7 @@ void Renderer::render(QPainter& painter, const ViewTransform& view, const Render
   TextEngine te(options.fontFamily, options.cache);
   PainterSink sink(painter, view, options, te);
   Drawer(doc_, options, sink, te).run();
+  sink.flush();
   painter.restore();
 }
 

@@ -22,7 +22,11 @@ class EntityIndex;
 
 // What the renderer keeps between frames of one view: the layout of every text drawn (its
 // advance and glyph outlines, in font units, so that a text is shaped and its outlines are
-// loaded once, not at every frame). Bounded: emptied when it grows past a limit.
+// loaded once, not at every frame), and what each top-level model-space entity drew (its
+// strokes, fills and texts in drawing units, tessellated for the power-of-two band of the
+// scale), replayed while the zoom stays in that band. The owner forwards the document's
+// changes (changed()): an entity's own change drops its geometry, any other change all of it.
+// Bounded: emptied when it grows past a limit.
 class RenderCache {
  public:
   RenderCache();
@@ -30,6 +34,9 @@ class RenderCache {
   RenderCache(const RenderCache&) = delete;
   RenderCache& operator=(const RenderCache&) = delete;
   void clear();
+  void changed(const Change& change);
+  // Entities whose geometry is held (tests).
+  std::size_t entities() const;
   struct Impl;
   Impl& impl() { return *impl_; }
 
@@ -64,8 +71,22 @@ struct RenderOptions {
   // only the entities near the view, and an entity smaller than a pixel as one dot (several on
   // one pixel: one dot). Used when drawing model space (space nullptr, paperSpace false).
   const EntityIndex* index = nullptr;
-  // Text layouts kept between frames (nullptr: measured anew each time).
+  // Text layouts and, with an index, the geometry of entities kept between frames (nullptr:
+  // made anew each time). Texts are then filled outlines, as with textAsPaths.
   RenderCache* cache = nullptr;
+  // Curves tessellated for the power-of-two band of the scale (at least as fine as the scale
+  // asks) rather than for the scale itself, so that cached geometry fits every zoom of a band.
+  bool zoomBands = false;
+  // Solid strokes of one colour drawn together, one call per colour and frame, after the fills
+  // and texts of the frame (a fill flushes the strokes before it): fewer painter calls, but where
+  // strokes of different colours cross, the colour on top may differ from the drawing order.
+  // Their vertices within a pixel of the previous one kept are left out.
+  bool batchStrokes = false;
+  // Texts between one and two pixels high drawn as the outline of their box, not as glyphs.
+  bool smallTextBoxes = false;
+  // With zoomBands and a cache: a text up to about a hundred pixels high is filled once into a
+  // picture at the largest scale of the band, kept with its entity, and drawn from it scaled.
+  bool textPictures = false;
 
   bool dark() const { return background == Background::Dark; }
 };

@@ -149,6 +149,7 @@ DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), host_(h
     }
     if (e.kind == ViewEvent::Kind::Regen) blips_.clear();
     if (e.kind == ViewEvent::Kind::Zoom) zoomTo(e);
+    ++generation_;
     update();
   });
   listen();
@@ -168,8 +169,11 @@ void DrawingView::listen() {
   doc_ = &host_.document();
   index_ = std::make_unique<EntityIndex>(*doc_);
   cache_.clear();
+  ++generation_;
   docListener_ = doc_->addListener([this](const Change& c) {
     index_->changed(c);
+    cache_.changed(c);
+    ++generation_;
     if (c.kind == Change::Kind::EntityRemoved || c.kind == Change::Kind::EntityModified) {
       if (c.kind == Change::Kind::EntityRemoved) std::erase(selection_, c.objectId);
       if (std::find(selection_.begin(), selection_.end(), c.objectId) != selection_.end() ||
@@ -204,16 +208,36 @@ void DrawingView::zoomExtents() {
 // Painting
 
 void DrawingView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
   if (doc_ != &host_.document()) attachDocument();
-  Renderer renderer(host_.document());
-  RenderOptions options;
-  options.highlighted.insert(hostHighlighted_.begin(), hostHighlighted_.end());
-  options.highlighted.insert(picked_.begin(), picked_.end());
-  options.index = index_.get();
-  options.cache = &cache_;
-  options.highlighted.insert(selection_.begin(), selection_.end());
-  renderer.render(p, view_, options);
+  // The drawing itself is painted again only when it, the view or the highlights changed; a
+  // move of the mouse draws its marks over the picture kept.
+  std::vector<std::uint64_t> lit(hostHighlighted_.begin(), hostHighlighted_.end());
+  lit.insert(lit.end(), picked_.begin(), picked_.end());
+  lit.insert(lit.end(), selection_.begin(), selection_.end());
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (picture_.size() != pixels || pictureGeneration_ != generation_ || pictureLit_ != lit ||
+      pictureView_.center() != view_.center() || pictureView_.scale() != view_.scale() ||
+      pictureView_.deviceSize() != view_.deviceSize()) {
+    if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(ratio);
+    QPainter pp(&picture_);
+    Renderer renderer(host_.document());
+    RenderOptions options;
+    options.highlighted.insert(lit.begin(), lit.end());
+    options.index = index_.get();
+    options.cache = &cache_;
+    options.zoomBands = true;
+    options.batchStrokes = true;
+    options.smallTextBoxes = true;
+    options.textPictures = true;
+    renderer.render(pp, view_, options);
+    pictureGeneration_ = generation_;
+    pictureLit_ = std::move(lit);
+    pictureView_ = view_;
+  }
+  QPainter p(this);
+  p.drawImage(QPointF(0, 0), picture_);
 
   const QColor band(255, 255, 255);
   // Rubber band from the base point of a second point.

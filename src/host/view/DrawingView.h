@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -121,7 +122,13 @@ class DrawingView : public QWidget, public InputSource {
   Document* doc_ = nullptr;
   int docListener_ = 0;
   std::unique_ptr<EntityIndex> index_;
-  RenderCache cache_;  // text layouts kept between frames
+  RenderCache cache_;  // text layouts and entity geometry kept between frames
+  // The drawing as last painted, and what it was painted for.
+  QImage picture_;
+  std::uint64_t generation_ = 0;  // counts the changes of the drawing and of what the host shows
+  std::uint64_t pictureGeneration_ = ~std::uint64_t{0};
+  std::vector<std::uint64_t> pictureLit_;
+  ViewTransform pictureView_;
   int viewListener_ = 0;
   std::set<std::uint64_t> hostHighlighted_;
 

@@ -1,0 +1,153 @@
+// The view's frame with what it keeps between frames (entity geometry per zoom band, text
+// pictures) against the same frame made from nothing kept: pixel for pixel on the sample
+// drawings across zoom bands, and through edits, table changes and their undo.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "DxfSamples.h"
+#include "RenderSupport.h"
+#include "host/core/Dxf.h"
+#include "host/render/EntityIndex.h"
+
+namespace shado::host::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+RenderOptions ViewOptions(const EntityIndex& index, RenderCache& cache) {
+  RenderOptions o;
+  o.index = &index;
+  o.cache = &cache;
+  o.zoomBands = true;
+  o.batchStrokes = true;
+  o.smallTextBoxes = true;
+  o.textPictures = true;
+  return o;
+}
+
+// The frame drawn with `kept` and the frame drawn with a cache of its own, made for it alone.
+void ExpectKeptFrameIsFreshFrame(const Document& doc, const EntityIndex& index, RenderCache& kept,
+                                 const ViewTransform& view) {
+  QImage a(view.deviceSize().toSize(), QImage::Format_ARGB32_Premultiplied);
+  QImage b = a;
+  {
+    QPainter p(&a);
+    Renderer(doc).render(p, view, ViewOptions(index, kept));
+  }
+  RenderCache fresh;
+  {
+    QPainter p(&b);
+    Renderer(doc).render(p, view, ViewOptions(index, fresh));
+  }
+  EXPECT_TRUE(a == b) << "scale " << view.scale();
+}
+
+}  // namespace
+
+TEST_F(RenderTest, KeptGeometryDrawsTheSamplesAsFreshOneDoes) {
+  SKIP_WITHOUT_DXF_SAMPLES();
+  int drawn = 0;
+  for (const auto& entry : fs::directory_iterator(SHADO_DXF_SAMPLES_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".dxf" && ext != ".DXF") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::unique_ptr<Document> doc;
+    try {
+      doc = Document::load(entry.path().string());
+    } catch (const DxfError&) {
+      continue;
+    }
+    const QRectF ext2 = Renderer(*doc).extents();
+    if (ext2.isNull()) continue;
+    EntityIndex index(*doc);
+    RenderCache kept;
+    ViewTransform view = ViewTransform::fit(ext2, QSizeF(320, 240));
+    // Wheel steps in across several bands and back out: each band's geometry made once and
+    // replayed by the steps within it, and again after the zoom left the band and came back.
+    const double steps[] = {1, 1.25, 1.25, 1.25, 2.5, 3, 1 / 1.25, 1 / 3.0, 1 / 2.5, 1 / 1.25, 1 / 1.25};
+    for (double f : steps) {
+      view.zoomAt(QPointF(150, 110), f);
+      ExpectKeptFrameIsFreshFrame(*doc, index, kept, view);
+    }
+    ++drawn;
+  }
+  EXPECT_GE(drawn, 10);
+}
+
+// What an entity or its layer drew is not replayed once the drawing changed: each change the
+// view forwards reaches the kept geometry. A cache that is not told of an entity changed in place
+// or of a layer keeps the old picture (so the comparison sees a missed change).
+TEST_F(RenderTest, KeptGeometryFollowsEditsTableChangesAndUndo) {
+  auto doc = Document::create();
+  const Block& ms = doc->modelSpace();
+  const Layer& walls = doc->addLayer("壁", 1);
+  doc->addLayer("文字", 3);
+  for (int i = 0; i < 30; ++i) {
+    Line l({i * 4.0, 0, 0}, {i * 4.0 + 3, 30, 0});
+    l.layer = "壁";
+    doc->add(ms, l);
+    Circle c({i * 4.0, 40, 0}, 1.5);
+    c.color = 1 + i % 6;
+    doc->add(ms, c);
+    Text t("棟" + std::to_string(i), {i * 4.0, 50, 0}, 2);
+    t.layer = "文字";
+    t.rotationDeg = i * 9;
+    doc->add(ms, t);
+  }
+  LwPolyline pl;
+  pl.vertices = {{0, 60, 0.5, 0.5, 0.4}, {40, 60, 0, 0, 0}, {60, 75, 0, 0, 0}};
+  const Entity& band = doc->add(ms, pl);
+  const Entity& first = *ms.entities().begin();
+
+  EntityIndex index(*doc);
+  RenderCache kept, untold;
+  doc->addListener([&](const Change& c) {
+    index.changed(c);
+    kept.changed(c);
+  });
+  const ViewTransform view(QSizeF(300, 220), QPointF(60, 40), 2.4);
+  auto frame = [&](RenderCache& cache) {
+    QImage img(300, 220, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    Renderer(*doc).render(p, view, ViewOptions(index, cache));
+    return img;
+  };
+  frame(untold);
+  QImage before = frame(kept);
+  EXPECT_GT(kept.entities(), 60u);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool staleWhenUntold;
+  };
+  const std::vector<Step> steps = {
+      {"an entity moved", [&] { doc->modify(*first.as<Line>(), [](Line& l) { l.end = {80, 10, 0}; }); }, true},
+      {"a colour set", [&] { doc->setColor(band, 5); }, true},
+      {"an entity deleted", [&] { doc->deleteEntity(band); }, false},
+      {"a layer's colour", [&] { doc->modify(walls, [](Layer& l) { l.color = 4; }); }, true},
+      {"a layer turned off", [&] { doc->modify(walls, [](Layer& l) { l.color = -4; }); }, true},
+      {"an entity added", [&] { doc->add(ms, Circle({30, 20, 0}, 12)); }, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    const QImage after = frame(kept);
+    EXPECT_FALSE(after == before);
+    ExpectKeptFrameIsFreshFrame(*doc, index, kept, view);
+    if (s.staleWhenUntold) {
+      EXPECT_FALSE(frame(untold) == after);
+    }
+    before = after;
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(doc->undo());
+    ExpectKeptFrameIsFreshFrame(*doc, index, kept, view);
+  }
+}
+
+}  // namespace shado::host::test
