@@ -209,12 +209,18 @@ bool tagValueFits(int code, std::string_view value, const char*& needs) {
   }
 }
 
+bool tagValueFits(RawTag& t, const char*& needs) {
+  if (tagKind(t.code) == TagKind::Double && plainDouble(t.value, t.number)) return true;
+  return tagValueFits(t.code, t.value, needs);
+}
+
 DxfError badTagValue(int code, std::string_view value, const char* needs, uint32_t codeLine) {
   return DxfError("group code " + std::to_string(code) + " needs " + needs + ", found '" + printableText(value) + "'",
                   static_cast<int>(codeLine + 1));
 }
 
 double tagDouble(const RawTag& tag) {
+  if (!std::isnan(tag.number)) return tag.number;
   double v = 0;
   parseDouble(tag.value, v);
   return v;
@@ -286,7 +292,15 @@ bool TagReader::readRaw(RawTag& t) {
       if (k == end && code <= 1071 && nl) {
         size_t vStart = codeEnd + 1;
         if (vStart < n) {
-          const char* nl2 = static_cast<const char*>(std::memchr(base + vStart, '\n', n - vStart));
+          // Most values are short too.
+          const char* nl2 = nullptr;
+          for (size_t k = vStart, stop = std::min(n, vStart + 24); k < stop; ++k)
+            if (base[k] == '\n') {
+              nl2 = base + k;
+              break;
+            }
+          if (!nl2 && n - vStart > 24)
+            nl2 = static_cast<const char*>(std::memchr(base + vStart + 24, '\n', n - vStart - 24));
           size_t vEnd = nl2 ? static_cast<size_t>(nl2 - base) : n;
           size_t valEnd = vEnd;
           if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
@@ -294,6 +308,7 @@ bool TagReader::readRaw(RawTag& t) {
           t.line = line_;
           t.offset = p;
           t.value = buf_.substr(vStart, valEnd - vStart);
+          t.number = std::numeric_limits<double>::quiet_NaN();
           pos_ = nl2 ? vEnd + 1 : n;
           line_ += 2;
           return true;
@@ -330,6 +345,7 @@ bool TagReader::readRaw(RawTag& t) {
   size_t valEnd = vEnd;
   if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
   t.value = buf_.substr(vStart, valEnd - vStart);
+  t.number = std::numeric_limits<double>::quiet_NaN();
   pos_ = nl2 ? vEnd + 1 : n;
   line_ += 2;
   return true;
