@@ -435,10 +435,21 @@ std::string_view lineAt(std::string_view data, size_t at) {
 // starts with a letter: the file is broken there, and the first half stops at that before it gets
 // to the split. It checks that it meets a record there all the same. npos: no split (a section
 // under minBytes, or no such line).
+// The first line at or past from that starts with ENDSEC (its line end before it), else npos. An
+// upper-case S is rare among entities, so looking for it and checking around it is the quicker way.
+size_t findEndsec(std::string_view data, size_t from) {
+  const char* const base = data.data();
+  const char* const end = base + data.size();
+  for (const char* s = base + from + 4; s < end; ++s) {
+    s = static_cast<const char*>(std::memchr(s, 'S', static_cast<size_t>(end - s)));
+    if (!s) break;
+    if (end - s >= 3 && std::memcmp(s - 4, "\nENDSEC", 7) == 0) return static_cast<size_t>(s - 4 - base);
+  }
+  return std::string_view::npos;
+}
+
 size_t splitPoint(std::string_view data, size_t begin, size_t minBytes) {
-  size_t end = data.size();
-  if (auto* at = static_cast<const char*>(::memmem(data.data() + begin, end - begin, "\nENDSEC", 7)))
-    end = static_cast<size_t>(at - data.data());
+  size_t end = std::min(findEndsec(data, begin), data.size());
   if (end - begin < std::max<size_t>(minBytes, 1)) return std::string_view::npos;
   size_t q = data.find('\n', begin + (end - begin) / 2);
   while (q != data.npos && q < end) {
