@@ -106,9 +106,9 @@ class Parser {
   std::unordered_map<std::string_view, std::string> names_;
 
  private:
-  static void validate(const RawTag& t) {
+  static void validate(RawTag& t) {
     const char* needs = nullptr;
-    if (!tagValueFits(t.code, t.value, needs)) throw badTagValue(t.code, t.value, needs, t.line);
+    if (!tagValueFits(t, needs)) throw badTagValue(t.code, t.value, needs, t.line);
   }
 
   TagReader rd_;
@@ -392,10 +392,23 @@ void readBlocks(Parser& p, const std::string& secName) {
   }
 }
 
+// The handle and object id of each entity of a list, in its order, noted while the entity is at
+// hand: the indexes are filled from them without going back to every entity.
+struct IndexNotes {
+  std::vector<uint64_t> handles, ids;
+  bool handleInFile = false;
+  void note(Entity& e) {
+    handles.push_back(e.handle());
+    ids.push_back(e.objectId());
+    handleInFile = handleInFile || A::handleInFile(e);
+  }
+};
+
 // Reads entity records up to the end of the section, or up to the record that starts at stopAt
 // (true then). A record starting past stopAt means stopAt was no record's start.
 bool readEntitiesUpTo(Parser& p, const std::string& secName, std::vector<std::unique_ptr<Entity>>& list,
-                      const Block* container, size_t stopAt, const std::atomic<bool>* cancel = nullptr) {
+                      IndexNotes& notes, const Block* container, size_t stopAt,
+                      const std::atomic<bool>* cancel = nullptr) {
   while (true) {
     p.expectMore(secName);
     if (p.type() == "ENDSEC" || p.type() == "EOF") return false;
@@ -403,6 +416,7 @@ bool readEntitiesUpTo(Parser& p, const std::string& secName, std::vector<std::un
     if (cancel && cancel->load(std::memory_order_relaxed)) return false;
     auto e = readEntity(p);
     A::container(*e) = container;
+    notes.note(*e);
     list.push_back(std::move(e));
   }
 }
@@ -421,10 +435,21 @@ std::string_view lineAt(std::string_view data, size_t at) {
 // starts with a letter: the file is broken there, and the first half stops at that before it gets
 // to the split. It checks that it meets a record there all the same. npos: no split (a section
 // under minBytes, or no such line).
+// The first line at or past from that starts with ENDSEC (its line end before it), else npos. An
+// upper-case S is rare among entities, so looking for it and checking around it is the quicker way.
+size_t findEndsec(std::string_view data, size_t from) {
+  const char* const base = data.data();
+  const char* const end = base + data.size();
+  for (const char* s = base + from + 4; s < end; ++s) {
+    s = static_cast<const char*>(std::memchr(s, 'S', static_cast<size_t>(end - s)));
+    if (!s) break;
+    if (end - s >= 3 && std::memcmp(s - 4, "\nENDSEC", 7) == 0) return static_cast<size_t>(s - 4 - base);
+  }
+  return std::string_view::npos;
+}
+
 size_t splitPoint(std::string_view data, size_t begin, size_t minBytes) {
-  size_t end = data.size();
-  if (auto* at = static_cast<const char*>(::memmem(data.data() + begin, end - begin, "\nENDSEC", 7)))
-    end = static_cast<size_t>(at - data.data());
+  size_t end = std::min(findEndsec(data, begin), data.size());
   if (end - begin < std::max<size_t>(minBytes, 1)) return std::string_view::npos;
   size_t q = data.find('\n', begin + (end - begin) / 2);
   while (q != data.npos && q < end) {
@@ -446,16 +471,17 @@ size_t splitPoint(std::string_view data, size_t begin, size_t minBytes) {
 // record boundary near the middle while this one reads up to it. What comes out is what one pass
 // gives: the same entities in the same order, the same handles and object ids in the same order,
 // and of the failures the first in the file.
-void readEntities(Parser& p, const std::string& secName, size_t splitFrom) {
+void readEntities(Parser& p, const std::string& secName, size_t splitFrom, IndexNotes& notes) {
   Document::Impl& d = p.d_;
   SourceBuffer& sb = p.sb_;
   auto& list = A::entities(d.model);
   const size_t split = p.have() ? splitPoint(sb.data, p.cur().begin, splitFrom) : std::string_view::npos;
   if (split == std::string_view::npos) {
-    readEntitiesUpTo(p, secName, list, &d.model, std::string_view::npos);
+    readEntitiesUpTo(p, secName, list, notes, &d.model, std::string_view::npos);
     return;
   }
   std::vector<std::unique_ptr<Entity>> second;
+  IndexNotes secondNotes;
   std::unique_ptr<Parser> tail;
   uint64_t tailNextHandle = 1;
   std::exception_ptr tailError;
@@ -469,19 +495,19 @@ void readEntities(Parser& p, const std::string& secName, size_t splitFrom) {
         tail = std::make_unique<Parser>(d, sb, split, static_cast<uint32_t>(lines + 1), &tailCodec);
         tail->nextHandle_ = &tailNextHandle;
         tail->deferIds_ = true;
-        readEntitiesUpTo(*tail, secName, second, &d.model, std::string_view::npos, &cancel);
+        readEntitiesUpTo(*tail, secName, second, secondNotes, &d.model, std::string_view::npos, &cancel);
       } catch (...) {
         tailError = std::current_exception();
       }
     });
   } catch (const std::system_error&) {
     // No thread to be had: one pass.
-    readEntitiesUpTo(p, secName, list, &d.model, std::string_view::npos);
+    readEntitiesUpTo(p, secName, list, notes, &d.model, std::string_view::npos);
     return;
   }
   bool met = false;
   try {
-    met = readEntitiesUpTo(p, secName, list, &d.model, split);
+    met = readEntitiesUpTo(p, secName, list, notes, &d.model, split);
   } catch (...) {
     cancel = true;
     helper.join();
@@ -491,14 +517,18 @@ void readEntities(Parser& p, const std::string& secName, size_t splitFrom) {
   helper.join();
   if (!met) {
     // The line was a value, not a group code: read on as one pass.
-    readEntitiesUpTo(p, secName, list, &d.model, std::string_view::npos);
+    readEntitiesUpTo(p, secName, list, notes, &d.model, std::string_view::npos);
     return;
   }
   if (tailError) std::rethrow_exception(tailError);
   noteHandle(d, tailNextHandle - 1);
   list.reserve(list.size() + second.size());
+  notes.handles.insert(notes.handles.end(), secondNotes.handles.begin(), secondNotes.handles.end());
+  notes.handleInFile = notes.handleInFile || secondNotes.handleInFile;
+  notes.ids.reserve(notes.ids.size() + second.size());
   for (auto& e : second) {
     A::objectId(*e) = nextObjectId();
+    notes.ids.push_back(e->objectId());
     if (auto* ins = e->as<Insert>())
       for (auto& a : ins->attribs) A::objectId(a) = nextObjectId();
     list.push_back(std::move(e));
@@ -528,6 +558,7 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t split
   A::name(d.model) = "*Model_Space";
   A::objectId(d.model) = nextObjectId();
   A::dirty(d.model) = false;
+  IndexNotes modelNotes;
   bool codecSet = false;
   auto setCodec = [&] {
     if (codecSet) return;
@@ -561,7 +592,7 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t split
       if (s.name == "CLASSES") { s.kind = SectionKind::Classes; readRawSection(p, s, &d.classes); }
       else if (s.name == "TABLES") { s.kind = SectionKind::Tables; readTables(p, s.name); }
       else if (s.name == "BLOCKS") { s.kind = SectionKind::Blocks; readBlocks(p, s.name); }
-      else if (s.name == "ENTITIES") { s.kind = SectionKind::Entities; readEntities(p, s.name, splitEntitiesFrom); }
+      else if (s.name == "ENTITIES") { s.kind = SectionKind::Entities; readEntities(p, s.name, splitEntitiesFrom, modelNotes); }
       else if (s.name == "OBJECTS") { s.kind = SectionKind::Objects; readRawSection(p, s, &d.objects); }
       else { s.kind = SectionKind::Other; readRawSection(p, s, nullptr); }
     }
@@ -572,22 +603,26 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t split
     p.advance();
   }
   setCodec();
+  auto& model = A::entities(d.model);
+  if (modelNotes.handles.size() != model.size()) {
+    // Not all of the model space came from its section: noted again, one by one.
+    modelNotes = IndexNotes();
+    for (auto& e : model) modelNotes.note(*e);
+  }
   // Records without a handle get one in memory (written only if they change).
-  bool anyHandle = d.handles;
-  auto fix = [&](Entity& e) {
-    if (A::handleInFile(e)) anyHandle = true;
-  };
-  for (auto& e : A::entities(d.model)) fix(*e);
+  bool anyHandle = d.handles || modelNotes.handleInFile;
+  size_t count = model.size();
   for (auto& b : d.blocks)
-    for (auto& e : A::entities(*b)) fix(*e);
+    for (auto& e : A::entities(*b)) {
+      anyHandle = anyHandle || A::handleInFile(*e);
+      ++count;
+    }
   d.handles = anyHandle || d.version >= 1012;
-  size_t count = A::entities(d.model).size();
-  for (auto& b : d.blocks) count += A::entities(*b).size();
   d.byHandle.reserve(count);
   d.byId.reserve(count);
   // The two indexes are apart: a large drawing fills them at once, the ids on a helper thread.
-  auto byId = [&d] {
-    for (auto& e : A::entities(d.model)) d.byId[e->objectId()] = e.get();
+  auto byId = [&d, &model, &modelNotes] {
+    for (size_t i = 0; i < model.size(); ++i) d.byId[modelNotes.ids[i]] = model[i].get();
     for (auto& b : d.blocks)
       for (auto& e : A::entities(*b)) d.byId[e->objectId()] = e.get();
   };
@@ -604,7 +639,10 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t split
     if (e.handle()) d.byHandle.emplace(e.handle(), &e);
   };
   try {
-    for (auto& e : A::entities(d.model)) give(*e);
+    for (size_t i = 0; i < model.size(); ++i) {
+      if (modelNotes.handles[i] == 0) modelNotes.handles[i] = A::handle(*model[i]) = d.nextHandle++;
+      if (modelNotes.handles[i]) d.byHandle.emplace(modelNotes.handles[i], model[i].get());
+    }
     for (auto& b : d.blocks)
       for (auto& e : A::entities(*b)) give(*e);
   } catch (...) {

@@ -64,9 +64,9 @@ std::vector<RawTag> tokenize(const SourceSpan& s, bool comments = false) {
 
 std::vector<RawTag> skeleton(std::string_view type, std::initializer_list<const char*> subclasses, int version) {
   std::vector<RawTag> tags;
-  tags.push_back({0, type, 0, 0});
+  tags.push_back({0, 0, type, 0});
   if (version >= 1012)
-    for (const char* s : subclasses) tags.push_back({100, s, 0, 0});
+    for (const char* s : subclasses) tags.push_back({100, 0, s, 0});
   return tags;
 }
 
@@ -420,10 +420,10 @@ void writeEntity(Writer& wr, const Entity& e) {
   }
   const EntityDef& def = entityDef(e.type());
   if (tags.empty()) {
-    tags.push_back({0, e.dxfName(), 0, 0});
+    tags.push_back({0, 0, e.dxfName(), 0});
     if (version >= 1012) {
-      tags.push_back({100, "AcDbEntity", 0, 0});
-      for (const char* x : def.subclasses(e)) tags.push_back({100, x, 0, 0});
+      tags.push_back({100, 0, "AcDbEntity", 0});
+      for (const char* x : def.subclasses(e)) tags.push_back({100, 0, x, 0});
     }
   }
   FieldWriteContext ctx;

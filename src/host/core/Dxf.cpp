@@ -3,6 +3,7 @@
 
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -209,12 +210,18 @@ bool tagValueFits(int code, std::string_view value, const char*& needs) {
   }
 }
 
+bool tagValueFits(RawTag& t, const char*& needs) {
+  if (tagKind(t.code) == TagKind::Double && plainDouble(t.value, t.number)) return true;
+  return tagValueFits(t.code, t.value, needs);
+}
+
 DxfError badTagValue(int code, std::string_view value, const char* needs, uint32_t codeLine) {
   return DxfError("group code " + std::to_string(code) + " needs " + needs + ", found '" + printableText(value) + "'",
                   static_cast<int>(codeLine + 1));
 }
 
 double tagDouble(const RawTag& tag) {
+  if (!std::isnan(tag.number)) return tag.number;
   double v = 0;
   parseDouble(tag.value, v);
   return v;
@@ -259,20 +266,32 @@ bool isBinaryDxf(std::string_view b) {
   return b.size() >= 18 && b.substr(0, 18) == "AutoCAD Binary DXF";
 }
 
+// The first line end in [p, end), nullptr when there is none. Lines are short: eight bytes at a
+// time finds it sooner than memchr, which takes over for a long line.
+static const char* lineEnd(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull, kLf = kOnes * '\n';
+  const char* const stop = end - p > 32 ? p + 32 : end;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; stop - p >= 8; p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      w ^= kLf;
+      // The lowest byte that is zero sets its high bit here (bytes above it may be wrong).
+      if (const uint64_t z = (w - kOnes) & ~w & kHigh) return p + (std::countr_zero(z) >> 3);
+    }
+  }
+  for (; p < stop; ++p)
+    if (*p == '\n') return p;
+  return p < end ? static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))) : nullptr;
+}
+
 bool TagReader::readRaw(RawTag& t) {
   // Skip blank lines at the very end of the file.
   size_t p = pos_;
   const size_t n = buf_.size();
   if (p >= n) return false;
   const char* base = buf_.data();
-  // Code lines are short: a plain loop finds their end sooner than memchr.
-  const char* nl = nullptr;
-  for (size_t k = p, stop = std::min(n, p + 16); k < stop; ++k)
-    if (base[k] == '\n') {
-      nl = base + k;
-      break;
-    }
-  if (!nl && n - p > 16) nl = static_cast<const char*>(std::memchr(base + p + 16, '\n', n - p - 16));
+  const char* nl = lineEnd(base + p, base + n);
   size_t codeEnd = nl ? static_cast<size_t>(nl - base) : n;
   // The usual code line: blanks, then digits, then the line end.
   {
@@ -286,7 +305,7 @@ bool TagReader::readRaw(RawTag& t) {
       if (k == end && code <= 1071 && nl) {
         size_t vStart = codeEnd + 1;
         if (vStart < n) {
-          const char* nl2 = static_cast<const char*>(std::memchr(base + vStart, '\n', n - vStart));
+          const char* nl2 = lineEnd(base + vStart, base + n);
           size_t vEnd = nl2 ? static_cast<size_t>(nl2 - base) : n;
           size_t valEnd = vEnd;
           if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
@@ -294,6 +313,7 @@ bool TagReader::readRaw(RawTag& t) {
           t.line = line_;
           t.offset = p;
           t.value = buf_.substr(vStart, valEnd - vStart);
+          t.number = std::numeric_limits<double>::quiet_NaN();
           pos_ = nl2 ? vEnd + 1 : n;
           line_ += 2;
           return true;
@@ -330,6 +350,7 @@ bool TagReader::readRaw(RawTag& t) {
   size_t valEnd = vEnd;
   if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
   t.value = buf_.substr(vStart, valEnd - vStart);
+  t.number = std::numeric_limits<double>::quiet_NaN();
   pos_ = nl2 ? vEnd + 1 : n;
   line_ += 2;
   return true;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,10 +50,12 @@ int acadVersionNumber(std::string_view acadver);
 // without the line end; line is the 1-based line of the group code.
 struct RawTag {
   int code = 0;
-  std::string_view value;
   uint32_t line = 0;
+  std::string_view value;
   // Byte offset of the first character of the group-code line in the buffer.
   size_t offset = 0;
+  // The value as a number, where the check of the loader has read it already; NaN where not.
+  double number = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Reads ASCII DXF tags from a buffer: LF or CRLF line ends, blanks around codes, 999 comments

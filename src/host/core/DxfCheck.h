@@ -13,6 +13,8 @@ namespace shado::host {
 // Whether a tag's value is what its group code needs (numbers for number groups, integers for
 // integer groups); other groups take any text. On false, needs says what was needed.
 bool tagValueFits(int code, std::string_view value, const char*& needs);
+// The same check of a tag read from a buffer; a number it reads on the way is kept in the tag.
+bool tagValueFits(RawTag& tag, const char*& needs);
 // The error the loader reports for such a value (its line is that of the value).
 DxfError badTagValue(int code, std::string_view value, const char* needs, uint32_t codeLine);
 

@@ -32,8 +32,13 @@ std::vector<std::string> described(const Document& d, const Block& b) {
   const uint64_t firstId = b.entities().empty() ? 0 : (*b.entities().begin()).objectId();
   for (const Entity& ce : b.entities()) {
     Entity& e = A::mut(ce);
+    // Both indexes hold every entity read; of entities sharing a handle, the first in the file.
+    EXPECT_EQ(d.findById(e.objectId()), &ce);
+    const Entity* byHandle = e.handle() ? d.findByHandle(e.handle()) : nullptr;
+    EXPECT_TRUE(!e.handle() || byHandle);
     std::string s = e.dxfName() + "|" + e.handleString() + "|" + e.layer + "|" + spanText(A::span(e)) + "|id+" +
-                    std::to_string(e.objectId() - firstId) + "|owner " + std::to_string(e.ownerHandle());
+                    std::to_string(e.objectId() - firstId) + "|owner " + std::to_string(e.ownerHandle()) +
+                    (byHandle == &ce ? "|indexed" : byHandle ? "|indexed as another" : "");
     for (auto& t : d.tags(e)) s += "|" + std::to_string(t.code) + "=" + t.value;
     if (auto* pl = e.as<Polyline>()) {
       for (auto& v : pl->vertices)
