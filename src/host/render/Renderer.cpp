@@ -77,6 +77,7 @@ struct RenderCache::Impl {
   struct Geometry {
     const Entity* entity = nullptr;
     DrawLevel level;
+    Style style;  // of a dot standing for it
     bool visible = false;
     bool recorded = false;
     std::vector<Primitive> primitives;
@@ -874,10 +875,11 @@ class Drawer {
           const LayerInfo* info = nullptr;
           g.level = resolve(e, root, 0, info);
           g.visible = info->visible;
+          g.style = style(g.level, identity);
         }
         if (!g.visible) continue;
         if (tiny) {
-          sink_->dot(h.box.center(), style(g.level, identity));
+          sink_->dot(h.box.center(), g.style);
           continue;
         }
         if (!g.recorded) {
