@@ -41,6 +41,7 @@ bool TSheetCommand::Run(const TRequest& request, TProgress* progress) {
   const diagrams::THourlyInputs hourlyIn = THourlyCommand::ReadInputs(form_);
   const diagrams::TEqualTimeInputs look = TEqualTimeCommand::ReadInputs(form_);
   const diagrams::TPointsTableInputs pointsIn = TPointsCommand::ReadTableInputs(form_);
+  const double north = request.sky ? form_.Number(form_.Edit12) : 90;
 
   auto app = automation::ConnectCad(platform_.objects);
   auto doc = app->ActiveDocument();
@@ -70,6 +71,19 @@ bool TSheetCommand::Run(const TRequest& request, TProgress* progress) {
   content.sunTable = diagrams::SunTableRows(form_.Sun, hourlyIn.Step);
   content.points = TPointsCommand::Rows(form_.StringGrid2);
   content.pointsHeading = diagrams::NiniHeading(pointsIn.planeHeightText, pointsIn.stepIndex);
+  if (request.sky) {
+    diagrams::TSkyCheckInput skyIn = *request.sky;
+    skyIn.site = site;
+    skyIn.building = model_.AryLineEnt;
+    skyIn.north = north;
+    content.sky = diagrams::SkyCheck(skyIn, progress);
+    last_.sky = content.sky;
+    if (!content.sky->ok) {
+      if (!content.sky->cancelled) form_.ShowMessage("天空率の判定ができません: " + content.sky->error);
+      last_.kisei = std::move(content.kisei);
+      return false;
+    }
+  }
 
   last_.sheet = sheet::WriteSheet(request.path, request.options, content, progress);
   last_.written = true;

@@ -33,6 +33,8 @@ class TSheetCommand {
     // Limits and plane given by a front end instead of the choices of the form (hours, millimetres).
     std::optional<double> nearHours, farHours, planeHeight;
     unsigned threads = 0;
+    // The sky-factor check of a slope limit (its site, building and north are filled in here).
+    std::optional<diagrams::TSkyCheckInput> sky;
   };
 
   struct TLast {
@@ -40,6 +42,7 @@ class TSheetCommand {
     bool written = false;  // the PDF was written
     diagrams::TKiseiInputs inputs;
     diagrams::TKiseiResult kisei;
+    std::optional<diagrams::TSkyCheckResult> sky;
     sheet::TSheetResult sheet;
   };
 

@@ -132,7 +132,7 @@ class PageCanvas {
 enum class DiagramKind { Hourly, EqualTime };
 
 struct PagePlan {
-  enum class Kind { Diagram, SunTable, Points } kind;
+  enum class Kind { Diagram, SunTable, Points, Sky } kind;
   DiagramKind diagram = DiagramKind::Hourly;
   int firstRow = 0, rows = 0;  // of a table page
   std::string name;
@@ -186,24 +186,31 @@ class SheetWriter {
   QRectF area() const {
     return {kFrame + 2, kFrame + 2, paper_.width() - 2 * kFrame - 4, paper_.height() - 2 * kFrame - kBand - 4};
   }
-  int tableRowsPerPage() const {
-    // A heading, the column heads and the rows.
-    return std::max(1, static_cast<int>((area().height() - 14 - kRow) / kRow));
+  // A heading, the column heads, the rows and `notes` lines of notes below them.
+  int tableRowsPerPage(std::size_t notes) const {
+    return std::max(1, static_cast<int>((area().height() - 14 - kRow - 4 - 5 * static_cast<double>(notes)) / kRow));
   }
 
   void plan() {
     pages_.push_back({PagePlan::Kind::Diagram, DiagramKind::Hourly, 0, 0, "時刻日影図"});
     pages_.push_back({PagePlan::Kind::Diagram, DiagramKind::EqualTime, 0, 0, "等時間日影図"});
-    const int per = tableRowsPerPage();
     const int sunRows = static_cast<int>(c_.sunTable.size());
+    int per = tableRowsPerPage(sunNotes().size());
     for (int first = 0; first == 0 || first < sunRows; first += per)
       pages_.push_back({PagePlan::Kind::SunTable, DiagramKind::Hourly, first, std::min(per, sunRows - first), "日影倍率表"});
     for (const auto& row : c_.points)
       if (!row[diagrams::kColX].empty() && !row[diagrams::kColY].empty()) points_.push_back(row);
     const int pointRows = static_cast<int>(points_.size());
+    per = tableRowsPerPage(1);
     for (int first = 0; first < pointRows; first += per)
       pages_.push_back({PagePlan::Kind::Points, DiagramKind::Hourly, first, std::min(per, pointRows - first),
                         "特定点日影時間表"});
+    if (c_.sky && c_.sky->ok) {
+      const int skyRows = static_cast<int>(c_.sky->points.size());
+      per = tableRowsPerPage(1 + c_.sky->notes.size());
+      for (int first = 0; first == 0 || first < skyRows; first += per)
+        pages_.push_back({PagePlan::Kind::Sky, DiagramKind::Hourly, first, std::min(per, skyRows - first), "天空率比較表"});
+    }
   }
 
   // XMP metadata without dates or random ids, so that the same sheet gives the same bytes.
@@ -270,6 +277,9 @@ class SheetWriter {
         break;
       case PagePlan::Kind::Points:
         drawPointsTable(c, page);
+        break;
+      case PagePlan::Kind::Sky:
+        drawSkyTable(c, page);
         break;
     }
     drawTitleBlock(c, page.name, scale, *sun, number);
@@ -617,6 +627,13 @@ class SheetWriter {
     }
   }
 
+  std::vector<std::string> sunNotes() const {
+    std::vector<std::string> notes = diagrams::LegendLines(
+        c_.sun, {c_.sun.GB_kaisi, c_.sun.GB_owari, diagrams::StepHoursText(c_.hourlyStep)}, c_.sun.GB_takasa / 1000);
+    notes.insert(notes.begin(), "方位角: 南から西を正  日影方向: 図面の +X から反時計回り");
+    return notes;
+  }
+
   void drawSunTable(PageCanvas& c, const PagePlan& page) {
     const bool standard = c_.sun.GB_jikokukei == kClockStandard;
     std::vector<std::string> heads = {"時刻", "方位角 (°)", "高度 (°)", "日影倍率", "日影方向 (°)"};
@@ -634,10 +651,7 @@ class SheetWriter {
       if (standard) row.push_back(base::TimeToHMS(r.solarTime));
       rows.push_back(row);
     }
-    std::vector<std::string> notes = diagrams::LegendLines(
-        c_.sun, {c_.sun.GB_kaisi, c_.sun.GB_owari, diagrams::StepHoursText(c_.hourlyStep)}, c_.sun.GB_takasa / 1000);
-    notes.insert(notes.begin(), "方位角: 南から西を正  日影方向: 図面の +X から反時計回り");
-    table(c, "日影倍率表", heads, widths, rows, notes);
+    table(c, "日影倍率表", heads, widths, rows, sunNotes());
   }
 
   void drawPointsTable(PageCanvas& c, const PagePlan& page) {
@@ -650,6 +664,23 @@ class SheetWriter {
       rows.emplace_back(r.cells.begin(), r.cells.end());
     }
     table(c, "特定点日影時間表", heads, widths, rows, {c_.pointsHeading});
+  }
+
+  void drawSkyTable(PageCanvas& c, const PagePlan& page) {
+    const diagrams::TSkyCheckResult& r = *c_.sky;
+    const std::vector<std::string> heads = {"番号", "X座標", "Y座標", "計画建築物 (%)", "適合建築物 (%)", "差 (%)", "判定"};
+    const std::vector<double> widths = {16, 36, 36, 40, 40, 30, 24};
+    std::vector<std::vector<std::string>> rows;
+    for (int i = page.firstRow; i < page.firstRow + page.rows; ++i) {
+      const auto& p = r.points[static_cast<std::size_t>(i)];
+      rows.push_back({std::to_string(p.point.no), Fixed(static_cast<double>(p.point.at.x), 0),
+                      Fixed(static_cast<double>(p.point.at.y), 0), Fixed(p.plannedShown, 3), Fixed(p.conformingShown, 3),
+                      Fixed(p.difference, 3), p.pass ? "適合" : "不適合"});
+    }
+    std::vector<std::string> notes = {std::string("判定: ") + (r.pass ? "適合" : "不適合") + "  (余裕 " +
+                                      Fixed(r.margin, 3) + " %)"};
+    notes.insert(notes.end(), r.notes.begin(), r.notes.end());
+    table(c, "天空率比較表", heads, widths, rows, notes);
   }
 
   const TSheetOptions& o_;

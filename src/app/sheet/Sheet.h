@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QString>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "diagrams/hourly/Hourly.h"
 #include "diagrams/legend/Legend.h"
 #include "diagrams/points/Points.h"
+#include "diagrams/skycheck/SkyCheck.h"
 #include "engine/Progress.h"
 #include "host/core/Document.h"
 
@@ -58,6 +60,8 @@ struct TSheetContent {
   // The specific points (the point grid's rows; the page is left out when none has coordinates).
   diagrams::TPointRows points;
   std::string pointsHeading;
+  // The sky-factor check of a slope limit, when one was asked for: its comparison table.
+  std::optional<diagrams::TSkyCheckResult> sky;
 };
 
 struct TSheetResult {

@@ -191,4 +191,37 @@ TEST_F(CliSheet, SameBytesExitCodesAndNoHalfFile) {
   EXPECT_FALSE(fs::exists(Path("no/such/dir/x.pdf")));
 }
 
+// With the sky-factor check's options its comparison table is added, paged, with skycheck's points,
+// triangle values (planned rounded down) and verdict.
+TEST_F(CliSheet, TheSkyFactorCheckAddsItsComparisonTable) {
+  MakeDrawing();
+  const std::string in = Path("in.dxf");
+  const std::string sky = " --select layer:LOW --site layer:SITE --kind adjacent --zone res1";
+  const Result check = Cli("skycheck " + in + sky + " --json");
+  ASSERT_EQ(check.code, 0) << check.out;
+  std::ofstream(Path("sky.json")) << check.out;
+  const Result sheet = Cli("sheet " + in + sky + " --limits 4,2.5 --plane 4 --eval-step 60 -o " + Path("sky.pdf"));
+  ASSERT_EQ(sheet.code, 0) << sheet.out;
+  const Result read = Python(R"(
+import json, re, subprocess, sys, unicodedata
+pdf, folder = sys.argv[1], sys.argv[2]
+j = json.load(open(folder + '/sky.json'))
+info = subprocess.run(['pdfinfo', pdf], capture_output=True, text=True).stdout
+pages = int([l.split(':', 1)[1] for l in info.splitlines() if l.startswith('Pages')][0])
+text = ' '.join(unicodedata.normalize('NFKC', subprocess.run(['pdftotext', '-layout', '-f', '4', pdf, '-'],
+                                                              capture_output=True, text=True).stdout).split())
+def planned(p):  # the table's value of the point's row
+    m = re.search(r'(?:^| )%d %.0f %.0f (\d+\.\d{3}) ' % (p['no'], p['x'], p['y']), text)
+    return float(m.group(1)) if m else -1
+# Rounded down to 0.001 from the four decimals skycheck prints.
+rows = all(-0.0011 < planned(p) - p['plannedTriangles'] <= 0.0001 for p in j['points'])
+print(pages > 4, len(j['points']) > 0, rows, ('判定: 適合' if j['pass'] else '判定: 不適合') in text)
+)",
+                             Path("sky.pdf") + " " + dir_.string());
+  EXPECT_EQ(read.out, "True True True True\n");
+  const Result bad = Cli("sheet " + in + " --select layer:LOW --site layer:SITE --zone res1 -o " + Path("x.pdf"), true);
+  EXPECT_EQ(bad.code, 2) << bad.out;
+  EXPECT_NE(bad.out.find("need --kind"), std::string::npos) << bad.out;
+}
+
 }  // namespace
