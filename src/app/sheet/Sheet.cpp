@@ -246,7 +246,7 @@ class SheetWriter {
         pages_.push_back({PagePlan::Kind::Sky, DiagramKind::Hourly, first, std::min(per, skyRows - first), "天空率比較表"});
       per = skyMapCols() * skyMapRows();
       for (int first = 0; first < skyRows; first += per)
-        pages_.push_back({PagePlan::Kind::SkyMaps, DiagramKind::Hourly, first, std::min(per, skyRows - first), "天空図・求積表"});
+        pages_.push_back({PagePlan::Kind::SkyMaps, DiagramKind::Hourly, first, std::min(per, skyRows - first), "天空図と求積表"});
     }
   }
 
