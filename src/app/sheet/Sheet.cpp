@@ -726,7 +726,7 @@ class SheetWriter {
   // --- Sky maps ---------------------------------------------------------------------
 
   // A point's cell holds its two maps side by side, each over its area table.
-  static constexpr double kSkyCellW = 190, kSkyCellH = 200;
+  static constexpr double kSkyCellW = 190, kSkyCellH = 160;
   int skyMapCols() const { return std::max(1, static_cast<int>(area().width() / kSkyCellW)); }
   int skyMapRows() const { return std::max(1, static_cast<int>(area().height() / kSkyCellH)); }
 
