@@ -77,6 +77,7 @@ bool TSheetCommand::Run(const TRequest& request, TProgress* progress) {
     skyIn.building = model_.AryLineEnt;
     skyIn.north = north;
     content.sky = diagrams::SkyCheck(skyIn, progress);
+    content.skyNorth = north;
     last_.sky = content.sky;
     if (!content.sky->ok) {
       if (!content.sky->cancelled) form_.ShowMessage("天空率の判定ができません: " + content.sky->error);

@@ -19,6 +19,8 @@
 #include "diagrams/equaltime/EqualTime.h"
 #include "host/render/Renderer.h"
 #include "host/render/ViewTransform.h"
+#include "sky/SkyFactor.h"
+#include "sky/SkyMap.h"
 
 namespace shado::sheet {
 
@@ -132,11 +134,43 @@ class PageCanvas {
 enum class DiagramKind { Hourly, EqualTime };
 
 struct PagePlan {
-  enum class Kind { Diagram, SunTable, Points, Sky } kind;
+  enum class Kind { Diagram, SunTable, Points, Sky, SkyMaps } kind;
   DiagramKind diagram = DiagramKind::Hourly;
   int firstRow = 0, rows = 0;  // of a table page
   std::string name;
 };
+
+// The sky map of one building seen from a measurement point: the traced outline (map coordinates in
+// drawing units, north up, the point at 0,0) with the triangles of its value and the area table's sums.
+struct SkyMapFigure {
+  bool traced = false;
+  TLineList outline;
+  sky::TSansyaPoints points;
+  sky::TSansyaRows rows;
+};
+
+// As the check measures it: inscribed triangles for the planned building, circumscribed ones for the
+// conforming one, on the larger map at the plane of the point (its z).
+SkyMapFigure SkyMapOf(const TLineList& model, const TAcadPoint& at, double north, bool inscribed) {
+  SkyMapFigure f;
+  sky::TSkySettings settings;
+  settings.kita = north;
+  sky::TSkyWorkspace sw;
+  if (!sky::GetTenkuLine(sw, model, settings, sky::kTypeB, at, static_cast<double>(at.z) / 1000)) return f;
+  f.traced = true;
+  f.outline = sw.ws.AryShadoLine;
+  const sky::TTenkuRitu t = sky::GetTenkuRitu(sw, settings, sky::kTypeB, nullptr);
+  f.points = t.points;
+  if (t.triangles && !t.notApplicable) f.rows = inscribed ? t.inscribed : t.circumscribed;
+  return f;
+}
+
+// The drawing texts' degree sign as it reads on paper.
+QString ItemText(const std::string& s) {
+  QString t = QString::fromStdString(s);
+  t.replace(QStringLiteral("%%d"), QStringLiteral("°"));
+  return t;
+}
 
 class SheetWriter {
  public:
@@ -210,6 +244,9 @@ class SheetWriter {
       per = tableRowsPerPage(1 + c_.sky->notes.size());
       for (int first = 0; first == 0 || first < skyRows; first += per)
         pages_.push_back({PagePlan::Kind::Sky, DiagramKind::Hourly, first, std::min(per, skyRows - first), "天空率比較表"});
+      per = skyMapCols() * skyMapRows();
+      for (int first = 0; first < skyRows; first += per)
+        pages_.push_back({PagePlan::Kind::SkyMaps, DiagramKind::Hourly, first, std::min(per, skyRows - first), "天空図と求積表"});
     }
   }
 
@@ -280,6 +317,9 @@ class SheetWriter {
         break;
       case PagePlan::Kind::Sky:
         drawSkyTable(c, page);
+        break;
+      case PagePlan::Kind::SkyMaps:
+        drawSkyMaps(c, page);
         break;
     }
     drawTitleBlock(c, page.name, scale, *sun, number);
@@ -681,6 +721,170 @@ class SheetWriter {
                                       Fixed(r.margin, 3) + " %)"};
     notes.insert(notes.end(), r.notes.begin(), r.notes.end());
     table(c, "天空率比較表", heads, widths, rows, notes);
+  }
+
+  // --- Sky maps ---------------------------------------------------------------------
+
+  // A point's cell holds its two maps side by side, each over its area table.
+  static constexpr double kSkyCellW = 190, kSkyCellH = 160;
+  int skyMapCols() const { return std::max(1, static_cast<int>(area().width() / kSkyCellW)); }
+  int skyMapRows() const { return std::max(1, static_cast<int>(area().height() / kSkyCellH)); }
+
+  // The extent of drawing items (drawing units, y up), texts measured in the sheet's font.
+  Box itemsBox(PageCanvas& c, const sky::TSkyItems& items) const {
+    Box b;
+    const QFontMetricsF fm(c.font(10), c.painter().device());
+    for (const sky::TSkyItem& it : items) {
+      switch (it.kind) {
+        case sky::TSkyItem::Kind::Line:
+          b.add(it.a), b.add(it.b);
+          break;
+        case sky::TSkyItem::Kind::Circle:
+          b.add(static_cast<double>(it.a.x) - it.radius, static_cast<double>(it.a.y) - it.radius);
+          b.add(static_cast<double>(it.a.x) + it.radius, static_cast<double>(it.a.y) + it.radius);
+          break;
+        case sky::TSkyItem::Kind::Polyline:
+          for (const auto& q : it.points) b.add(q);
+          break;
+        case sky::TSkyItem::Kind::Text: {
+          const double w = fm.horizontalAdvance(ItemText(it.text)) / c.d(10) * it.height;
+          const double x = static_cast<double>(it.a.x) - w * it.halign / 2, y = static_cast<double>(it.a.y);
+          b.add(x, y - it.height * 0.7), b.add(x + w, y + it.height * 0.7);
+          break;
+        }
+      }
+    }
+    return b;
+  }
+
+  static QColor LayerColor(const std::string& layer) {
+    const sky::TSkyLayers L;
+    if (layer == L.memori) return QColor(150, 150, 150);
+    if (layer == L.hatch) return QColor(70, 120, 220);
+    if (layer == L.sansya) return QColor(200, 0, 0);
+    return Qt::black;
+  }
+
+  // Drawing items fitted into a box of the page (millimetres), at most `maxScale` mm per drawing unit,
+  // centred across and put at the box's top.
+  void paintItems(PageCanvas& c, const sky::TSkyItems& items, const QRectF& box, double maxScale = 1e300) {
+    const Box b = itemsBox(c, items);
+    if (b.empty()) return;
+    const double k = std::min({maxScale, box.width() / std::max(1e-9, b.x1 - b.x0), box.height() / std::max(1e-9, b.y1 - b.y0)});
+    const double ox = box.x() + (box.width() - (b.x1 - b.x0) * k) / 2;
+    auto P = [&](const TAcadPoint& q) {
+      return c.pt(ox + (static_cast<double>(q.x) - b.x0) * k, box.y() + (b.y1 - static_cast<double>(q.y)) * k);
+    };
+    QPainter& p = c.painter();
+    p.setBrush(Qt::NoBrush);
+    for (const sky::TSkyItem& it : items) {
+      const QColor color = LayerColor(it.layer);
+      const double width = it.layer == sky::TSkyLayers().hatch ? 0.08 : 0.15;
+      switch (it.kind) {
+        case sky::TSkyItem::Kind::Line:
+          c.pen(width, color, it.dashed ? Qt::DashLine : Qt::SolidLine);
+          p.drawLine(P(it.a), P(it.b));
+          break;
+        case sky::TSkyItem::Kind::Circle:
+          c.pen(width, color, it.dashed ? Qt::DashLine : Qt::SolidLine);
+          p.drawEllipse(P(it.a), c.d(it.radius * k), c.d(it.radius * k));
+          break;
+        case sky::TSkyItem::Kind::Polyline: {
+          c.pen(width * 2, color);
+          QPolygonF poly;
+          for (const auto& q : it.points) poly << P(q);
+          p.drawPolyline(poly);
+          break;
+        }
+        case sky::TSkyItem::Kind::Text: {
+          const double h = it.height * k;  // millimetres
+          const QFont f = c.font(h);
+          p.setFont(f);
+          p.setPen(color);
+          const QString text = ItemText(it.text);
+          const double w = QFontMetricsF(f, p.device()).horizontalAdvance(text);
+          const QPointF at = P(it.a);
+          const double x = at.x() - w * it.halign / 2;
+          const QRectF r(x - c.d(1), at.y() - c.d(h) * (it.valign == 2 ? 0.75 : 1.5), w + c.d(2),
+                         c.d(h) * (it.valign == 2 ? 1.5 : 1.5));
+          p.drawText(r, Qt::AlignHCenter | (it.valign == 2 ? Qt::AlignVCenter : Qt::AlignBottom), text);
+          break;
+        }
+      }
+    }
+  }
+
+  // One map with its triangles over its area table, in a box of the page.
+  void drawSkyMap(PageCanvas& c, const QRectF& box, const diagrams::TSkyCheckPointResult& pr, bool planned) {
+    const diagrams::TSkyCheckResult& r = *c_.sky;
+    const double value = planned ? pr.plannedShown : pr.conformingShown;
+    const std::string method =
+        pr.trianglesOk ? (planned ? "三斜 内接" : "三斜 外接") : std::string("正確な値");
+    c.text(box.x(), box.y(), box.width(), 6,
+           Q(std::string(planned ? "計画建築物" : "適合建築物") + "  " + Fixed(value, 3) + " %  (" + method + ")"),
+           kText, Qt::AlignCenter, true);
+    const SkyMapFigure f =
+        SkyMapOf(planned ? r.planned : r.conforming.edges, pr.point.at, c_.skyNorth, planned);
+    const sky::TSkySettings settings;
+    const long double R = settings.R(sky::kTypeB);
+    const sky::TSkyLayers L;
+    const sky::TMapTransform T;
+    sky::TSkyItems items = sky::TenkuzuFrame(R, R * 0.05L, 10, L);
+    for (const TLineEnt& e : f.outline) items.push_back(sky::LineItem(e.st, e.ed, L.tenku));
+    if (f.traced) {
+      const sky::TSkyItems hatch = sky::HatchItems(f.outline, R, 3, T, L.hatch);
+      items.insert(items.end(), hatch.begin(), hatch.end());
+      const sky::TSkyItems tri = sky::TriangleItems(f.rows.rows, R, T, L.sansya);
+      items.insert(items.end(), tri.begin(), tri.end());
+    }
+    const double mapH = std::min(box.width(), box.height() * 0.45);
+    paintItems(c, items, QRectF(box.x(), box.y() + 7, box.width(), mapH));
+    const double tableTop = box.y() + 9 + mapH;
+    const QRectF tableBox(box.x() + 2, tableTop, box.width() - 4, box.bottom() - tableTop);
+    if (!f.traced || f.rows.rows.empty()) {
+      c.text(tableBox.x(), tableBox.y(), tableBox.width(), 6,
+             f.traced ? "三斜が求まりません (正確な値で判定)" : "測定面より上に見える部分はありません", kText * 0.9,
+             Qt::AlignCenter);
+      return;
+    }
+    sky::TAreaTable table;
+    table.rows = f.rows.rows;
+    table.S = f.rows.sum;
+    table.thetaDeg = f.points.thetaDeg;
+    table.sector = f.points.sector;
+    if (f.points.sectors.size() > 1)
+      for (const sky::TSkySector& sec : f.points.sectors) table.sectors.emplace_back(sec.thetaDeg, sec.sector);
+    table.C3 = f.points.C3;
+    table.R = R;
+    table.scale = settings.syakudo;
+    table.u = 1;
+    table.memori = "10";
+    table.mentaka = Fixed(static_cast<double>(pr.point.at.z) / 1000, 3);
+    // Text no higher than 2.2 mm (the table's text is one unit high).
+    paintItems(c, sky::AreaTableItems(table, L.sansya), tableBox, 2.2);
+  }
+
+  void drawSkyMaps(PageCanvas& c, const PagePlan& page) {
+    const diagrams::TSkyCheckResult& r = *c_.sky;
+    const QRectF a = area();
+    const int cols = skyMapCols();
+    const double cw = a.width() / cols, ch = a.height() / skyMapRows();
+    QPainter& p = c.painter();
+    for (int k = 0; k < page.rows; ++k) {
+      const auto& pr = r.points[static_cast<std::size_t>(page.firstRow + k)];
+      const QRectF cell(a.x() + cw * (k % cols), a.y() + ch * (k / cols), cw, ch);
+      c.pen(0.25);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(c.rect(cell.x() + 1, cell.y() + 1, cell.width() - 2, cell.height() - 2));
+      c.text(cell.x() + 3, cell.y() + 2, cell.width() - 6, 7,
+             Q("測定点 " + std::to_string(pr.point.no) + "  (" + Fixed(static_cast<double>(pr.point.at.x), 0) + ", " +
+               Fixed(static_cast<double>(pr.point.at.y), 0) + ")   計画 " + Fixed(pr.plannedShown, 3) + " %  適合 " +
+               Fixed(pr.conformingShown, 3) + " %  差 " + Fixed(pr.difference, 3) + "  " + (pr.pass ? "適合" : "不適合")),
+             kText * 1.1, Qt::AlignLeft | Qt::AlignVCenter, true);
+      const double half = (cell.width() - 6) / 2;
+      drawSkyMap(c, QRectF(cell.x() + 3, cell.y() + 10, half - 2, cell.height() - 12), pr, true);
+      drawSkyMap(c, QRectF(cell.x() + 5 + half, cell.y() + 10, half - 2, cell.height() - 12), pr, false);
+    }
   }
 
   const TSheetOptions& o_;

@@ -60,8 +60,10 @@ struct TSheetContent {
   // The specific points (the point grid's rows; the page is left out when none has coordinates).
   diagrams::TPointRows points;
   std::string pointsHeading;
-  // The sky-factor check of a slope limit, when one was asked for: its comparison table.
+  // The sky-factor check of a slope limit, when one was asked for: its comparison table and, per point,
+  // the sky maps of the planned and the conforming building with their triangles and area tables.
   std::optional<diagrams::TSkyCheckResult> sky;
+  double skyNorth = 90;  // the check's drawing angle of true north, degrees
 };
 
 struct TSheetResult {

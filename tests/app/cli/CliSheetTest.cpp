@@ -192,7 +192,8 @@ TEST_F(CliSheet, SameBytesExitCodesAndNoHalfFile) {
 }
 
 // With the sky-factor check's options its comparison table is added, paged, with skycheck's points,
-// triangle values (planned rounded down) and verdict.
+// triangle values (planned rounded down) and verdict; then each point's sky maps, two points to an A3
+// page, labelled with the point's number, position and both values. The same input gives the same bytes.
 TEST_F(CliSheet, TheSkyFactorCheckAddsItsComparisonTable) {
   MakeDrawing();
   const std::string in = Path("in.dxf");
@@ -216,9 +217,25 @@ def planned(p):  # the table's value of the point's row
 # Rounded down to 0.001 from the four decimals skycheck prints.
 rows = all(-0.0011 < planned(p) - p['plannedTriangles'] <= 0.0001 for p in j['points'])
 print(pages > 4, len(j['points']) > 0, rows, ('判定: 適合' if j['pass'] else '判定: 不適合') in text)
+def page(n):
+    return ' '.join(unicodedata.normalize('NFKC', subprocess.run(['pdftotext', '-layout', '-f', str(n), '-l', str(n), pdf, '-'],
+                                                                 capture_output=True, text=True).stdout).split())
+texts = [page(n) for n in range(5, pages + 1)]
+tables = sum('天空率比較表' in t for t in texts)
+maps = [t for t in texts if '天空図と求積表' in t]
+def labelled(p):  # planned rounded down, conforming rounded up, on one page of maps
+    pattern = r'測定点 %d \(%.0f, %.0f\) 計画 (\d+\.\d{3}) %% 適合 (\d+\.\d{3}) %%' % (p['no'], p['x'], p['y'])
+    found = [m for m in (re.search(pattern, t) for t in maps) if m]
+    if len(found) != 1: return False
+    a, b = float(found[0].group(1)), float(found[0].group(2))
+    return -0.0011 < a - p['plannedTriangles'] <= 0.0001 and -0.0001 <= b - p['conformingTriangles'] < 0.0011
+print(len(maps) == (len(j['points']) + 1) // 2, pages == 4 + tables + len(maps), all(labelled(p) for p in j['points']),
+      all('三斜面積合計' in t and '天空図円面積' in t for t in maps))
 )",
                              Path("sky.pdf") + " " + dir_.string());
-  EXPECT_EQ(read.out, "True True True True\n");
+  EXPECT_EQ(read.out, "True True True True\nTrue True True True\n");
+  ASSERT_EQ(Cli("sheet " + in + sky + " --limits 4,2.5 --plane 4 --eval-step 60 -o " + Path("sky2.pdf")).code, 0);
+  EXPECT_TRUE(ReadFile(Path("sky.pdf")) == ReadFile(Path("sky2.pdf"))) << "two runs with the sky maps differ";
   const Result bad = Cli("sheet " + in + " --select layer:LOW --site layer:SITE --zone res1 -o " + Path("x.pdf"), true);
   EXPECT_EQ(bad.code, 2) << bad.out;
   EXPECT_NE(bad.out.find("need --kind"), std::string::npos) << bad.out;
