@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/cli/DrawingCommand.h"
+#include "app/cli/SkyOptions.h"
 #include "app/command/KiseiCommand.h"
 #include "app/command/PointsCommand.h"
 #include "app/command/SheetCommand.h"
@@ -57,20 +58,20 @@ class SheetCliCommand : public DrawingCommand {
         ->option_text("X,Y[,NAME]")
         ->allow_extra_args(false);
     // The sky-factor check of a slope limit, as skycheck takes it: its comparison table is added.
-    sub.add_option("--kind", kind_, "With it, the sky-factor check of this slope limit is added (as skycheck)")
+    sub.add_option("--kind", skyText_.kind, "With it, the sky-factor check of this slope limit is added (as skycheck)")
         ->check(CLI::IsMember({"road", "adjacent", "north"}))
         ->option_text("road|adjacent|north");
-    sub.add_option("--zone", zone_, "The zone of the sky-factor check, as skycheck takes it")->option_text("ZONE");
-    sub.add_option("--road", road_, "The side facing the road and its width in metres (sky-factor check)")
+    sub.add_option("--zone", skyText_.zone, "The zone of the sky-factor check, as skycheck takes it")->option_text("ZONE");
+    sub.add_option("--road", skyText_.road, "The side facing the road and its width in metres (sky-factor check)")
         ->option_text("SIDE:WIDTH");
-    sub.add_option("--setback", setback_, "Setback from the boundary, metres (sky-factor check)")->option_text("M");
-    sub.add_option("--across", across_, "Water, a park or a square across the road, metres (sky-factor check)")
+    sub.add_option("--setback", skyText_.setback, "Setback from the boundary, metres (sky-factor check)")->option_text("M");
+    sub.add_option("--across", skyText_.across, "Water, a park or a square across the road, metres (sky-factor check)")
         ->option_text("M");
-    auto* far = sub.add_option("--far", far_, "Floor-area ratio in percent (sky-factor check, road)")->option_text("PCT");
-    sub.add_option("--apply-distance", apply_, "The road slope's application distance in metres (instead of --far)")
+    auto* far = sub.add_option("--far", skyText_.far, "Floor-area ratio in percent (sky-factor check, road)")->option_text("PCT");
+    sub.add_option("--apply-distance", skyText_.apply, "The road slope's application distance in metres (instead of --far)")
         ->option_text("M")
         ->excludes(far);
-    sub.add_option("--margin", margin_, "Margin in percentage points added to the conforming value (sky-factor check)")
+    sub.add_option("--margin", skyText_.margin, "Margin in percentage points added to the conforming value (sky-factor check)")
         ->option_text("PCT");
     sub.add_flag("--date-stamp", dateStamp_,
                  "Put today's date into the title block and the file (without it the same input gives the same file)");
@@ -194,59 +195,20 @@ class SheetCliCommand : public DrawingCommand {
   }
 
  private:
-  static double Metres(const std::string& option, const std::string& text, bool positive = false) {
-    double v = 0;
-    if (!TextToNumber(text, v) || v < 0 || (positive && v <= 0))
-      throw UsageError(option + ": '" + text + "' is not a length in metres" + (positive ? " above 0" : ""));
-    return v * 1000;
-  }
-
   void checkSky() {
-    const bool any = !zone_.empty() || !road_.empty() || !setback_.empty() || !across_.empty() || !far_.empty() ||
-                     !apply_.empty() || !margin_.empty();
-    if (kind_.empty()) {
+    const TSkyOptionTexts& t = skyText_;
+    const bool any = !t.zone.empty() || !t.road.empty() || !t.setback.empty() || !t.across.empty() || !t.far.empty() ||
+                     !t.apply.empty() || !t.margin.empty();
+    if (t.kind.empty()) {
       if (any) throw UsageError("--zone, --road, --setback, --across, --far, --apply-distance, --margin need --kind");
       return;
     }
     diagrams::TSkyCheckInput in;
-    in.kind = kind_ == "road" ? diagrams::TSlopeKind::Road
-              : kind_ == "adjacent" ? diagrams::TSlopeKind::Adjacent
-                                    : diagrams::TSlopeKind::North;
-    if (zone_.empty() || !diagrams::FindZone(zone_))
-      throw UsageError("--zone: '" + zone_ +
-                       "' is not a zone (low1 low2 mid1 mid2 res1 res2 quasi-res rural nbr-com com quasi-ind ind "
-                       "excl-ind, or the Japanese name)");
-    in.zone = zone_;
-    if (!road_.empty()) {
-      const auto colon = road_.find(':');
-      double side = 0;
-      if (colon == std::string::npos || !TextToNumber(road_.substr(0, colon), side) || side < 0 ||
-          side != std::floor(side))
-        throw UsageError("--road: '" + road_ + "' is not SIDE:WIDTH (a side number from 0 and a width in metres)");
-      in.roadSide = static_cast<int>(side);
-      in.roadWidth = Metres("--road", road_.substr(colon + 1), true);
-    }
-    if (!setback_.empty()) in.setback = Metres("--setback", setback_);
-    if (!across_.empty()) in.across = Metres("--across", across_);
-    if (!far_.empty()) {
-      double v = 0;
-      if (!TextToNumber(far_, v) || v <= 0) throw UsageError("--far: '" + far_ + "' is not a ratio in percent");
-      in.far = v;
-    }
-    if (!apply_.empty()) in.applyDistance = Metres("--apply-distance", apply_, true);
-    if (!margin_.empty()) {
-      double v = 0;
-      if (!TextToNumber(margin_, v) || v < 0) throw UsageError("--margin: '" + margin_ + "' is not percentage points");
-      in.margin = v;
-    }
-    if (in.kind == diagrams::TSlopeKind::Road) {
-      if (in.roadSide < 0) throw UsageError("--kind road needs --road SIDE:WIDTH");
-      if (!in.far && !in.applyDistance) throw UsageError("--kind road needs --far PCT or --apply-distance M");
-    }
+    skyText_.ReadInto(in);
     sky_ = in;
   }
 
-  std::string kind_, zone_, road_, setback_, across_, far_, apply_, margin_;
+  TSkyOptionTexts skyText_;
   std::optional<diagrams::TSkyCheckInput> sky_;
   std::string site_, limits_, window_, evalStep_, title_, paper_;
   std::vector<std::string> relax_, at_;

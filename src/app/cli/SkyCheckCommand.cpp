@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/cli/DrawingCommand.h"
+#include "app/cli/SkyOptions.h"
 #include "geometry/Geometry.h"
 
 namespace shado::cli {
@@ -40,13 +41,6 @@ std::string JsonText(const std::string& s) {
   return out + "\"";
 }
 
-double Metres(const std::string& option, const std::string& text, bool positive = false) {
-  double v = 0;
-  if (!TextToNumber(text, v) || v < 0 || (positive && v <= 0))
-    throw UsageError(option + ": '" + text + "' is not a length in metres" + (positive ? " above 0" : ""));
-  return v * 1000;
-}
-
 class SkyCheckCliCommand : public DrawingCommand {
  public:
   SkyCheckCliCommand()
@@ -64,28 +58,28 @@ class SkyCheckCliCommand : public DrawingCommand {
  protected:
   void declareOptions(CLI::App& sub) override {
     sub.add_option("--site", site_, "The site outline, selected as --select selects")->required()->option_text("SPEC");
-    sub.add_option("--kind", kind_, "The slope: road, adjacent or north")
+    sub.add_option("--kind", skyText_.kind, "The slope: road, adjacent or north")
         ->required()
         ->check(CLI::IsMember({"road", "adjacent", "north"}))
         ->option_text("road|adjacent|north");
-    sub.add_option("--zone", zone_,
+    sub.add_option("--zone", skyText_.zone,
                    "The zone: low1 low2 mid1 mid2 res1 res2 quasi-res rural nbr-com com quasi-ind ind excl-ind, or "
                    "its Japanese name (第一種低層住居専用地域 ...)")
         ->required()
         ->option_text("ZONE");
-    sub.add_option("--road", road_,
+    sub.add_option("--road", skyText_.road,
                    "The side facing the road and the road's width in metres (sides numbered from 0 counter-clockwise "
                    "from the south-west vertex); needed for road, the sides not given are adjacent sides")
         ->option_text("SIDE:WIDTH");
-    sub.add_option("--setback", setback_, "Setback (後退距離) from the boundary, metres")->option_text("M");
-    sub.add_option("--across", across_, "Water, a park or a square across the road: its width in metres (令134条)")
+    sub.add_option("--setback", skyText_.setback, "Setback (後退距離) from the boundary, metres")->option_text("M");
+    sub.add_option("--across", skyText_.across, "Water, a park or a square across the road: its width in metres (令134条)")
         ->option_text("M");
-    auto* far = sub.add_option("--far", far_, "Floor-area ratio in percent: gives the application distance (road)")
+    auto* far = sub.add_option("--far", skyText_.far, "Floor-area ratio in percent: gives the application distance (road)")
                     ->option_text("PCT");
-    sub.add_option("--apply-distance", apply_, "The road slope's application distance in metres (instead of --far)")
+    sub.add_option("--apply-distance", skyText_.apply, "The road slope's application distance in metres (instead of --far)")
         ->option_text("M")
         ->excludes(far);
-    sub.add_option("--margin", margin_, "Safety margin in percentage points added to the conforming value (e.g. 0.02)")
+    sub.add_option("--margin", skyText_.margin, "Safety margin in percentage points added to the conforming value (e.g. 0.02)")
         ->option_text("PCT");
     sub.add_flag("--json", json_, "Print the result as one JSON object");
     sub.add_option("--max-height", maxHeight_,
@@ -98,40 +92,7 @@ class SkyCheckCliCommand : public DrawingCommand {
   }
 
   void check() override {
-    if (kind_ == "road") request_.kind = diagrams::TSlopeKind::Road;
-    else if (kind_ == "adjacent") request_.kind = diagrams::TSlopeKind::Adjacent;
-    else request_.kind = diagrams::TSlopeKind::North;
-    if (!diagrams::FindZone(zone_))
-      throw UsageError("--zone: '" + zone_ +
-                       "' is not a zone (low1 low2 mid1 mid2 res1 res2 quasi-res rural nbr-com com quasi-ind ind "
-                       "excl-ind, or the Japanese name)");
-    request_.zone = zone_;
-    if (!road_.empty()) {
-      const auto colon = road_.find(':');
-      double side = 0;
-      if (colon == std::string::npos || !TextToNumber(road_.substr(0, colon), side) || side < 0 ||
-          side != std::floor(side))
-        throw UsageError("--road: '" + road_ + "' is not SIDE:WIDTH (a side number from 0 and a width in metres)");
-      request_.roadSide = static_cast<int>(side);
-      request_.roadWidth = Metres("--road", road_.substr(colon + 1), true);
-    }
-    if (!setback_.empty()) request_.setback = Metres("--setback", setback_);
-    if (!across_.empty()) request_.across = Metres("--across", across_);
-    if (!far_.empty()) {
-      double v = 0;
-      if (!TextToNumber(far_, v) || v <= 0) throw UsageError("--far: '" + far_ + "' is not a ratio in percent");
-      request_.far = v;
-    }
-    if (!apply_.empty()) request_.applyDistance = Metres("--apply-distance", apply_, true);
-    if (!margin_.empty()) {
-      double v = 0;
-      if (!TextToNumber(margin_, v) || v < 0) throw UsageError("--margin: '" + margin_ + "' is not percentage points");
-      request_.margin = v;
-    }
-    if (request_.kind == diagrams::TSlopeKind::Road) {
-      if (request_.roadSide < 0) throw UsageError("--kind road needs --road SIDE:WIDTH");
-      if (!request_.far && !request_.applyDistance) throw UsageError("--kind road needs --far PCT or --apply-distance M");
-    }
+    skyText_.ReadInto(request_);
     request_.draw = !output_.empty() && maxHeight_.empty();
   }
 
@@ -255,7 +216,8 @@ class SkyCheckCliCommand : public DrawingCommand {
   }
 
   std::string maxHeight_;
-  std::string site_, kind_, zone_, road_, setback_, across_, far_, apply_, margin_;
+  std::string site_;
+  TSkyOptionTexts skyText_;
   bool json_ = false;
   command::TSkyCheckRequest request_;
 };
