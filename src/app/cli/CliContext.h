@@ -33,6 +33,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A number as the reports print it (printf format, "%.6g" unless given).
+std::string NumberText(double v, const char* fmt = "%.6g");
+// A string as a JSON string literal (quotes, backslashes and control characters escaped).
+std::string JsonText(const std::string& s);
+
 // --png / --svg / --pdf: pictures of the drawing a command yields.
 struct PictureOptions {
   std::string png, svg, pdf;

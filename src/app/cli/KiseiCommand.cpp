@@ -16,31 +16,8 @@ namespace {
 
 constexpr int kExitFails = 3;
 
-std::string Num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
-
 // A coordinate, with the noise of a traced outline (1e-15) dropped.
-std::string Coord(long double v) { return Num(std::round(static_cast<double>(v) * 1e6) / 1e6 + 0.0); }
-
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string Coord(long double v) { return NumberText(std::round(static_cast<double>(v) * 1e6) / 1e6 + 0.0); }
 
 class KiseiCliCommand : public DrawingCommand {
  public:
@@ -156,37 +133,37 @@ class KiseiCliCommand : public DrawingCommand {
     const diagrams::TKiseiInputs& in = last.inputs;
     if (json_) {
       std::ostringstream o;
-      o << "{\"pass\": " << (r.pass ? "true" : "false") << ", \"limits\": [" << Num(in.nearHours) << ", "
-        << Num(in.farHours) << "], \"plane\": " << Num(in.planeHeight / 1000) << ", \"window\": [" << Num(in.first)
-        << ", " << Num(in.last) << "], \"step\": " << in.stepSeconds << ", \"mesh\": " << Num(r.mesh.m / 1000)
+      o << "{\"pass\": " << (r.pass ? "true" : "false") << ", \"limits\": [" << NumberText(in.nearHours) << ", "
+        << NumberText(in.farHours) << "], \"plane\": " << NumberText(in.planeHeight / 1000) << ", \"window\": [" << NumberText(in.first)
+        << ", " << NumberText(in.last) << "], \"step\": " << in.stepSeconds << ", \"mesh\": " << NumberText(r.mesh.m / 1000)
         << ", \"violatingCells\": " << r.violatingCells << ", \"nearCells\": " << r.nearCells
-        << ", \"farCells\": " << r.farCells << ", \"overshootHours\": " << Num(r.overshootHours)
-        << ", \"farthestBeyond\": " << Num(r.farthestBeyond / 1000) << ", \"farthestLine\": "
-        << Num(r.farthestLine / 1000.0) << ", \"farthestPoint\": [" << Num(static_cast<double>(r.farthestPoint.x))
-        << ", " << Num(static_cast<double>(r.farthestPoint.y)) << "], \"maxNearHours\": " << Num(r.maxNearHours)
-        << ", \"maxFarHours\": " << Num(r.maxFarHours) << ", \"marginal\": " << (r.marginal ? "true" : "false")
+        << ", \"farCells\": " << r.farCells << ", \"overshootHours\": " << NumberText(r.overshootHours)
+        << ", \"farthestBeyond\": " << NumberText(r.farthestBeyond / 1000) << ", \"farthestLine\": "
+        << NumberText(r.farthestLine / 1000.0) << ", \"farthestPoint\": [" << NumberText(static_cast<double>(r.farthestPoint.x))
+        << ", " << NumberText(static_cast<double>(r.farthestPoint.y)) << "], \"maxNearHours\": " << NumberText(r.maxNearHours)
+        << ", \"maxFarHours\": " << NumberText(r.maxFarHours) << ", \"marginal\": " << (r.marginal ? "true" : "false")
         << ", \"exactCells\": " << r.exactCells << ", \"regions\": " << r.regions.size() << ", \"sides\": [";
       for (std::size_t i = 0; i < r.outline.size(); ++i)
         o << (i ? ", " : "") << "[" << Coord(r.outline[i].st.x) << ", " << Coord(r.outline[i].st.y) << ", "
           << Coord(r.outline[i].ed.x) << ", " << Coord(r.outline[i].ed.y) << "]";
       o << "], \"relax\": [";
       for (std::size_t i = 0; i < in.relax.size(); ++i)
-        o << (i ? ", " : "") << "[" << in.relax[i].side << ", " << Num(in.relax[i].width / 1000) << "]";
+        o << (i ? ", " : "") << "[" << in.relax[i].side << ", " << NumberText(in.relax[i].width / 1000) << "]";
       o << "], \"verdict\": " << JsonText(r.verdict) << "}\n";
       ctx.out() << o.str();
     } else {
       ctx.out() << r.verdict << "\n"
                 << "result: " << (r.pass ? "complies" : "fails") << "\n"
-                << "limits: " << Num(in.nearHours) << " h beyond 5 m, " << Num(in.farHours) << " h beyond 10 m; plane "
-                << Num(in.planeHeight / 1000) << " m; window " << Num(in.first) << "-" << Num(in.last) << " h; step "
-                << in.stepSeconds << " s; mesh " << Num(r.mesh.m / 1000) << " m\n"
-                << "longest shadow beyond 5 m: " << Num(r.maxNearHours) << " h, beyond 10 m: " << Num(r.maxFarHours)
+                << "limits: " << NumberText(in.nearHours) << " h beyond 5 m, " << NumberText(in.farHours) << " h beyond 10 m; plane "
+                << NumberText(in.planeHeight / 1000) << " m; window " << NumberText(in.first) << "-" << NumberText(in.last) << " h; step "
+                << in.stepSeconds << " s; mesh " << NumberText(r.mesh.m / 1000) << " m\n"
+                << "longest shadow beyond 5 m: " << NumberText(r.maxNearHours) << " h, beyond 10 m: " << NumberText(r.maxFarHours)
                 << " h\n";
       if (!r.pass)
         ctx.out() << "violating cells: " << r.violatingCells << " (" << r.nearCells << " beyond 5 m, " << r.farCells
                   << " beyond 10 m) in " << r.regions.size() << " region(s)\n"
-                  << "largest overshoot: " << Num(r.overshootHours) << " h; farthest: " << Num(r.farthestBeyond / 1000)
-                  << " m beyond the " << Num(r.farthestLine / 1000.0) << " m line\n";
+                  << "largest overshoot: " << NumberText(r.overshootHours) << " h; farthest: " << NumberText(r.farthestBeyond / 1000)
+                  << " m beyond the " << NumberText(r.farthestLine / 1000.0) << " m line\n";
       if (r.marginal) ctx.out() << "note: the margin is below one evaluation step or one mesh cell\n";
     }
     return r.pass;
@@ -217,7 +194,7 @@ class KiseiCliCommand : public DrawingCommand {
         << ", \"limitedBy\": " << (limitedBy.empty() ? "null" : JsonText(limitedBy));
       if (!limitedBy.empty())
         o << ", \"limitPoint\": [" << Coord(m.limit.point.x) << ", " << Coord(m.limit.point.y)
-          << "], \"overshootHours\": " << Num(m.limit.overshoot) << ", \"failsAt\": " << height(m.above);
+          << "], \"overshootHours\": " << NumberText(m.limit.overshoot) << ", \"failsAt\": " << height(m.above);
       o << ", \"unbounded\": " << (m.unbounded ? "true" : "false") << ", \"steps\": " << m.steps
         << ", \"fullChecks\": " << r.fullChecks << ", \"cellChecks\": " << r.cellChecks
         << ", \"text\": " << JsonText(diagrams::MaxHeightText(last.mode, r)) << "}\n";
@@ -234,7 +211,7 @@ class KiseiCliCommand : public DrawingCommand {
       if (!limitedBy.empty())
         ctx.out() << "limited by: the " << limitedBy << " line at (" << Coord(m.limit.point.x) << ", "
                   << Coord(m.limit.point.y) << "), shaded at least the limit at " << height(m.above) << " m ("
-                  << Num(m.limit.overshoot) << " h over)\n";
+                  << NumberText(m.limit.overshoot) << " h over)\n";
       else if (m.unbounded)
         ctx.out() << "limited by: nothing up to the highest height tried\n";
       ctx.out() << "steps: " << m.steps << " (" << r.fullChecks << " full checks, " << r.cellChecks

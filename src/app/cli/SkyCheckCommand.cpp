@@ -18,29 +18,6 @@ namespace {
 
 constexpr int kExitFails = 3;
 
-std::string Num(double v, const char* fmt = "%.6g") {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, v);
-  return buf;
-}
-
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 class SkyCheckCliCommand : public DrawingCommand {
  public:
   SkyCheckCliCommand()
@@ -124,16 +101,16 @@ class SkyCheckCliCommand : public DrawingCommand {
     if (json_) {
       std::ostringstream o;
       o << "{\"kind\": \"" << diagrams::SlopeKindName(r.kind) << "\", \"pass\": " << (r.pass ? "true" : "false")
-        << ", \"margin\": " << Num(r.margin) << ", \"ratio\": " << Num(r.ratio)
-        << ", \"applyDistance\": " << Num(r.applyDistance / 1000) << ", \"points\": [";
+        << ", \"margin\": " << NumberText(r.margin) << ", \"ratio\": " << NumberText(r.ratio)
+        << ", \"applyDistance\": " << NumberText(r.applyDistance / 1000) << ", \"points\": [";
       for (std::size_t i = 0; i < r.points.size(); ++i) {
         const diagrams::TSkyCheckPointResult& p = r.points[i];
-        o << (i ? ", " : "") << "{\"no\": " << p.point.no << ", \"x\": " << Num(static_cast<double>(p.point.at.x), "%.3f")
-          << ", \"y\": " << Num(static_cast<double>(p.point.at.y), "%.3f")
-          << ", \"z\": " << Num(static_cast<double>(p.point.at.z), "%.3f") << ", \"planned\": " << Num(p.planned, "%.4f")
-          << ", \"conforming\": " << Num(p.conforming, "%.4f")
-          << ", \"plannedTriangles\": " << Num(p.plannedTriangles, "%.4f")
-          << ", \"conformingTriangles\": " << Num(p.conformingTriangles, "%.4f")
+        o << (i ? ", " : "") << "{\"no\": " << p.point.no << ", \"x\": " << NumberText(static_cast<double>(p.point.at.x), "%.3f")
+          << ", \"y\": " << NumberText(static_cast<double>(p.point.at.y), "%.3f")
+          << ", \"z\": " << NumberText(static_cast<double>(p.point.at.z), "%.3f") << ", \"planned\": " << NumberText(p.planned, "%.4f")
+          << ", \"conforming\": " << NumberText(p.conforming, "%.4f")
+          << ", \"plannedTriangles\": " << NumberText(p.plannedTriangles, "%.4f")
+          << ", \"conformingTriangles\": " << NumberText(p.conformingTriangles, "%.4f")
           << ", \"pass\": " << (p.pass ? "true" : "false") << "}";
       }
       o << "]}\n";
@@ -175,7 +152,7 @@ class SkyCheckCliCommand : public DrawingCommand {
       return kExitError;
     }
     const bool scale = mode == diagrams::TStudyMode::Scale;
-    auto height = [](double mm) { return Num(mm / 1000, "%.2f"); };
+    auto height = [](double mm) { return NumberText(mm / 1000, "%.2f"); };
     const std::string limitedBy = m.unbounded ? "" : m.limit.limitedBy;
     const std::string text = diagrams::SkyMaxHeightText(mode, r);
     if (json_) {
@@ -183,12 +160,12 @@ class SkyCheckCliCommand : public DrawingCommand {
       o << "{\"kind\": \"" << diagrams::SlopeKindName(request_.kind) << "\", \"mode\": \""
         << diagrams::StudyModeName(mode) << "\", \"found\": " << (m.found ? "true" : "false")
         << ", \"maxHeight\": " << (m.found ? height(m.height) : "null")
-        << ", \"factor\": " << (m.found && scale ? Num(r.factor, "%.4f") : "null")
+        << ", \"factor\": " << (m.found && scale ? NumberText(r.factor, "%.4f") : "null")
         << ", \"drawnHeight\": " << height(r.drawnHeight) << ", \"limitedBy\": "
         << (limitedBy.empty() ? "null" : JsonText(limitedBy));
       if (!limitedBy.empty())
-        o << ", \"limitPoint\": [" << Num(static_cast<double>(m.limit.point.x), "%.3f") << ", "
-          << Num(static_cast<double>(m.limit.point.y), "%.3f") << "], \"shortBy\": " << Num(m.limit.overshoot, "%.3f")
+        o << ", \"limitPoint\": [" << NumberText(static_cast<double>(m.limit.point.x), "%.3f") << ", "
+          << NumberText(static_cast<double>(m.limit.point.y), "%.3f") << "], \"shortBy\": " << NumberText(m.limit.overshoot, "%.3f")
           << ", \"failsAt\": " << height(m.above);
       o << ", \"unbounded\": " << (m.unbounded ? "true" : "false") << ", \"steps\": " << m.steps
         << ", \"text\": " << JsonText(text) << "}\n";
@@ -198,14 +175,14 @@ class SkyCheckCliCommand : public DrawingCommand {
       if (m.found) {
         ctx.out() << "height: " << height(m.height) << " m (" << diagrams::StudyModeName(mode) << "; drawn "
                   << height(r.drawnHeight) << " m)\n";
-        if (scale) ctx.out() << "factor: " << Num(r.factor, "%.4f") << "\n";
+        if (scale) ctx.out() << "factor: " << NumberText(r.factor, "%.4f") << "\n";
       } else {
         ctx.out() << "height: none (even " << height(m.above) << " m fails)\n";
       }
       if (!limitedBy.empty())
-        ctx.out() << "limited by: " << limitedBy << " at (" << Num(static_cast<double>(m.limit.point.x), "%.3f")
-                  << ", " << Num(static_cast<double>(m.limit.point.y), "%.3f") << "), "
-                  << Num(m.limit.overshoot, "%.3f") << " percentage points short at " << height(m.above) << " m\n";
+        ctx.out() << "limited by: " << limitedBy << " at (" << NumberText(static_cast<double>(m.limit.point.x), "%.3f")
+                  << ", " << NumberText(static_cast<double>(m.limit.point.y), "%.3f") << "), "
+                  << NumberText(m.limit.overshoot, "%.3f") << " percentage points short at " << height(m.above) << " m\n";
       else if (m.unbounded)
         ctx.out() << "limited by: nothing up to the highest height tried\n";
       ctx.out() << "steps: " << m.steps << "\n";

@@ -39,18 +39,24 @@ diagrams::TEqualTimeInputs TEqualTimeCommand::ReadInputs(const form::TForm1& for
   return in;
 }
 
+bool ReadyForBuilding(form::TForm1& form, const cad::CadPlatform& platform, cad::CadWindowControl& host,
+                      const acquisition::TBuildingModel& model) {
+  if (model.empty()) {
+    form.ShowMessage(diagrams::kToujiNoBuildingMessage);
+    return false;
+  }
+  if (!host.IsCadRunning()) {
+    form.ShowMessage(kNoCadMessage);
+    return false;
+  }
+  host.SendCadCommand(cad::kCancel);
+  platform.clock.Settle(100);
+  return true;
+}
+
 void TEqualTimeCommand::Button6Click() {
   form_.SetCaption(form_.Label2, "");
-  if (model_.empty()) {
-    form_.ShowMessage(diagrams::kToujiNoBuildingMessage);
-    return;
-  }
-  if (!cad_.IsCadRunning()) {
-    form_.ShowMessage(kNoCadMessage);
-    return;
-  }
-  cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Settle(100);
+  if (!ReadyForBuilding(form_, platform_, cad_, model_)) return;
   // Everything is read and checked before the drawing is touched.
   form_.SetSunConstants();
   diagrams::TEqualTimeInputs in = ReadInputs(form_);

@@ -18,6 +18,12 @@ namespace shado::command {
 // The box shown by 等時間日影 when no drawing host answers.
 inline constexpr const char* kNoCadMessage = "有効なCADが見つかりません．";
 
+// What every command over the acquired building does first: without a building (取得) or a drawing
+// host that answers, the message box and false; else the host's running command cancelled and
+// settled, and true.
+bool ReadyForBuilding(form::TForm1& form, const cad::CadPlatform& platform, cad::CadWindowControl& cad,
+                      const acquisition::TBuildingModel& model);
+
 class TEqualTimeCommand {
  public:
   TEqualTimeCommand(form::TForm1& form, const cad::CadPlatform& platform, cad::CadWindowControl& cad,

@@ -100,16 +100,7 @@ diagrams::TKiseiInputs TKiseiCommand::ReadInputs(const form::TForm1& form) {
 // site was selected).
 bool TKiseiCommand::Begin(TSession& s) {
   last_ = {};
-  if (model_.empty()) {
-    form_.ShowMessage(diagrams::kToujiNoBuildingMessage);
-    return false;
-  }
-  if (!cad_.IsCadRunning()) {
-    form_.ShowMessage(kNoCadMessage);
-    return false;
-  }
-  cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Settle(100);
+  if (!ReadyForBuilding(form_, platform_, cad_, model_)) return false;
   // Everything is read and checked before the drawing is touched.
   form_.SetSunConstants();
   diagrams::TKiseiInputs& in = s.in;

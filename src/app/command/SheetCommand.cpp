@@ -18,16 +18,7 @@ namespace shado::command {
 
 bool TSheetCommand::Run(const TRequest& request, TProgress* progress) {
   last_ = {};
-  if (model_.empty()) {
-    form_.ShowMessage(diagrams::kToujiNoBuildingMessage);
-    return false;
-  }
-  if (!cad_.IsCadRunning()) {
-    form_.ShowMessage(kNoCadMessage);
-    return false;
-  }
-  cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Settle(100);
+  if (!ReadyForBuilding(form_, platform_, cad_, model_)) return false;
 
   // Everything is read and checked before the site is asked for.
   form_.SetSunConstants();

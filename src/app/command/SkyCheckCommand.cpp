@@ -84,16 +84,7 @@ TSkyCheckRequest TSkyCheckCommand::ReadRequest(const form::TForm1& form) {
 }
 
 bool TSkyCheckCommand::Begin(const TSkyCheckRequest& request, TSession& s) {
-  if (model_.empty()) {
-    form_.ShowMessage(diagrams::kToujiNoBuildingMessage);
-    return false;
-  }
-  if (!cad_.IsCadRunning()) {
-    form_.ShowMessage(kNoCadMessage);
-    return false;
-  }
-  cad_.SendCadCommand(cad::kCancel);
-  platform_.clock.Settle(100);
+  if (!ReadyForBuilding(form_, platform_, cad_, model_)) return false;
   // Everything is read before the drawing is touched.
   diagrams::TSkyCheckInput& in = s.in;
   in.kind = request.kind;

@@ -110,8 +110,9 @@ class Draft : public Command {
   virtual std::string StepPrompt() const { return ""; }
   virtual std::optional<GcadPoint> Base() const { return std::nullopt; }
   virtual Result OnPoint(const GcadPoint&) { return Result::Continue; }
-  // A word typed at a step ("" is Enter); at a point step, what is not a point.
-  virtual Result OnWord(const std::string& word) = 0;
+  // A word typed at a step ("" is Enter); at a point step, what is not a point. Unless a command
+  // takes words, Enter ends it and any other word is an error.
+  virtual Result OnWord(const std::string& word) { return EndOrNotAPoint(word); }
   // The selection has ended with these objects (never empty).
   virtual Result OnSelected() { return Result::Done; }
 
@@ -376,9 +377,6 @@ class RectangCommand : public Draft {
     AddNew(std::move(pl));
     return Result::Done;
   }
-  Result OnWord(const std::string& word) override {
-    return EndOrNotAPoint(word);
-  }
 
  private:
   std::optional<GcadPoint> first_;
@@ -480,9 +478,6 @@ class ArcCommand : public Draft {
     }
     AddNew(std::move(arc));
     return Result::Done;
-  }
-  Result OnWord(const std::string& word) override {
-    return EndOrNotAPoint(word);
   }
 
  private:
@@ -1118,9 +1113,6 @@ class PanCommand : public Draft {
     e.corner2 = p;
     s.Notify(e);
     return Result::Done;
-  }
-  Result OnWord(const std::string& word) override {
-    return EndOrNotAPoint(word);
   }
 
  private:
