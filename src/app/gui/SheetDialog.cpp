@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <memory>
 #include <QCoreApplication>
 #include <filesystem>
 
@@ -19,25 +20,35 @@ namespace shado::gui {
 
 namespace {
 
-// The sheet's progress in a progress dialog; its cancel button stops the run.
+// The sheet's progress in a progress dialog; its cancel button stops the run. The dialog is made
+// when the work starts, not before: while the site is being picked in the drawing window, a modal
+// dialog over it would take the picks away.
 class DialogProgress : public TProgress {
  public:
-  explicit DialogProgress(QWidget* parent) : dialog_(QStringLiteral("申請図を作成しています..."), QStringLiteral("中止"), 0, 0, parent) {
-    dialog_.setWindowTitle(QStringLiteral("申請図PDF出力"));
-    dialog_.setWindowModality(Qt::WindowModal);
-    dialog_.setMinimumDuration(300);
-  }
+  explicit DialogProgress(QWidget* parent) : parent_(parent) {}
   void SetMaximum(int maximum) override {
-    dialog_.setMaximum(maximum);
-    dialog_.setValue(0);
+    dialog().setMaximum(maximum);
+    dialog().setValue(0);
   }
-  void SetPosition(int position) override { dialog_.setValue(position); }
-  void Advance() override { dialog_.setValue(dialog_.value() + 1); }
+  void SetPosition(int position) override { dialog().setValue(position); }
+  void Advance() override { dialog().setValue(dialog().value() + 1); }
   void ProcessMessages() override { QCoreApplication::processEvents(); }
-  bool IsCancelled() const override { return dialog_.wasCanceled(); }
+  bool IsCancelled() const override { return dialog_ && dialog_->wasCanceled(); }
 
  private:
-  QProgressDialog dialog_;
+  QProgressDialog& dialog() {
+    if (!dialog_) {
+      dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("申請図を作成しています..."), QStringLiteral("中止"), 0, 0,
+                                                  parent_);
+      dialog_->setWindowTitle(QStringLiteral("申請図PDF出力"));
+      dialog_->setWindowModality(Qt::WindowModal);
+      dialog_->setMinimumDuration(300);
+    }
+    return *dialog_;
+  }
+
+  QWidget* parent_;
+  std::unique_ptr<QProgressDialog> dialog_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // drawing view, the hourly diagram drawn and undone.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -534,6 +536,10 @@ TEST(ShadoApp, ApplicationSheetOfTheBuildingAndThePickedSite) {
   const std::size_t entities = s.app.host().document().modelSpace().entities().size();
   auto* view = s.app.mainWindow().view();
   WhenAsking(view, [&s, view] {
+    // No progress dialog waits while the site is picked: once its delay ran out it stood modal
+    // over the drawing window and took the picks away.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(s.app.mainWindow().findChildren<QProgressDialog*>().isEmpty());
     QTest::mouseClick(view, Qt::LeftButton, {}, s.At(-6000, 15000));
     QTest::mouseClick(view, Qt::RightButton, {}, s.At(-6000, 15000));
   });
