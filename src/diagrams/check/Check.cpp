@@ -353,30 +353,18 @@ TKiseiResult CheckKiseiOn(const TKiseiRule& rule, const TLineList& AryLineEnt, c
     }
   r.exactCells = static_cast<int>(pts.size());
   if (!pts.empty()) {
-    const TPointIndex index(pts);
-    std::vector<int> counts(pts.size(), 0);
-    std::vector<char> shaded(pts.size(), 0);
-    TInstantShadow shadow;
-    shadow.Prepare(AryLineEnt);
+    std::vector<int> counts;
     const int n = rule.steps;
     if (progress) {
       progress->SetMaximum(n);
       progress->SetPosition(0);
     }
-    for (int k = 1; k <= n - 1; ++k) {
-      if (progress) {
-        progress->SetPosition(k);
-        progress->ProcessMessages();
-        if (progress->IsCancelled()) {
-          r.computed = false;
-          r.error = "cancelled";
-          return r;
-        }
-      }
-      std::fill(shaded.begin(), shaded.end(), 0);
-      if (!shadow.Build(sun, in.planeHeight, rule.SampleTime(k))) continue;
-      shadow.Mark(index, shaded);
-      for (std::size_t i = 0; i < shaded.size(); ++i) counts[i] += shaded[i];
+    if (!CountShadedSamples(
+            pts, AryLineEnt, sun, in.planeHeight, 1, n - 1, [&](int k) { return rule.SampleTime(k); }, in.threads,
+            progress, true, counts)) {
+      r.computed = false;
+      r.error = "cancelled";
+      return r;
     }
     if (progress) progress->SetPosition(0);
     for (std::size_t i = 0; i < exactOf.size(); ++i) cands[exactOf[i]].count = counts[i];

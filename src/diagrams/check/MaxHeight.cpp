@@ -288,47 +288,18 @@ THeightVerdict TKiseiHeightTest::Cells(double height, const TLineList& building)
   std::vector<std::pair<double, double>> pts;
   pts.reserve(n);
   for (const TKiseiCell& c : cells_) pts.emplace_back(c.x, c.y);
-  const TPointIndex index(pts);
-  const int first = 1, last = rule_.steps - 1;
-  unsigned threads = rule_.in.threads ? rule_.in.threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = std::clamp(threads, 1u, 2u);
-  if (n < 64 || last - first < 64) threads = 1;
-  std::vector<std::vector<int>> counts(threads, std::vector<int>(n, 0));
-  auto sweep = [&](unsigned part, bool front) {
-    TInstantShadow shadow;
-    shadow.Prepare(building);
-    std::vector<char> shaded(n, 0);
-    const int span = last - first + 1;
-    const int k0 = first + static_cast<int>(static_cast<long long>(span) * part / threads);
-    const int k1 = first + static_cast<int>(static_cast<long long>(span) * (part + 1) / threads);
-    for (int k = k0; k < k1; ++k) {
-      if (front && (k - k0) % 64 == 0 && progress_) {
-        progress_->ProcessMessages();
-        if (progress_->IsCancelled()) return;
-      }
-      if (!shadow.Build(rule_.sun, rule_.in.planeHeight, rule_.SampleTime(k))) continue;
-      std::fill(shaded.begin(), shaded.end(), 0);
-      shadow.Mark(index, shaded);
-      std::vector<int>& c = counts[part];
-      for (std::size_t i = 0; i < n; ++i) c[i] += shaded[i];
-    }
-  };
-  {
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(sweep, t, false);
-    sweep(0, true);
-    for (std::thread& t : helpers) t.join();
-  }
-  if (Cancelled(progress_)) return Stopped();
-  for (unsigned t = 1; t < threads; ++t)
-    for (std::size_t i = 0; i < n; ++i) counts[0][i] += counts[t][i];
+  std::vector<int> counts;
+  if (!CountShadedSamples(
+          pts, building, rule_.sun, rule_.in.planeHeight, 1, rule_.steps - 1,
+          [&](int k) { return rule_.SampleTime(k); }, rule_.in.threads, progress_, false, counts))
+    return Stopped();
 
   THeightVerdict v;
   std::vector<TKiseiCell> failing;
   double worst = -1;
   for (std::size_t i = 0; i < n; ++i) {
     const TKiseiCell& c = cells_[i];
-    const int count = counts[0][i];
+    const int count = counts[i];
     if (count < c.need) continue;
     failing.push_back(c);
     const double hours = c.dist > kKiseiFar ? rule_.in.farHours : rule_.in.nearHours;

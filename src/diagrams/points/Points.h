@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "diagrams/points/InstantShadow.h"
 #include "engine/Outline.h"
 #include "engine/Sun.h"
 #include "geometry/Geometry.h"
@@ -108,79 +109,6 @@ void ReverseRows(TPointRows& rows);
 std::string GridClipboardText(const std::vector<std::string>& header,
                               const std::vector<std::vector<std::string>>& rows);
 std::string GridClipboardText(const TPointRows& rows);
-
-// --- The shadow at one instant ---------------------------------------------
-
-// Plan points indexed by a uniform grid of cells, for TInstantShadow::Mark.
-class TPointIndex {
- public:
-  explicit TPointIndex(const std::vector<std::pair<double, double>>& points);
-  std::size_t size() const { return xs_.size(); }
-
- private:
-  // Calls f(i) for every point i whose cell overlaps the box.
-  template <class F>
-  void ForEachNear(double xmin, double ymin, double xmax, double ymax, F&& f) const;
-
-  std::vector<double> xs_, ys_;
-  double x0_ = 0, y0_ = 0, cell_ = 1;
-  int nx_ = 0, ny_ = 0;
-  std::vector<std::size_t> start_;  // per cell, into order_ (nx * ny + 1 entries)
-  std::vector<std::size_t> order_;  // point indexes by cell
-  friend class TInstantShadow;
-};
-
-// The building's shadow on the plane at height h at one instant, as the
-// regions the edges sweep: for each edge, the quadrilateral bounded by its
-// footprint, its shadow and the shadow rays of its ends (the shadow of a
-// wall standing on the footprint up to the edge). A point is in shadow
-// exactly when it lies in one of them; the boundary counts as shadow. Every
-// separate shadow area and every lit court inside a ring of shadow is
-// therefore judged as it is.
-class TInstantShadow {
- public:
-  // Takes the building's edges (their plan and heights) for the builds that
-  // follow.
-  void Prepare(const TLineList& AryLineEnt);
-  // Builds the regions of the prepared building for solar time t. False,
-  // with no region, when the building is empty.
-  bool Build(const TSunSettings& sun, double h, double t);
-  // Prepare and Build in one (GetShadoRinkaku).
-  bool Build(const TLineList& AryLineEnt, const TSunSettings& sun, double h, double t) {
-    Prepare(AryLineEnt);
-    return Build(sun, h, t);
-  }
-
-  // The exact test of one plan point.
-  bool Contains(double x, double y) const;
-  // Sets shaded[i] = 1 for every indexed point i in shadow (the others are
-  // left as they are). Each region is tested only against the points of
-  // the cells its bounding box covers.
-  void Mark(const TPointIndex& points, std::vector<char>& shaded) const;
-
-  std::size_t RegionCount() const { return regions_.size(); }
-
- private:
-  struct Edge {
-    double ax, ay, bx, by;  // footprint
-    long double za, zb;     // heights of the ends
-    double ux, uy, len;     // unit direction and length of the footprint
-  };
-  struct Region {
-    double xmin, ymin, xmax, ymax;
-    bool flat;  // no area: a segment (sx, sy) + [0, slen] (ux, uy)
-    int sides;  // otherwise convex: inward unit normals of its side lines
-    double nx[4], ny[4], off[4];
-    double sx, sy, ux, uy, slen;
-  };
-  static bool Inside(const Region& r, double x, double y);
-  std::vector<Edge> edges_;
-  std::vector<Region> regions_;
-};
-
-// GetShadoRinkaku: the shadow of instant t on the plane at height h.
-bool GetShadoRinkaku(TInstantShadow& shadow, const TLineList& AryLineEnt, const TSunSettings& sun,
-                     double h, double t);
 
 // --- The computation -------------------------------------------------------
 
