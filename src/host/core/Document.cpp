@@ -88,13 +88,12 @@ uint64_t Document::Impl::blockRecordHandle(std::string_view name) const {
 }
 
 void Document::Impl::index(Entity& e) {
-  if (e.handle()) byHandle.emplace(e.handle(), &e);
-  byId[e.objectId()] = &e;
+  if (e.handle()) byHandle.insert(e.handle(), &e);
+  byId.set(e.objectId(), &e);
 }
 
 void Document::Impl::unindex(Entity& e) {
-  auto it = byHandle.find(e.handle());
-  if (it != byHandle.end() && it->second == &e) byHandle.erase(it);
+  byHandle.erase(e.handle(), &e);
   byId.erase(e.objectId());
 }
 
@@ -117,7 +116,7 @@ void Document::Impl::record(UndoStep step) {
 
 // Handles and ids for a new entity (and its vertices/attributes).
 void Document::Impl::prepareEntity(Entity& e, const Block& where) {
-  if (A::handle(e) == 0 || byHandle.count(A::handle(e))) A::handle(e) = newHandle();
+  if (A::handle(e) == 0 || byHandle.contains(A::handle(e))) A::handle(e) = newHandle();
   A::handleInFile(e) = false;
   A::objectId(e) = nextObjectId();
   A::dirty(e) = true;
@@ -959,16 +958,14 @@ void Document::setLinetype(const Entity& e, std::string_view lt) {
 }
 
 const Entity* Document::findByHandle(uint64_t h) const {
-  auto it = d_->byHandle.find(h);
-  return it == d_->byHandle.end() ? nullptr : it->second;
+  return d_->byHandle.find(h);
 }
 const Entity* Document::findByHandle(std::string_view hex) const {
   uint64_t h;
   return parseHandle(hex, h) ? findByHandle(h) : nullptr;
 }
 const Entity* Document::findById(uint64_t id) const {
-  auto it = d_->byId.find(id);
-  return it == d_->byId.end() ? nullptr : it->second;
+  return d_->byId.find(id);
 }
 const Block* Document::findBlockById(uint64_t id) const {
   for (auto& b : d_->blocks)

@@ -54,6 +54,88 @@ struct UndoGroupSteps : std::vector<UndoStep> {
   uint64_t state = 0;
 };
 
+// Entities by a nonzero 64-bit key (a handle or an object id): open addressing in one array, kept
+// at most half full; a removal moves the entries after it back into the gap, so that a lookup
+// stops at the first empty slot. Key 0 is never held.
+class EntityMap {
+ public:
+  Entity* find(uint64_t key) const {
+    if (key == 0 || slots_.empty()) return nullptr;
+    for (size_t i = home(key);; i = (i + 1) & mask()) {
+      if (slots_[i].key == key) return slots_[i].value;
+      if (slots_[i].key == 0) return nullptr;
+    }
+  }
+  bool contains(uint64_t key) const { return find(key) != nullptr; }
+  // Adds the entry unless the key is held already (false then).
+  bool insert(uint64_t key, Entity* value) { return put(key, value, false); }
+  // Adds the entry or replaces the value of the key.
+  void set(uint64_t key, Entity* value) { put(key, value, true); }
+  // Removes the key's entry, only where it is value when value is given; false when nothing went.
+  bool erase(uint64_t key, const Entity* value = nullptr) {
+    if (key == 0 || slots_.empty()) return false;
+    size_t i = home(key);
+    for (;; i = (i + 1) & mask()) {
+      if (slots_[i].key == 0) return false;
+      if (slots_[i].key == key) break;
+    }
+    if (value && slots_[i].value != value) return false;
+    // Later entries of the run that may sit in the gap move back into it.
+    for (size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
+      if (slots_[j].key == 0) break;
+      const size_t h = home(slots_[j].key);
+      // The entry at j can move to i when its home is not in (i, j] (cyclically).
+      if (((j - h) & mask()) >= ((j - i) & mask())) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = Slot();
+    --size_;
+    return true;
+  }
+  void reserve(size_t n) {
+    if (2 * n > slots_.size()) rehash(2 * n);
+  }
+  size_t size() const { return size_; }
+
+ private:
+  struct Slot {
+    uint64_t key = 0;
+    Entity* value = nullptr;
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  size_t home(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask();
+  }
+  bool put(uint64_t key, Entity* value, bool replace) {
+    if (key == 0) return false;
+    if (2 * (size_ + 1) > slots_.size()) rehash(2 * (size_ + 1));
+    for (size_t i = home(key);; i = (i + 1) & mask()) {
+      if (slots_[i].key == key) {
+        if (replace) slots_[i].value = value;
+        return false;
+      }
+      if (slots_[i].key == 0) {
+        slots_[i] = {key, value};
+        ++size_;
+        return true;
+      }
+    }
+  }
+  void rehash(size_t atLeast) {
+    size_t n = 16;
+    while (n < atLeast) n *= 2;
+    std::vector<Slot> old(n);
+    old.swap(slots_);
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.key) put(s.key, s.value, false);
+  }
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
+
 struct Document::Impl {
   std::shared_ptr<SourceBuffer> src;
   std::vector<std::shared_ptr<SourceBuffer>> foreign;  // buffers of entities copied in from elsewhere
@@ -76,8 +158,8 @@ struct Document::Impl {
   std::vector<RawRecord> classes, objects;
 
   uint64_t nextHandle = 1;
-  std::unordered_map<uint64_t, Entity*> byHandle;
-  std::unordered_map<uint64_t, Entity*> byId;
+  EntityMap byHandle;
+  EntityMap byId;
 
   std::vector<UndoGroupSteps> undoStack, redoStack;
   int groupDepth = 0;

@@ -7,6 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/core/DocumentImpl.h"
 #include "host/core/DxfCheck.h"
 #include "host/core/EntityDefs.h"
@@ -421,6 +425,25 @@ bool readEntitiesUpTo(Parser& p, const std::string& secName, std::vector<std::un
   }
 }
 
+// The number of line ends in [p, end): sixteen bytes at a time where the processor has the
+// instructions for it, each byte's count kept in a lane until 255 blocks have gone by.
+size_t countLineEnds(const char* p, const char* end) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    __m128i lanes = _mm_setzero_si128();
+    const size_t blocks = std::min<size_t>(static_cast<size_t>(end - p) / 16, 255);
+    for (size_t b = 0; b < blocks; ++b, p += 16)
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf));
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
+
 std::string_view lineAt(std::string_view data, size_t at) {
   size_t nl = data.find('\n', at);
   std::string_view line = data.substr(at, (nl == data.npos ? data.size() : nl) - at);
@@ -491,7 +514,7 @@ void readEntities(Parser& p, const std::string& secName, size_t splitFrom, Index
   try {
     helper = std::thread([&] {
       try {
-        const auto lines = std::count(sb.data.data(), sb.data.data() + split, '\n');
+        const size_t lines = countLineEnds(sb.data.data(), sb.data.data() + split);
         tail = std::make_unique<Parser>(d, sb, split, static_cast<uint32_t>(lines + 1), &tailCodec);
         tail->nextHandle_ = &tailNextHandle;
         tail->deferIds_ = true;
@@ -622,9 +645,9 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t split
   d.byId.reserve(count);
   // The two indexes are apart: a large drawing fills them at once, the ids on a helper thread.
   auto byId = [&d, &model, &modelNotes] {
-    for (size_t i = 0; i < model.size(); ++i) d.byId[modelNotes.ids[i]] = model[i].get();
+    for (size_t i = 0; i < model.size(); ++i) d.byId.set(modelNotes.ids[i], model[i].get());
     for (auto& b : d.blocks)
-      for (auto& e : A::entities(*b)) d.byId[e->objectId()] = e.get();
+      for (auto& e : A::entities(*b)) d.byId.set(e->objectId(), e.get());
   };
   std::thread ids;
   if (count >= kIndexApartFrom) {
@@ -636,12 +659,12 @@ void loadInto(Document::Impl& d, std::shared_ptr<SourceBuffer> sbp, size_t split
   }
   auto give = [&](Entity& e) {
     if (A::handle(e) == 0) A::handle(e) = d.nextHandle++;
-    if (e.handle()) d.byHandle.emplace(e.handle(), &e);
+    if (e.handle()) d.byHandle.insert(e.handle(), &e);
   };
   try {
     for (size_t i = 0; i < model.size(); ++i) {
       if (modelNotes.handles[i] == 0) modelNotes.handles[i] = A::handle(*model[i]) = d.nextHandle++;
-      if (modelNotes.handles[i]) d.byHandle.emplace(modelNotes.handles[i], model[i].get());
+      if (modelNotes.handles[i]) d.byHandle.insert(modelNotes.handles[i], model[i].get());
     }
     for (auto& b : d.blocks)
       for (auto& e : A::entities(*b)) give(*e);

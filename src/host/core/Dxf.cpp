@@ -123,24 +123,33 @@ static std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
+// Reads the run of decimal digits at p on into m (m * 10 + digit each; m wraps for long runs).
+static inline void digitRun(const char*& p, const char* end, uint64_t& m) {
+  for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p) m = m * 10 + static_cast<uint64_t>(*p - '0');
+}
+
 // Plain decimals of up to 15 digits with up to 22 after the point: the digits as an integer and
 // the power of ten are both exact doubles, so one division gives the correctly rounded value,
 // the same that from_chars gives.
 static bool plainDouble(std::string_view s, double& out) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  size_t i = 0, n = s.size();
-  bool neg = n > 0 && s[0] == '-';
-  if (neg) ++i;
-  uint64_t m = 0;
-  int digits = 0, frac = 0;
-  while (i < n && s[i] >= '0' && s[i] <= '9') m = m * 10 + static_cast<uint64_t>(s[i++] - '0'), ++digits;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool neg = p != end && *p == '-';
+  p += neg;
+  const char* const first = p;
+  uint64_t m = 0;  // wraps for long runs of digits, which are turned away below
+  digitRun(p, end, m);
+  size_t digits = static_cast<size_t>(p - first), frac = 0;
   if (digits == 0) return false;
-  if (i < n) {
-    if (s[i] != '.') return false;
-    ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') m = m * 10 + static_cast<uint64_t>(s[i++] - '0'), ++digits, ++frac;
-    if (i < n || frac == 0) return false;
+  if (p != end) {
+    if (*p != '.') return false;
+    const char* const point = ++p;
+    digitRun(p, end, m);
+    frac = static_cast<size_t>(p - point);
+    if (p != end || frac == 0) return false;
+    digits += frac;
   }
   if (digits > 15 || frac > 22) return false;
   double v = static_cast<double>(m) / kPow10[frac];
@@ -211,8 +220,14 @@ bool tagValueFits(int code, std::string_view value, const char*& needs) {
 }
 
 bool tagValueFits(RawTag& t, const char*& needs) {
-  if (tagKind(t.code) == TagKind::Double && plainDouble(t.value, t.number)) return true;
-  return tagValueFits(t.code, t.value, needs);
+  switch (tagKind(t.code)) {
+    case TagKind::Double:
+      return plainDouble(t.value, t.number) || tagValueFits(t.code, t.value, needs);
+    case TagKind::Int:
+      return tagValueFits(t.code, t.value, needs);
+    default:
+      return true;
+  }
 }
 
 DxfError badTagValue(int code, std::string_view value, const char* needs, uint32_t codeLine) {
@@ -291,6 +306,40 @@ bool TagReader::readRaw(RawTag& t) {
   const size_t n = buf_.size();
   if (p >= n) return false;
   const char* base = buf_.data();
+  // The value line after the code line that ends at codeEnd (a line end there), when there is one.
+  auto value = [&](int code, size_t codeEnd) {
+    const size_t vStart = codeEnd + 1;
+    if (vStart >= n) return false;
+    const char* nl2 = lineEnd(base + vStart, base + n);
+    const size_t vEnd = nl2 ? static_cast<size_t>(nl2 - base) : n;
+    size_t valEnd = vEnd;
+    if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
+    t.code = code;
+    t.line = line_;
+    t.offset = p;
+    t.value = std::string_view(base + vStart, valEnd - vStart);
+    t.number = std::numeric_limits<double>::quiet_NaN();
+    pos_ = nl2 ? vEnd + 1 : n;
+    line_ += 2;
+    return true;
+  };
+  // The code line as writers mostly put it: three characters, digits with blanks before them.
+  if (n - p >= 4 && base[p + 3] == '\n') {
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
+    const char a = base[p], b = base[p + 1], c = base[p + 2];
+    if (digit(c)) {
+      int code = c - '0';
+      bool plain = true;
+      if (digit(b)) {
+        code += 10 * (b - '0');
+        if (digit(a)) code += 100 * (a - '0');
+        else plain = a == ' ';
+      } else {
+        plain = a == ' ' && b == ' ';
+      }
+      if (plain && value(code, p + 3)) return true;
+    }
+  }
   const char* nl = lineEnd(base + p, base + n);
   size_t codeEnd = nl ? static_cast<size_t>(nl - base) : n;
   // The usual code line: blanks, then digits, then the line end.
@@ -302,23 +351,7 @@ bool TagReader::readRaw(RawTag& t) {
       int code = 0;
       size_t k = q;
       while (k < end && base[k] >= '0' && base[k] <= '9') code = code * 10 + (base[k++] - '0');
-      if (k == end && code <= 1071 && nl) {
-        size_t vStart = codeEnd + 1;
-        if (vStart < n) {
-          const char* nl2 = lineEnd(base + vStart, base + n);
-          size_t vEnd = nl2 ? static_cast<size_t>(nl2 - base) : n;
-          size_t valEnd = vEnd;
-          if (valEnd > vStart && base[valEnd - 1] == '\r') --valEnd;
-          t.code = code;
-          t.line = line_;
-          t.offset = p;
-          t.value = buf_.substr(vStart, valEnd - vStart);
-          t.number = std::numeric_limits<double>::quiet_NaN();
-          pos_ = nl2 ? vEnd + 1 : n;
-          line_ += 2;
-          return true;
-        }
-      }
+      if (k == end && code <= 1071 && nl && value(code, codeEnd)) return true;
     }
   }
   std::string_view codeText = trimBlanks(buf_.substr(p, codeEnd - p));
