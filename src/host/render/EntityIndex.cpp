@@ -128,7 +128,33 @@ void EntityIndex::rebuild() const {
   }
   stamp_.assign(slots_.size(), 0);
   generation_ = 0;
+  ordered_.clear();
+  for (uint32_t s = 0; s < slots_.size(); ++s)
+    if (slots_[s].live) ordered_.push_back(s);
+  reordered_.clear();
+  orderedStale_ = false;
   stale_ = false;
+}
+
+void EntityIndex::reorder() const {
+  if (!orderedStale_) return;
+  // Slots placed again (moved, put back, reused by another entity) leave their old position; the
+  // freed ones go; the placed ones are merged in by their order.
+  if (++generation_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    generation_ = 1;
+  }
+  for (uint32_t s : reordered_) stamp_[s] = generation_;
+  std::erase_if(ordered_, [&](uint32_t s) { return stamp_[s] == generation_ || !slots_[s].live; });
+  std::erase_if(reordered_, [&](uint32_t s) { return !slots_[s].live; });
+  auto byOrder = [&](uint32_t a, uint32_t b) { return slots_[a].order < slots_[b].order; };
+  std::sort(reordered_.begin(), reordered_.end(), byOrder);
+  reordered_.erase(std::unique(reordered_.begin(), reordered_.end()), reordered_.end());
+  const size_t mid = ordered_.size();
+  ordered_.insert(ordered_.end(), reordered_.begin(), reordered_.end());
+  std::inplace_merge(ordered_.begin(), ordered_.begin() + static_cast<std::ptrdiff_t>(mid), ordered_.end(), byOrder);
+  reordered_.clear();
+  orderedStale_ = false;
 }
 
 void EntityIndex::update() const {
@@ -185,7 +211,9 @@ void EntityIndex::update() const {
     byId_[id] = s;
     maxId_ = std::max(maxId_, id);
     place(s);
+    reordered_.push_back(s);
   }
+  orderedStale_ = true;
   dirty_.clear();
 }
 
@@ -226,6 +254,22 @@ std::vector<EntityIndex::Hit> EntityIndex::query(const QRectF& world) const {
     std::fill(stamp_.begin(), stamp_.end(), 0);
     generation_ = 1;
   }
+  const int c0 = column(qx0), c1 = column(qx1), r0 = row(qy0), r1 = row(qy1);
+  auto hit = [&](uint32_t s) {
+    const Slot& slot = slots_[s];
+    return Hit{slot.entity, slot.box, slot.id, slot.type};
+  };
+  if (2L * (c1 - c0 + 1) * (r1 - r0 + 1) >= static_cast<long>(cols_) * rows_) {
+    // Most of the drawing: every entity's box tested in drawing order.
+    reorder();
+    out.reserve(ordered_.size());
+    for (uint32_t s : ordered_) {
+      const QRectF& b = slots_[s].box;
+      if (b.right() < qx0 || b.left() > qx1 || b.bottom() < qy0 || b.top() > qy1) continue;
+      out.push_back(hit(s));
+    }
+    return out;
+  }
   std::vector<uint32_t> found;
   auto consider = [&](uint32_t s) {
     if (stamp_[s] == generation_) return;
@@ -237,13 +281,12 @@ std::vector<EntityIndex::Hit> EntityIndex::query(const QRectF& world) const {
     found.push_back(s);
   };
   for (uint32_t s : large_) consider(s);
-  const int c0 = column(qx0), c1 = column(qx1), r0 = row(qy0), r1 = row(qy1);
   for (int r = r0; r <= r1; ++r)
     for (int c = c0; c <= c1; ++c)
       for (uint32_t s : cells_[static_cast<size_t>(r) * cols_ + c]) consider(s);
   std::sort(found.begin(), found.end(), [&](uint32_t a, uint32_t b) { return slots_[a].order < slots_[b].order; });
   out.reserve(found.size());
-  for (uint32_t s : found) out.push_back({slots_[s].entity, slots_[s].box, slots_[s].id, slots_[s].type});
+  for (uint32_t s : found) out.push_back(hit(s));
   return out;
 }
 

@@ -70,6 +70,13 @@ class EntityIndex {
   mutable uint64_t maxId_ = 0;  // new entities come after it (and after every entity held)
   mutable std::vector<uint32_t> stamp_;
   mutable uint32_t generation_ = 0;
+  // The live slots in drawing order, for a query over most of the grid, which walks them rather
+  // than sorting what the cells hold; brought up to date by such a query after edits (the slots
+  // placed since are in reordered_).
+  mutable std::vector<uint32_t> ordered_;
+  mutable std::vector<uint32_t> reordered_;
+  mutable bool orderedStale_ = false;
+  void reorder() const;
 };
 
 }  // namespace shado::host

@@ -19,6 +19,7 @@
 #include "host/core/EntityDefs.h"
 #include "host/render/AciColors.h"
 #include "host/render/EntityIndex.h"
+#include "host/render/Hairlines.h"
 #include "host/render/TextCodes.h"
 #include "base/Angles.h"
 #include "base/Text.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr double kDeg = base::kDegToRad;
 constexpr int kMaxBlockDepth = 32;
+// Batched strokes up to this many pixels along x and y are plotted, not stroked (see Hairlines.h).
+constexpr double kPlottedLength = 32;
 const std::string kLayerZero = "0";
 
 // ------------------------------------------------------------------------------------------
@@ -324,14 +327,34 @@ class PainterSink : public Sink {
       p_.drawPolyline(d);
   }
 
-  // Draws the strokes held for batching, one call per colour.
+  // Draws the strokes held for batching, one call per colour; those up to kPlottedLength pixels
+  // plotted straight into the picture when the painter draws on one that takes it.
   void flush() {
+    std::optional<HairlinePlotter> plotter;
+    bool asked = false;
     for (auto& [rgba, lines] : batches_) {
       if (lines.empty()) continue;
-      Style s;
-      s.color = QColor::fromRgba(rgba);
-      usePen(s, 0);
-      p_.drawLines(lines.data(), static_cast<int>(lines.size()));
+      if (!asked) {
+        asked = true;
+        if (opts_.lineWidth == 1) plotter = HairlinePlotter::into(p_);
+      }
+      if (plotter) {
+        plotter->setColor(rgba);
+        size_t kept = 0;
+        for (const QLineF& l : lines) {
+          if (std::fabs(l.dx()) <= kPlottedLength && std::fabs(l.dy()) <= kPlottedLength)
+            plotter->line(l.p1(), l.p2());
+          else
+            lines[kept++] = l;
+        }
+        lines.resize(kept);
+      }
+      if (!lines.empty()) {
+        Style s;
+        s.color = QColor::fromRgba(rgba);
+        usePen(s, 0);
+        p_.drawLines(lines.data(), static_cast<int>(lines.size()));
+      }
       lines.clear();
     }
   }

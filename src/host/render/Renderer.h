@@ -80,7 +80,8 @@ struct RenderOptions {
   // Solid strokes of one colour drawn together, one call per colour and frame, after the fills
   // and texts of the frame (a fill flushes the strokes before it): fewer painter calls, but where
   // strokes of different colours cross, the colour on top may differ from the drawing order.
-  // Their vertices within a pixel of the previous one kept are left out.
+  // Their vertices within a pixel of the previous one kept are left out. On a 32-bit image, those
+  // up to a few tens of pixels long are plotted into it rather than stroked (see Hairlines.h).
   bool batchStrokes = false;
   // Texts between one and two pixels high drawn as the outline of their box, not as glyphs.
   bool smallTextBoxes = false;
