@@ -14,6 +14,7 @@
 
 #include "app/cli/CliContext.h"
 #include "app/form/Settings.h"
+#include "diagrams/points/Points.h"
 #include "geometry/Geometry.h"
 #include "base/Text.h"
 
@@ -46,6 +47,44 @@ automation::GcadPoint PointOrUsage(const std::string& text, const std::string& o
   automation::GcadPoint p{0, 0, 0};
   for (std::size_t i = 0; i < parts.size(); ++i) p[i] = NumberOrUsage(parts[i], option);
   return p;
+}
+
+PickedPoints ParsePickedPoints(const std::vector<std::string>& texts) {
+  PickedPoints picked;
+  for (const std::string& a : texts) {
+    std::vector<std::string> parts;
+    std::istringstream in(a);
+    for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+    automation::GcadPoint p{0, 0, 0};
+    if (parts.size() < 2 || !TextToNumber(parts[0], p[0]) || !TextToNumber(parts[1], p[1]))
+      throw UsageError("--at: '" + a + "' is not X,Y[,NAME]");
+    std::string name;
+    for (std::size_t i = 2; i < parts.size(); ++i) name += (i > 2 ? "," : "") + parts[i];
+    picked.emplace_back(p, name);
+  }
+  return picked;
+}
+
+void QueuePickedPoints(const PickedPoints& picked, host::ScriptedInput& input) {
+  for (const auto& [p, name] : picked) input.Point(p);
+  input.Enter();
+}
+
+void NamePickedPoints(const PickedPoints& picked, form::TForm1& f) {
+  bool renamed = false;
+  for (int r = f.StringGrid2.FixedRows; r < f.StringGrid2.RowCount(); ++r)
+    for (const auto& [p, name] : picked) {
+      if (name.empty()) continue;
+      double x = 0, y = 0;
+      if (!TextToNumber(f.StringGrid2.Cell(diagrams::kColX, r), x) ||
+          !TextToNumber(f.StringGrid2.Cell(diagrams::kColY, r), y))
+        continue;
+      if (SamePoint2D(SetAcadPoint(x, y, 0), SetAcadPoint(p[0], p[1], 0), 0.00001)) {
+        f.StringGrid2.SetCell(diagrams::kColName, r, name);
+        renamed = true;
+      }
+    }
+  if (renamed) f.Ui().ControlChanged(f.StringGrid2);
 }
 
 SetOption ParseSetOption(const std::string& s) {

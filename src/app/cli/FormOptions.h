@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/form/TForm1.h"
@@ -50,6 +51,16 @@ SetOption ParseSetOption(const std::string& text);
 
 // "X,Y[,Z]" of --point and --pick at:X,Y. Throws UsageError naming the option.
 automation::GcadPoint PointOrUsage(const std::string& text, const std::string& option);
+
+// Specific points given with --at X,Y[,NAME] (points, sheet), as if picked one by one; NAME (commas
+// and all) names the point, empty: the name found in the drawing stays.
+using PickedPoints = std::vector<std::pair<automation::GcadPoint, std::string>>;
+// Throws UsageError "--at: 'TEXT' is not X,Y[,NAME]".
+PickedPoints ParsePickedPoints(const std::vector<std::string>& texts);
+// The points as the answers of 特定点's picks (Button21), ended with Enter.
+void QueuePickedPoints(const PickedPoints& picked, host::ScriptedInput& input);
+// The names given with the points into the point grid (StringGrid2), in the rows at those points.
+void NamePickedPoints(const PickedPoints& picked, form::TForm1& form);
 
 // The answers to the prompts: --select first, then --point, --pick and --angle in the order given.
 struct PromptOptions {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/cli/DrawingCommand.h"
+#include "app/cli/SiteOptions.h"
 #include "geometry/Geometry.h"
 
 namespace shado::cli {
@@ -34,64 +35,32 @@ class KiseiCliCommand : public DrawingCommand {
 
  protected:
   void declareOptions(CLI::App& sub) override {
-    sub.add_option("--site", site_, "The site outline, selected as --select selects")
-        ->required()
-        ->option_text("SPEC");
-    sub.add_option("--limits", limits_,
+    AddSiteOption(sub, site_);
+    sub.add_option("--limits", kisei_.limits,
                    "Limits in hours beyond the 5 m and beyond the 10 m line, e.g. 3,2 4,2.5 5,3 "
                    "(default: Kisei.kubun of the settings)")
         ->option_text("H5,H10");
-    sub.add_option("--window", window_, "Solar-time window: 8-16, or 9-15 in cold regions (default: Kisei.jikan)")
+    sub.add_option("--window", kisei_.window, "Solar-time window: 8-16, or 9-15 in cold regions (default: Kisei.jikan)")
         ->check(CLI::IsMember({"8-16", "9-15"}))
         ->option_text("8-16|9-15");
-    sub.add_option("--relax", relax_,
+    sub.add_option("--relax", kisei_.relax,
                    "A side of the site facing a road, a river or an open space, and its width in metres "
                    "(sides numbered from 0 counter-clockwise from the south-west vertex; repeatable)")
         ->option_text("SIDE_INDEX:WIDTH");
-    sub.add_option("--eval-step", evalStep_,
+    sub.add_option("--eval-step", kisei_.evalStep,
                    "Evaluation step in seconds: 10 (2000 cells), 30 (1600) or 60 (1200) "
                    "(default: Touji.kankaku2 of the settings)")
         ->check(CLI::IsMember({"10", "30", "60"}))
         ->option_text("10|30|60");
     sub.add_flag("--json", json_, "Print the figures as one JSON object");
-    sub.add_option("--max-height", maxHeight_,
-                   "Instead of the check: the greatest height that passes it, to 1 cm; scale: every height "
-                   "times one factor, extrude: the plan raised as one flat-topped block (exit 0: found, 3: even "
-                   "1 m fails); with -o the building at that height goes on the layer of Layer.Kentou "
-                   "(default SHADO_KENTOU)")
-        ->check(CLI::IsMember({"scale", "extrude"}))
-        ->option_text("scale|extrude");
+    AddMaxHeightOption(sub, maxHeight_, "that passes it");
   }
 
-  void check() override {
-    if (!limits_.empty()) {
-      const auto comma = limits_.find(',');
-      double a = 0, b = 0;
-      if (comma == std::string::npos || !TextToNumber(limits_.substr(0, comma), a) ||
-          !TextToNumber(limits_.substr(comma + 1), b))
-        throw UsageError("--limits: '" + limits_ + "' is not two numbers of hours H5,H10 (e.g. 4,2.5)");
-      nearH_ = a;
-      farH_ = b;
-    }
-    // --plane (one of the common options) is the rule's plane here; without it, Kisei.takasa.
-    const std::string& plane_ = options_.plane;
-    if (!plane_.empty()) {
-      double v = 0;
-      if (!TextToNumber(plane_, v) || v < 0) throw UsageError("--plane: '" + plane_ + "' is not a height in metres");
-      planeMm_ = v * 1000;
-    }
-    for (const std::string& r : relax_) relaxList_ += (relaxList_.empty() ? "" : ",") + r;
-    try {
-      command::ParseRelaxList(relaxList_);
-    } catch (const std::invalid_argument& e) {
-      throw UsageError(std::string("--relax: ") + e.what());
-    }
-  }
+  // --plane (one of the common options) is the rule's plane here; without it, Kisei.takasa.
+  void check() override { kisei_.Read(options_.plane); }
 
   void configure(FormSession& s) override {
-    if (!evalStep_.empty()) s.form->SetItemIndex(s.form->RadioGroup5, evalStep_ == "10" ? 0 : evalStep_ == "30" ? 1 : 2);
-    if (!window_.empty()) s.form->SetItemIndex(s.form->RadioGroup22, window_ == "8-16" ? 0 : 1);
-    if (!relax_.empty()) s.form->SetText(s.form->Edit50, relaxList_);
+    kisei_.Configure(*s.form);
     if (!maxHeight_.empty()) {
       s.form->SetItemIndex(s.form->RadioGroup30, maxHeight_ == "extrude" ? 1 : 0);
       s.form->SetChecked(s.form->CheckBox30, !output_.empty());
@@ -107,9 +76,9 @@ class KiseiCliCommand : public DrawingCommand {
   int work(Context& ctx, FormSession& s, command::TShadoCommands& commands) override {
     command::TKiseiCommand& kisei = commands.Kisei();
     kisei.Unattended = true;
-    kisei.NearHours = nearH_;
-    kisei.FarHours = farH_;
-    kisei.PlaneHeight = planeMm_;
+    kisei.NearHours = kisei_.nearHours;
+    kisei.FarHours = kisei_.farHours;
+    kisei.PlaneHeight = kisei_.planeMm;
 
     if (!TakeBuilding(ctx, s, commands)) return kExitError;
     // 規制判定, or with --max-height 最大高さ: the same run, then its own figures.
@@ -118,7 +87,7 @@ class KiseiCliCommand : public DrawingCommand {
     s.FlushHistory(ctx.err());
     if (!ran) return kExitError;
     const auto& last = kisei.Last();
-    if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
+    if (last.selected == 0) throw NoSiteError(site_);
     if (!last.ran) return kExitError;
     const bool ok = maxHeight_.empty() ? printCheck(ctx, last) : printMaxHeight(ctx, last);
     SaveDrawing(ctx, s);
@@ -221,12 +190,9 @@ class KiseiCliCommand : public DrawingCommand {
   }
 
   std::string maxHeight_;
-  std::string site_, limits_, window_, evalStep_;
-  std::vector<std::string> relax_;
+  std::string site_;
+  TKiseiOptionTexts kisei_;
   bool json_ = false;
-  // What the command line gives in place of the settings.
-  std::optional<double> nearH_, farH_, planeMm_;
-  std::string relaxList_;
 };
 
 }  // namespace

@@ -78,17 +78,7 @@ class PointsCommand : public DrawingCommand {
   void check() override {
     if (at_.empty() && marks_.empty()) throw UsageError("give the points with --at X,Y[,NAME] or --marks SPEC");
     // The picked points and their names, checked before anything runs.
-    for (const std::string& a : at_) {
-      std::vector<std::string> parts;
-      std::istringstream in(a);
-      for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
-      automation::GcadPoint p{0, 0, 0};
-      if (parts.size() < 2 || !TextToNumber(parts[0], p[0]) || !TextToNumber(parts[1], p[1]))
-        throw UsageError("--at: '" + a + "' is not X,Y[,NAME]");
-      std::string name;
-      for (std::size_t i = 2; i < parts.size(); ++i) name += (i > 2 ? "," : "") + parts[i];
-      picked_.emplace_back(p, name);
-    }
+    picked_ = ParsePickedPoints(at_);
   }
 
   void configure(FormSession& s) override {
@@ -119,8 +109,7 @@ class PointsCommand : public DrawingCommand {
     // The points, as picked one by one or selected as marks; the computation follows.
     s.input->Clear();
     if (!picked.empty()) {
-      for (const auto& [p, name] : picked) s.input->Point(p);
-      s.input->Enter();
+      QueuePickedPoints(picked, *s.input);
       if (!f.Run("Button21")) return kExitError;
     } else {
       s.input->Push(ParseSelection(marks_, s.host.document()));
@@ -133,20 +122,7 @@ class PointsCommand : public DrawingCommand {
     if (s.ui.Failed()) return kExitError;
 
     // Names given with --at replace the ones found in the drawing.
-    bool renamed = false;
-    for (int r = f.StringGrid2.FixedRows; r < f.StringGrid2.RowCount(); ++r)
-      for (const auto& [p, name] : picked) {
-        if (name.empty()) continue;
-        double x = 0, y = 0;
-        if (!TextToNumber(f.StringGrid2.Cell(diagrams::kColX, r), x) ||
-            !TextToNumber(f.StringGrid2.Cell(diagrams::kColY, r), y))
-          continue;
-        if (SamePoint2D(SetAcadPoint(x, y, 0), SetAcadPoint(p[0], p[1], 0), 0.00001)) {
-          f.StringGrid2.SetCell(diagrams::kColName, r, name);
-          renamed = true;
-        }
-      }
-    if (renamed) f.Ui().ControlChanged(f.StringGrid2);
+    NamePickedPoints(picked, f);
 
     if (!output_.empty()) {
       s.input->Clear();
@@ -192,7 +168,7 @@ class PointsCommand : public DrawingCommand {
   std::string marks_, pointsPlane_, pointsStep_;
   std::vector<std::string> at_;
   bool csv_ = false;
-  std::vector<std::pair<automation::GcadPoint, std::string>> picked_;
+  PickedPoints picked_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/cli/DrawingCommand.h"
+#include "app/cli/SiteOptions.h"
 #include "app/cli/SkyOptions.h"
 #include "app/command/KiseiCommand.h"
 #include "app/command/PointsCommand.h"
@@ -34,15 +35,15 @@ class SheetCliCommand : public DrawingCommand {
 
  protected:
   void declareOptions(CLI::App& sub) override {
-    sub.add_option("--site", site_, "The site outline, selected as --select selects")->required()->option_text("SPEC");
-    sub.add_option("--limits", limits_, "Limits in hours beyond the 5 m and the 10 m line (default: Kisei.kubun)")
+    AddSiteOption(sub, site_);
+    sub.add_option("--limits", kisei_.limits, "Limits in hours beyond the 5 m and the 10 m line (default: Kisei.kubun)")
         ->option_text("H5,H10");
-    sub.add_option("--window", window_, "Solar-time window of the check: 8-16 or 9-15 (default: Kisei.jikan)")
+    sub.add_option("--window", kisei_.window, "Solar-time window of the check: 8-16 or 9-15 (default: Kisei.jikan)")
         ->check(CLI::IsMember({"8-16", "9-15"}))
         ->option_text("8-16|9-15");
-    sub.add_option("--relax", relax_, "A side facing a road or water and its width in metres, as check takes it")
+    sub.add_option("--relax", kisei_.relax, "A side facing a road or water and its width in metres, as check takes it")
         ->option_text("SIDE_INDEX:WIDTH");
-    sub.add_option("--eval-step", evalStep_, "Evaluation step in seconds: 10, 30 or 60 (default: Touji.kankaku2)")
+    sub.add_option("--eval-step", kisei_.evalStep, "Evaluation step in seconds: 10, 30 or 60 (default: Touji.kankaku2)")
         ->check(CLI::IsMember({"10", "30", "60"}))
         ->option_text("10|30|60");
     sub.add_option("--title", title_, "The title (件名) of the title block")->option_text("TEXT");
@@ -80,46 +81,12 @@ class SheetCliCommand : public DrawingCommand {
   void declared(CLI::App& sub) override { sub.get_option("-o")->option_text("SHEET.pdf"); }
 
   void check() override {
-    if (!limits_.empty()) {
-      const auto comma = limits_.find(',');
-      double a = 0, b = 0;
-      if (comma == std::string::npos || !TextToNumber(limits_.substr(0, comma), a) ||
-          !TextToNumber(limits_.substr(comma + 1), b))
-        throw UsageError("--limits: '" + limits_ + "' is not two numbers of hours H5,H10 (e.g. 4,2.5)");
-      nearH_ = a;
-      farH_ = b;
-    }
-    if (!options_.plane.empty()) {
-      double v = 0;
-      if (!TextToNumber(options_.plane, v) || v < 0)
-        throw UsageError("--plane: '" + options_.plane + "' is not a height in metres");
-      planeMm_ = v * 1000;
-    }
-    for (const std::string& r : relax_) relaxList_ += (relaxList_.empty() ? "" : ",") + r;
-    try {
-      command::ParseRelaxList(relaxList_);
-    } catch (const std::invalid_argument& e) {
-      throw UsageError(std::string("--relax: ") + e.what());
-    }
+    kisei_.Read(options_.plane);
     checkSky();
-    for (const std::string& a : at_) {
-      std::vector<std::string> parts;
-      std::istringstream in(a);
-      for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
-      automation::GcadPoint p{0, 0, 0};
-      if (parts.size() < 2 || !TextToNumber(parts[0], p[0]) || !TextToNumber(parts[1], p[1]))
-        throw UsageError("--at: '" + a + "' is not X,Y[,NAME]");
-      std::string name;
-      for (std::size_t i = 2; i < parts.size(); ++i) name += (i > 2 ? "," : "") + parts[i];
-      picked_.emplace_back(p, name);
-    }
+    picked_ = ParsePickedPoints(at_);
   }
 
-  void configure(FormSession& s) override {
-    if (!evalStep_.empty()) s.form->SetItemIndex(s.form->RadioGroup5, evalStep_ == "10" ? 0 : evalStep_ == "30" ? 1 : 2);
-    if (!window_.empty()) s.form->SetItemIndex(s.form->RadioGroup22, window_ == "8-16" ? 0 : 1);
-    if (!relax_.empty()) s.form->SetText(s.form->Edit50, relaxList_);
-  }
+  void configure(FormSession& s) override { kisei_.Configure(*s.form); }
 
   // The building; the points and the site are answered when they are asked for.
   void answer(FormSession& s) override { s.input->Push(ParseSelection(prompts_.select, s.host.document())); }
@@ -131,25 +98,12 @@ class SheetCliCommand : public DrawingCommand {
     // The specific points, as `points --at` takes them.
     if (!picked_.empty()) {
       s.input->Clear();
-      for (const auto& [p, name] : picked_) s.input->Point(p);
-      s.input->Enter();
+      QueuePickedPoints(picked_, *s.input);
       if (!f.Run("Button21")) return kExitError;
       s.ui.FinishProgress();
       s.FlushHistory(ctx.err());
       if (s.ui.Failed()) return kExitError;
-      bool renamed = false;
-      for (int r = f.StringGrid2.FixedRows; r < f.StringGrid2.RowCount(); ++r)
-        for (const auto& [p, name] : picked_) {
-          double x = 0, y = 0;
-          if (name.empty() || !TextToNumber(f.StringGrid2.Cell(diagrams::kColX, r), x) ||
-              !TextToNumber(f.StringGrid2.Cell(diagrams::kColY, r), y))
-            continue;
-          if (SamePoint2D(SetAcadPoint(x, y, 0), SetAcadPoint(p[0], p[1], 0), 0.00001)) {
-            f.StringGrid2.SetCell(diagrams::kColName, r, name);
-            renamed = true;
-          }
-        }
-      if (renamed) f.Ui().ControlChanged(f.StringGrid2);
+      NamePickedPoints(picked_, f);
     }
 
     s.input->Clear();
@@ -158,9 +112,9 @@ class SheetCliCommand : public DrawingCommand {
     command::TSheetCommand::TRequest request;
     request.path = QString::fromStdString(output_);
     request.drawing = &s.host.document();
-    request.nearHours = nearH_;
-    request.farHours = farH_;
-    request.planeHeight = planeMm_;
+    request.nearHours = kisei_.nearHours;
+    request.farHours = kisei_.farHours;
+    request.planeHeight = kisei_.planeMm;
     request.options.title = title_;
     request.options.drawingName = std::filesystem::path(input_).filename().string();
     if (!paper_.empty()) sheet::PaperFromText(paper_, request.options.paper);
@@ -182,7 +136,7 @@ class SheetCliCommand : public DrawingCommand {
     s.ui.FinishProgress();
     s.FlushHistory(ctx.err());
     const auto& last = sheet.Last();
-    if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
+    if (last.selected == 0) throw NoSiteError(site_);
     if (!written || s.ui.Failed()) return kExitError;
     ctx.out() << last.kisei.verdict << "\n"
               << "result: " << (last.kisei.pass ? "complies" : "fails") << "\n"
@@ -210,13 +164,12 @@ class SheetCliCommand : public DrawingCommand {
 
   TSkyOptionTexts skyText_;
   std::optional<diagrams::TSkyCheckInput> sky_;
-  std::string site_, limits_, window_, evalStep_, title_, paper_;
-  std::vector<std::string> relax_, at_;
+  std::string site_, title_, paper_;
+  TKiseiOptionTexts kisei_;
+  std::vector<std::string> at_;
   int scale_ = 0;
   bool dateStamp_ = false;
-  std::vector<std::pair<automation::GcadPoint, std::string>> picked_;
-  std::optional<double> nearH_, farH_, planeMm_;
-  std::string relaxList_;
+  PickedPoints picked_;
 };
 
 }  // namespace

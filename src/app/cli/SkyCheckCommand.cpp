@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/cli/DrawingCommand.h"
+#include "app/cli/SiteOptions.h"
 #include "app/cli/SkyOptions.h"
 #include "geometry/Geometry.h"
 
@@ -34,7 +35,7 @@ class SkyCheckCliCommand : public DrawingCommand {
 
  protected:
   void declareOptions(CLI::App& sub) override {
-    sub.add_option("--site", site_, "The site outline, selected as --select selects")->required()->option_text("SPEC");
+    AddSiteOption(sub, site_);
     sub.add_option("--kind", skyText_.kind, "The slope: road, adjacent or north")
         ->required()
         ->check(CLI::IsMember({"road", "adjacent", "north"}))
@@ -59,13 +60,7 @@ class SkyCheckCliCommand : public DrawingCommand {
     sub.add_option("--margin", skyText_.margin, "Safety margin in percentage points added to the conforming value (e.g. 0.02)")
         ->option_text("PCT");
     sub.add_flag("--json", json_, "Print the result as one JSON object");
-    sub.add_option("--max-height", maxHeight_,
-                   "Instead of the check: the greatest height at which every point passes, to 1 cm; scale: every "
-                   "height times one factor, extrude: the plan raised as one flat-topped block (exit 0: found, 3: "
-                   "even 1 m fails); with -o the building at that height goes on the layer of Layer.Kentou (default "
-                   "SHADO_KENTOU)")
-        ->check(CLI::IsMember({"scale", "extrude"}))
-        ->option_text("scale|extrude");
+    AddMaxHeightOption(sub, maxHeight_, "at which every point passes");
   }
 
   void check() override {
@@ -84,15 +79,7 @@ class SkyCheckCliCommand : public DrawingCommand {
     command::TSkyCheckCommand& check = commands.SkyCheck();
     check.Unattended = true;
     if (!maxHeight_.empty()) return workMaxHeight(ctx, s, check);
-    try {
-      check.Run(request_);
-    } catch (const std::exception& e) {
-      throw CliError(e.what());
-    }
-    s.ui.FinishProgress();
-    s.FlushHistory(ctx.err());
-    const auto& last = check.Last();
-    if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
+    const auto& last = Ran(ctx, s, check, [&] { check.Run(request_); });
     if (!last.ran) {
       if (!s.ui.Failed()) throw CliError(last.result.error.empty() ? "the check did not run" : last.result.error);
       return kExitError;
@@ -133,18 +120,26 @@ class SkyCheckCliCommand : public DrawingCommand {
   }
 
  private:
-  int workMaxHeight(Context& ctx, FormSession& s, command::TSkyCheckCommand& check) {
-    diagrams::TStudyMode mode = diagrams::TStudyMode::Scale;
-    diagrams::ParseStudyMode(maxHeight_, mode);
+  // Runs the check or the search (`run`), its errors as the command line's; the progress ended and the
+  // command line's history shown. Throws when the site selection held no outline.
+  template <class Run>
+  const command::TSkyCheckCommand::TLast& Ran(Context& ctx, FormSession& s, command::TSkyCheckCommand& check, Run run) {
     try {
-      check.MaxHeight(request_, mode, !output_.empty(), s.form->Edit64.Text);
+      run();
     } catch (const std::exception& e) {
       throw CliError(e.what());
     }
     s.ui.FinishProgress();
     s.FlushHistory(ctx.err());
     const auto& last = check.Last();
-    if (last.selected == 0) throw CliError("the selection '" + site_ + "' holds no site outline (lines, polylines or circles)");
+    if (last.selected == 0) throw NoSiteError(site_);
+    return last;
+  }
+
+  int workMaxHeight(Context& ctx, FormSession& s, command::TSkyCheckCommand& check) {
+    diagrams::TStudyMode mode = diagrams::TStudyMode::Scale;
+    diagrams::ParseStudyMode(maxHeight_, mode);
+    const auto& last = Ran(ctx, s, check, [&] { check.MaxHeight(request_, mode, !output_.empty(), s.form->Edit64.Text); });
     const diagrams::TSkyMaxHeight& r = last.maxHeight;
     const diagrams::TMaxHeightResult& m = r.search;
     if (!last.ran) {

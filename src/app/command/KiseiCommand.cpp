@@ -9,6 +9,7 @@
 
 #include "app/acquisition/ReadSelection.h"
 #include "app/command/EqualTimeCommand.h"
+#include "app/command/StudyHeight.h"
 #include "automation/RunningObjects.h"
 #include "cad/DrawingOutput.h"
 #include "diagrams/boundary/Boundary.h"
@@ -213,8 +214,7 @@ void TKiseiCommand::Button30Click() {
 
 
 void TKiseiCommand::Button40Click() {
-  const diagrams::TStudyMode mode =
-      form_.RadioGroup30.ItemIndex == 1 ? diagrams::TStudyMode::Extrude : diagrams::TStudyMode::Scale;
+  const diagrams::TStudyMode mode = StudyModeOf(form_.RadioGroup30);
   const bool draw = form_.CheckBox30.Checked;
   const std::string layer = form_.Edit64.Text;
   TSession s;
@@ -233,14 +233,7 @@ void TKiseiCommand::Button40Click() {
     result = diagrams::KiseiMaxHeight(s.in, mode, model_.AryLineEnt, s.site, form_.Sun, ws_, ows_, &ui_);
   }
   last_.inputs = s.in;
-  last_.maxHeightRun = true;
-  last_.mode = mode;
-  if (!result.search.computed) {
-    if (result.search.error != "cancelled") form_.ShowMessage("最大高さを求められません: " + result.search.error);
-    last_.maxHeight = std::move(result);
-    return;
-  }
-  last_.ran = true;
+  if (!KeepSearch(form_, last_, mode, result)) return;
   const std::string text = diagrams::MaxHeightText(mode, result);
   form_.SetCaption(form_.Label30, text);
   if (draw && result.search.found) last_.drawn = diagrams::DrawStudyBuilding(*s.app, *s.doc, result.building, layer);

@@ -5,6 +5,7 @@
 
 #include "app/acquisition/ReadSelection.h"
 #include "app/command/EqualTimeCommand.h"
+#include "app/command/StudyHeight.h"
 #include "automation/RunningObjects.h"
 #include "cad/DrawingOutput.h"
 #include "diagrams/check/CheckDrawing.h"
@@ -198,9 +199,7 @@ void TSkyCheckCommand::Button72Click() {
 
 void TSkyCheckCommand::Button73Click() {
   const TSkyCheckRequest request = ReadRequest(form_);
-  const diagrams::TStudyMode mode =
-      form_.RadioGroup71.ItemIndex == 1 ? diagrams::TStudyMode::Extrude : diagrams::TStudyMode::Scale;
-  MaxHeight(request, mode, form_.CheckBox70.Checked, form_.Edit64.Text);
+  MaxHeight(request, StudyModeOf(form_.RadioGroup71), form_.CheckBox70.Checked, form_.Edit64.Text);
 }
 
 void TSkyCheckCommand::MaxHeight(const TSkyCheckRequest& request, diagrams::TStudyMode mode, bool draw,
@@ -213,14 +212,7 @@ void TSkyCheckCommand::MaxHeight(const TSkyCheckRequest& request, diagrams::TStu
     form_.SetCaption(form_.Label70, "");
     result = diagrams::SkyMaxHeight(s.in, mode, ows_, &ui_);
   });
-  last_.maxHeightRun = true;
-  last_.mode = mode;
-  if (!result.search.computed) {
-    if (result.search.error != "cancelled") form_.ShowMessage("最大高さを求められません: " + result.search.error);
-    last_.maxHeight = std::move(result);
-    return;
-  }
-  last_.ran = true;
+  if (!KeepSearch(form_, last_, mode, result)) return;
   const std::string text = diagrams::SkyMaxHeightText(mode, result);
   // The grid shows the check at the height found (作図 draws it).
   last_.result = result.check;

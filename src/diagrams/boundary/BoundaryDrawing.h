@@ -9,6 +9,10 @@
 
 namespace shado::diagrams {
 
+// One line into `space` as a closed lightweight polyline with its bulges, on `layer` (empty: the
+// current layer).
+void AddKyoukaisen(automation::IGcadBlock& space, const TKyoukaisen& line, const std::string& layer);
+
 // Puts the lines into model space on `layer` (made sure of first), in one
 // undo group, and shows the result's message on the command line. Returns
 // the number of polylines added.

@@ -1,6 +1,7 @@
 #include "diagrams/check/CheckDrawing.h"
 
 #include "cad/DrawingOutput.h"
+#include "diagrams/boundary/BoundaryDrawing.h"
 #include "diagrams/legend/LegendDrawing.h"
 
 namespace shado::diagrams {
@@ -17,18 +18,7 @@ int DrawKisei(automation::IGcadApplication& app, automation::IGcadDocument& doc,
     const TKiseiLines& k = *lines->lines;
     if (!k.boundary.empty() && !lines->boundaryLayer.empty()) cad::AddLayer(app, lines->boundaryLayer);
     for (const TKyoukaisen& line : k.boundary) {
-      automation::GcadVertexList xy;
-      xy.reserve(line.vertices.size() * 2);
-      for (const TLwpEle& v : line.vertices) {
-        xy.push_back(static_cast<double>(v.code10.x));
-        xy.push_back(static_cast<double>(v.code10.y));
-      }
-      auto polyline = space->AddLightWeightPolyline(xy);
-      polyline->SetClosed(true);
-      for (std::size_t i = 0; i < line.vertices.size(); ++i)
-        if (line.vertices[i].code42 != 0) polyline->SetBulge(static_cast<int>(i), line.vertices[i].code42);
-      if (!lines->boundaryLayer.empty()) polyline->SetLayer(lines->boundaryLayer);
-      polyline->Update();
+      AddKyoukaisen(*space, line, lines->boundaryLayer);
       ++added;
     }
     if (k.limits.LineCount() > 0 && !lines->limitLayer.empty()) cad::AddLayer(app, lines->limitLayer);

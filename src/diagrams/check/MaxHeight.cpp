@@ -423,16 +423,21 @@ TKiseiMaxHeight KiseiMaxHeight(const TKiseiInputs& in, TStudyMode mode, const TL
   return out;
 }
 
-std::string MaxHeightText(TStudyMode mode, const TKiseiMaxHeight& r) {
-  if (!r.search.computed) return "最大高さ: " + (r.search.error.empty() ? std::string("求められません") : r.search.error);
-  if (!r.search.found) return "最大高さ: 1.00m でも不適合";
-  std::string text = "最大高さ " + Format("%.2f", r.search.height / 1000) + "m";
-  if (mode == TStudyMode::Scale) text += " (倍率 " + Format("%.3f", r.factor) + ")";
-  if (r.search.unbounded)
+std::string StudyHeightText(TStudyMode mode, const TMaxHeightResult& search, double factor, const std::string& limit) {
+  if (!search.computed) return "最大高さ: " + (search.error.empty() ? std::string("求められません") : search.error);
+  if (!search.found) return "最大高さ: 1.00m でも不適合";
+  std::string text = "最大高さ " + Format("%.2f", search.height / 1000) + "m";
+  if (mode == TStudyMode::Scale) text += " (倍率 " + Format("%.3f", factor) + ")";
+  if (search.unbounded)
     text += " 以上";
-  else if (!r.search.limit.limitedBy.empty())
-    text += ", 制限 " + r.search.limit.limitedBy + "ライン";
+  else if (!limit.empty())
+    text += ", 制限 " + limit;
   return text;
+}
+
+std::string MaxHeightText(TStudyMode mode, const TKiseiMaxHeight& r) {
+  const std::string& line = r.search.limit.limitedBy;
+  return StudyHeightText(mode, r.search, r.factor, line.empty() ? std::string() : line + "ライン");
 }
 
 }  // namespace shado::diagrams

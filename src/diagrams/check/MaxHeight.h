@@ -94,6 +94,11 @@ struct TMaxHeightResult {
 TMaxHeightResult SearchMaxHeight(const TMaxHeightOptions& options, const THeightTest& test,
                                  TProgress* progress = nullptr);
 
+// The outcome of a search as one line: "最大高さ 24.01m (倍率 1.143), 制限 <limit>", " 以上" after the
+// height when even the highest tried passes, or why there is none. `factor` is the scale mode's;
+// `limit` names what limits the height (empty: nothing is named).
+std::string StudyHeightText(TStudyMode mode, const TMaxHeightResult& search, double factor, const std::string& limit);
+
 // --- The shadow-regulation check as a test of heights ------------------------------
 
 // The check of the rule on the shape at a height, with what stays the same

@@ -1,7 +1,5 @@
 #include "diagrams/skycheck/SkyMaxHeight.h"
 
-#include <cstdio>
-
 namespace shado::diagrams {
 
 THeightVerdict TSkyHeightTest::operator()(double height) {
@@ -62,21 +60,7 @@ TSkyMaxHeight SkyMaxHeight(const TSkyCheckInput& in, TStudyMode mode, TOutlineWo
 }
 
 std::string SkyMaxHeightText(TStudyMode mode, const TSkyMaxHeight& r) {
-  auto format = [](const char* f, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
-    return std::string(buf);
-  };
-  if (!r.search.computed)
-    return "最大高さ: " + (r.search.error.empty() ? std::string("求められません") : r.search.error);
-  if (!r.search.found) return "最大高さ: 1.00m でも不適合";
-  std::string text = "最大高さ " + format("%.2f", r.search.height / 1000) + "m";
-  if (mode == TStudyMode::Scale) text += " (倍率 " + format("%.3f", r.factor) + ")";
-  if (r.search.unbounded)
-    text += " 以上";
-  else if (!r.search.limit.limitedBy.empty())
-    text += ", 制限 " + r.search.limit.limitedBy;
-  return text;
+  return StudyHeightText(mode, r.search, r.factor, r.search.limit.limitedBy);
 }
 
 }  // namespace shado::diagrams

@@ -3,6 +3,7 @@
 // writes read back by ezdxf (/usr/bin/python3).
 #include <gtest/gtest.h>
 
+#include "CliDrawings.h"
 #include "CliRun.h"
 
 
@@ -15,24 +16,11 @@ namespace {
 
 using Result = shado::test::ShellResult;
 
-// A 30 m square site on layer SITE; a 20 m x 8 m box 3 m from its south side, 18 m high on layer
-// LOW and 27 m high on layer HIGH (closed polylines with thickness).
-constexpr const char* kMakeDrawing = R"(
-import ezdxf, sys
-d = ezdxf.new('R2000')
-m = d.modelspace()
-m.add_lwpolyline([(0, 0), (30000, 0), (30000, 30000), (0, 30000)], close=True, dxfattribs={'layer': 'SITE'})
-box = [(5000, 3000), (25000, 3000), (25000, 11000), (5000, 11000)]
-m.add_lwpolyline(box, close=True, dxfattribs={'layer': 'LOW', 'thickness': 18000})
-m.add_lwpolyline(box, close=True, dxfattribs={'layer': 'HIGH', 'thickness': 27000})
-d.saveas(sys.argv[1])
-)";
-
 class CliCheck : public shado::test::CliFolder {
  protected:
+  // The site and the two boxes (kSiteAndTwoBoxes) in in.dxf.
   CliCheck() : CliFolder("check") {
-    std::ofstream(Path("make.py")) << kMakeDrawing;
-    const Result made = shado::test::RunShell("/usr/bin/python3 " + Path("make.py") + " " + Path("in.dxf"), true);
+    const Result made = Python(shado::test::kSiteAndTwoBoxes, Path("in.dxf"));
     EXPECT_EQ(made.code, 0) << made.out;
   }
   // stdout only unless `withStderr`.
@@ -95,14 +83,7 @@ print(j['mode'], j['found'], 18 < h < 27, round(h * 100) == h * 100, abs(j['fact
                                 Path("found.json"));
   EXPECT_EQ(figures.out, "scale True True True True 10m True True\n");
 
-  const Result drawn = Python(R"(
-import ezdxf, json, sys
-m = ezdxf.readfile(sys.argv[1]).modelspace()
-lines = m.query('LINE[layer=="SHADO_KENTOU"]')
-top = max(max(e.dxf.start.z, e.dxf.end.z) for e in lines)
-print(len(lines) > 0, abs(top / 1000 - json.loads(open(sys.argv[2]).read())['maxHeight']) < 1e-6)
-)",
-                              Path("study.dxf") + " " + Path("found.json"));
+  const Result drawn = Python(shado::test::kStudyAtMaxHeight, Path("study.dxf") + " " + Path("found.json"));
   EXPECT_EQ(drawn.out, "True True\n");
 
   const Result again = Cli("check " + Path("study.dxf") + " --select layer:SHADO_KENTOU" + common);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CliDrawings.h"
 #include "CliRun.h"
 
 namespace fs = std::filesystem;
@@ -26,19 +27,6 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// A 30 m square site on layer SITE and a 20 m x 8 m box 3 m from its south side, 18 m high on LOW
-// (passes 4 h / 2.5 h on the 4 m plane) and 27 m high on HIGH (fails).
-constexpr const char* kMakeDrawing = R"(
-import ezdxf, sys
-d = ezdxf.new('R2000')
-m = d.modelspace()
-m.add_lwpolyline([(0, 0), (30000, 0), (30000, 30000), (0, 30000)], close=True, dxfattribs={'layer': 'SITE'})
-box = [(5000, 3000), (25000, 3000), (25000, 11000), (5000, 11000)]
-m.add_lwpolyline(box, close=True, dxfattribs={'layer': 'LOW', 'thickness': 18000})
-m.add_lwpolyline(box, close=True, dxfattribs={'layer': 'HIGH', 'thickness': 27000})
-d.saveas(sys.argv[1])
-)";
-
 class CliSheet : public shado::test::CliFolder {
  protected:
   CliSheet() : CliFolder("sheet") {}
@@ -48,9 +36,9 @@ class CliSheet : public shado::test::CliFolder {
   Result Cli(const std::string& args, bool withStderr = false) {
     return RunCli(args, withStderr ? shado::test::Stderr::Merged : shado::test::Stderr::Dropped);
   }
+  // The site and the two boxes (kSiteAndTwoBoxes) in in.dxf.
   void MakeDrawing() {
-    std::ofstream(Path("make.py")) << kMakeDrawing;
-    const Result made = shado::test::RunShell("/usr/bin/python3 " + Path("make.py") + " " + Path("in.dxf"), true);
+    const Result made = Python(shado::test::kSiteAndTwoBoxes, Path("in.dxf"));
     ASSERT_EQ(made.code, 0) << made.out;
   }
 };

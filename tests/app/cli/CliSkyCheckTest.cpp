@@ -3,6 +3,7 @@
 // (/usr/bin/python3), and the conforming building it drew taken again as a building.
 #include <gtest/gtest.h>
 
+#include "CliDrawings.h"
 #include "CliRun.h"
 
 #include <fstream>
@@ -30,8 +31,7 @@ d.saveas(sys.argv[1])
 class CliSkyCheck : public shado::test::CliFolder {
  protected:
   CliSkyCheck() : CliFolder("skycheck") {
-    std::ofstream(Path("make.py")) << kMakeDrawing;
-    const Result made = shado::test::RunShell("/usr/bin/python3 " + Path("make.py") + " " + Path("in.dxf"), true);
+    const Result made = Python(kMakeDrawing, Path("in.dxf"));
     EXPECT_EQ(made.code, 0) << made.out;
   }
   Result Cli(const std::string& args, bool withStderr = false) {
@@ -134,16 +134,15 @@ print(j['kind'], j['mode'], j['found'], 10 < h < 100, round(h * 100) == h * 100,
                                 Path("found.json"));
   EXPECT_EQ(figures.out, "road scale True True True True True True True False\n");
 
-  const Result drawn = Python(R"(
-import ezdxf, json, sys
-m = ezdxf.readfile(sys.argv[1]).modelspace()
-lines = m.query('LINE[layer=="SHADO_KENTOU"]')
-top = max(max(e.dxf.start.z, e.dxf.end.z) for e in lines)
-print(len(lines) > 0, abs(top / 1000 - json.loads(open(sys.argv[2]).read())['maxHeight']) < 1e-6,
-      len(m.query('*[layer=="SHADO_TEKIGO"]')))
+  const Result drawn = Python(shado::test::kStudyAtMaxHeight, Path("study.dxf") + " " + Path("found.json"));
+  EXPECT_EQ(drawn.out, "True True\n");
+  // Only the building at that height: no conforming building.
+  const Result conforming = Python(R"(
+import ezdxf, sys
+print(len(ezdxf.readfile(sys.argv[1]).modelspace().query('*[layer=="SHADO_TEKIGO"]')))
 )",
-                              Path("study.dxf") + " " + Path("found.json"));
-  EXPECT_EQ(drawn.out, "True True 0\n");
+                                   Path("study.dxf"));
+  EXPECT_EQ(conforming.out, "0\n");
   const Result again = Cli("skycheck " + Path("study.dxf") + " --select layer:SHADO_KENTOU" + road);
   EXPECT_EQ(again.code, 0) << again.out;
 

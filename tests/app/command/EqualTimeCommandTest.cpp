@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "HostBench.h"
-#include "TempDir.h"
-#include "app/command/ShadoCommands.h"
+#include "CommandSession.h"
 
 using namespace shado;
 namespace fs = std::filesystem;
@@ -24,10 +22,8 @@ struct StoppingUi : form::TRecordingUi {
   }
 };
 
-struct Session : test::HostBench {
-  Session() : HostBench(test::ExampleDrawing("apartment.dxf")) {
-    input->SelectLayer("建物");
-    form.FormCreate();
+struct Session : test::CommandSession<StoppingUi> {
+  Session() : CommandSession("apartment.dxf", "shado-equaltime") {
     // a coarse step keeps the runs short; two durations the block reaches
     form.SetItemIndex(form.RadioGroup5, 2);
     for (int i = 0; i < 14; ++i) form.CheckListBox1.Checked[i] = i == 2 || i == 3;  // 2.5Hr, 3.0Hr
@@ -44,7 +40,6 @@ struct Session : test::HostBench {
     }
     return n;
   }
-  std::size_t Entities() { return host.document().modelSpace().entities().size(); }
   void ExpectIdle() {
     EXPECT_TRUE(form.Button6.Enabled);
     EXPECT_TRUE(form.Button2.Enabled);
@@ -52,11 +47,6 @@ struct Session : test::HostBench {
     EXPECT_FALSE(form.RunFlag);
     EXPECT_EQ(form.ProgressBar1.Position, 0);
   }
-
-  TempDir config{"shado-equaltime"};
-  StoppingUi ui;
-  form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
-  command::TShadoCommands commands{form, platform};
 };
 
 TEST(EqualTimeCommand, DrawsTheCheckedLevelsInOneUndoGroupAfterThePreview) {

@@ -9,9 +9,8 @@
 #include <functional>
 #include <sstream>
 
-#include "HostBench.h"
+#include "CommandSession.h"
 #include "TempDir.h"
-#include "app/command/ShadoCommands.h"
 
 using namespace shado;
 namespace fs = std::filesystem;
@@ -29,12 +28,9 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-struct Session : test::HostBench {
+struct Session : test::CommandSession<> {
   explicit Session(const std::string& drawing, const std::string& layer = "建物")
-      : HostBench(test::ExampleDrawing(drawing)) {
-    input->SelectLayer(layer);
-    form.FormCreate();
-  }
+      : CommandSession(drawing, "shado-hourly", layer) {}
 
   struct ShadowEntity {
     std::string type, layer, linetype, text;
@@ -55,11 +51,6 @@ struct Session : test::HostBench {
     }
     return out;
   }
-
-  TempDir config{"shado-hourly"};
-  form::TRecordingUi ui;
-  form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
-  command::TShadoCommands commands{form, platform};
 };
 
 TEST(HourlyEndToEnd, WholeAndHalfHoursOnTheApartmentBlock) {

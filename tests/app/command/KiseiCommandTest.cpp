@@ -6,19 +6,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "HostBench.h"
-#include "TempDir.h"
-#include "app/command/ShadoCommands.h"
+#include "CommandSession.h"
 
 using namespace shado;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Session : test::HostBench {
-  Session() : HostBench(test::ExampleDrawing("apartment.dxf")) {
-    input->SelectLayer("建物");
-    form.FormCreate();
+struct Session : test::CommandSession<> {
+  Session() : CommandSession("apartment.dxf", "shado-kisei") {
     form.SetItemIndex(form.RadioGroup5, 2);  // 60 s keeps the run short
   }
   int Count(const std::string& type) {
@@ -27,12 +23,6 @@ struct Session : test::HostBench {
       if (e.layer == "SHADO_KISEI" && e.dxfName() == type) ++n;
     return n;
   }
-  std::size_t Entities() { return host.document().modelSpace().entities().size(); }
-
-  TempDir config{"shado-kisei"};
-  form::TRecordingUi ui;
-  form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
-  command::TShadoCommands commands{form, platform};
 };
 
 TEST(KiseiCommand, SiteRoadSideAndVerdictInOneUndoStep) {

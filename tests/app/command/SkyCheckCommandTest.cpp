@@ -5,30 +5,19 @@
 
 #include <algorithm>
 
-#include "HostBench.h"
-#include "TempDir.h"
-#include "app/command/ShadoCommands.h"
+#include "CommandSession.h"
 
 using namespace shado;
 
 namespace {
 
-struct Session : test::HostBench {
-  Session() : HostBench(test::ExampleDrawing("apartment.dxf")) {
-    input->SelectLayer("建物");
-    form.FormCreate();
-  }
+struct Session : test::CommandSession<> {
+  Session() : CommandSession("apartment.dxf", "shado-skycheck") {}
   int Count(const std::string& layer) {
     int n = 0;
     for (const host::Entity& e : host.document().modelSpace().entities()) n += e.layer == layer;
     return n;
   }
-  std::size_t Entities() { return host.document().modelSpace().entities().size(); }
-
-  TempDir config{"shado-skycheck"};
-  form::TRecordingUi ui;
-  form::TForm1 form{ui, form::TFormPaths::InFolder(config.path())};
-  command::TShadoCommands commands{form, platform};
 };
 
 TEST(SkyCheckCommand, RoadSidePickedGridFilledAndDrawnInOneUndoStep) {
