@@ -87,7 +87,9 @@ TEST(SkyMaxHeight, PassesAtTheHeightFoundAndFailsOneCentimetreAbove) {
     };
     EXPECT_TRUE(Passes(in, at(h)));
     EXPECT_FALSE(Passes(in, at(h + 10)));
-    if (c.mode == TStudyMode::Scale) EXPECT_NEAR(r.factor, h / (20 * m), 1e-12);
+    if (c.mode == TStudyMode::Scale) {
+      EXPECT_NEAR(r.factor, h / (20 * m), 1e-12);
+    }
     // What limits it is a point that fails just above, and the table is the one at the height found.
     EXPECT_EQ(r.search.limit.limitedBy.rfind("測定点 ", 0), 0u) << r.search.limit.limitedBy;
     EXPECT_GT(r.search.limit.overshoot, 0);
