@@ -34,10 +34,18 @@ function(shado_header_root target folder)
 endfunction()
 
 # shado_test(name SOURCES ... [DEPS ...]) : a GoogleTest executable registered with CTest.
+# shado_program(target) : links a program with the allocator the build chose (see CMakeLists.txt).
+function(shado_program target)
+  if(TARGET shado_allocator)
+    target_link_libraries(${target} PRIVATE shado_allocator)
+  endif()
+endfunction()
+
 function(shado_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  shado_program(${name})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
   target_compile_definitions(${name} PRIVATE
     SHADO_DATA_DIR="${SHADO_DATA_DIR}"
@@ -54,6 +62,7 @@ function(shado_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  shado_program(${name})
   target_compile_definitions(${name} PRIVATE
     SHADO_DATA_DIR="${SHADO_DATA_DIR}"
     SHADO_DXF_SAMPLES_DIR="${SHADO_DXF_SAMPLES_DIR}")
