@@ -283,11 +283,32 @@ std::unique_ptr<Document> Document::fromBuffer(std::string data, std::string sou
 std::unique_ptr<Document> Document::fromBuffer(std::string data, std::string sourceName, const LoadOptions& options) {
   std::unique_ptr<Document> doc(new Document());
   auto sb = std::make_shared<SourceBuffer>();
-  sb->data = std::move(data);
+  sb->adopt(std::move(data));
   doc->d_->path = std::move(sourceName);
   loadInto(*doc->d_, sb, options.splitEntitiesFrom);
   return doc;
 }
+
+namespace {
+
+// Files from this size are read in two halves at once, the second on a helper thread: the pages of
+// a fresh block are faulted in (and cleared by the system) on both cores.
+constexpr size_t kReadApartFrom = size_t{8} << 20;
+
+// Reads bytes [from, to) of the file into at + from; the count read (less at the end of the file).
+size_t readRange(int fd, char* at, size_t from, size_t to, const std::string& path) {
+  size_t got = from;
+  while (got < to) {
+    ssize_t n = ::pread(fd, at + got, to - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw DxfError("cannot read '" + path + "': " + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got - from;
+}
+
+}  // namespace
 
 std::unique_ptr<Document> Document::load(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -297,27 +318,67 @@ std::unique_ptr<Document> Document::load(const std::string& path) {
     ::close(fd);
     throw DxfError("'" + path + "' is not a regular file");
   }
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
+  const size_t size = static_cast<size_t>(st.st_size);
+  // Not zero-filled: every byte kept is read into it.
+  std::unique_ptr<char[]> bytes(new char[std::max<size_t>(size, 1)]);
   // A large file's bytes in large pages where the system offers them: a few faults instead of one
   // per 4 kB page (advice only; nothing changes where it is not taken).
-  if (constexpr uintptr_t kLarge = uintptr_t{1} << 21; data.capacity() >= 2 * kLarge) {
-    const auto at = reinterpret_cast<uintptr_t>(data.data());
-    const uintptr_t from = (at + kLarge - 1) & ~(kLarge - 1), to = (at + data.capacity()) & ~(kLarge - 1);
+  if (constexpr uintptr_t kLarge = uintptr_t{1} << 21; size >= 2 * kLarge) {
+    const auto at = reinterpret_cast<uintptr_t>(bytes.get());
+    const uintptr_t from = (at + kLarge - 1) & ~(kLarge - 1), to = (at + size) & ~(kLarge - 1);
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
   }
-  data.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
-  while (got < data.size()) {
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+  try {
+    const size_t mid = size >= kReadApartFrom ? size / 2 : size;
+    size_t second = 0;
+    std::exception_ptr secondError;
+    std::thread helper;
+    if (mid < size) {
+      try {
+        helper = std::thread([&] {
+          try {
+            second = readRange(fd, bytes.get(), mid, size, path);
+          } catch (...) {
+            secondError = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: read here after the first half.
+      }
+    }
+    try {
+      got = readRange(fd, bytes.get(), 0, mid, path);
+    } catch (...) {
+      if (helper.joinable()) helper.join();
+      throw;
+    }
+    if (helper.joinable()) {
+      helper.join();
+    } else if (mid < size) {
+      try {
+        second = readRange(fd, bytes.get(), mid, size, path);
+      } catch (...) {
+        secondError = std::current_exception();
+      }
+    }
+    // What follows a short first half (the file shrank meanwhile) is not the file's.
+    if (got == mid) {
+      if (secondError) std::rethrow_exception(secondError);
+      got += second;
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   ::close(fd);
-  data.resize(got);
   try {
-    return fromBuffer(std::move(data), path);
+    std::unique_ptr<Document> doc(new Document());
+    auto sb = std::make_shared<SourceBuffer>();
+    sb->adopt(std::move(bytes), got);
+    doc->d_->path = path;
+    loadInto(*doc->d_, sb, LoadOptions().splitEntitiesFrom);
+    return doc;
   } catch (const DxfError& e) {
     throw DxfError(e.reason() + " (" + path + ")", e.line());
   }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -11,11 +12,31 @@
 
 namespace shado::host {
 
-// A loaded file: its bytes and how its text is encoded.
+// A loaded file: its bytes and how its text is encoded. The bytes are a text handed over or a
+// block a file was read into (not zero-filled first); the buffer stays where it was made, as
+// records keep spans of it.
 struct SourceBuffer {
-  std::string data;
+  std::string_view data;
   TextCodec codec;
   int version = 1009;
+
+  SourceBuffer() = default;
+  SourceBuffer(const SourceBuffer&) = delete;
+  SourceBuffer& operator=(const SourceBuffer&) = delete;
+  void adopt(std::string text) {
+    text_ = std::move(text);
+    bytes_.reset();
+    data = text_;
+  }
+  void adopt(std::unique_ptr<char[]> bytes, size_t size) {
+    text_.clear();
+    bytes_ = std::move(bytes);
+    data = std::string_view(bytes_.get(), size);
+  }
+
+ private:
+  std::string text_;
+  std::unique_ptr<char[]> bytes_;
 };
 
 struct HeaderVar {

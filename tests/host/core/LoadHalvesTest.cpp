@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "TempDir.h"
 #include "TestUtil.h"
 #include "host/core/Document.h"
 #include "host/core/DocumentImpl.h"
@@ -55,10 +56,10 @@ std::vector<std::string> described(const Document& d, const Block& b) {
 }
 
 // The outcome of a load: the document described, or the failure's message.
-std::vector<std::string> outcome(const std::string& text, const Document::LoadOptions& how) {
+template <class Load> std::vector<std::string> outcomeOf(Load load) {
   std::unique_ptr<Document> doc;
   try {
-    doc = Document::fromBuffer(text, "<memory>", how);
+    doc = load();
   } catch (const DxfError& e) {
     return {std::string("failed: ") + e.what()};
   }
@@ -72,6 +73,9 @@ std::vector<std::string> outcome(const std::string& text, const Document::LoadOp
   out.push_back("next " + doc->add(doc->modelSpace(), Line({0, 0, 0}, {1, 1, 0})).handleString());
   out.push_back(doc->toDxf());
   return out;
+}
+std::vector<std::string> outcome(const std::string& text, const Document::LoadOptions& how) {
+  return outcomeOf([&] { return Document::fromBuffer(text, "<memory>", how); });
 }
 
 std::vector<fs::path> sampleFiles() {
@@ -169,5 +173,30 @@ TEST(LoadHalves, BrokenDrawingsFailAsInOnePass) {
     auto one = outcome(all[i], onePass());
     ASSERT_EQ(one.size(), 1u) << "loaded";
     EXPECT_EQ(outcome(all[i], halves()), one);
+  }
+}
+
+// A file of 8 MB or more is read in two halves at once; what loads is what its bytes give, broken
+// or not, and the bytes kept for unchanged records are the file's.
+TEST(LoadHalves, ALargeFileReadInTwoHalvesLoadsAsItsBytes) {
+  TempDir dir;
+  const std::string large = mixedDrawing(24000);
+  ASSERT_GT(large.size(), size_t{8} << 20);
+  const std::string cases[] = {large, large.substr(0, large.size() / 2 + 7), mixedDrawing(50)};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto path = dir.Write("d" + std::to_string(i) + ".dxf", cases[i]);
+    auto fromFile = outcomeOf([&] { return Document::load(path.string()); });
+    auto fromBytes = outcome(cases[i], Document::LoadOptions());
+    if (i == 1) {
+      // The file's failure names the file as well.
+      ASSERT_EQ(fromFile.size(), 1u);
+      ASSERT_EQ(fromBytes.size(), 1u);
+      EXPECT_NE(fromFile[0].find(path.string()), std::string::npos) << fromFile[0];
+      EXPECT_EQ(fromFile[0].substr(0, fromBytes[0].size()), fromBytes[0].substr(0, fromBytes[0].size()));
+      continue;
+    }
+    EXPECT_EQ(fromFile, fromBytes);
+    EXPECT_EQ(Document::load(path.string())->toDxf(), cases[i]);
   }
 }
