@@ -2,6 +2,7 @@
 #include "engine/Outline.h"
 
 #include "engine/OutlineSteps.h"
+#include "geometry/ConvexHull.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,17 +76,7 @@ double FarthestEndDistance(const TLineEnt* list, std::size_t n) {
     const TAcadPoint &O = end(o), &A = end(a), &B = end(b);
     return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
   };
-  std::vector<std::uint32_t> hull(4 * n + 2);
-  std::size_t h = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    while (h >= 2 && cross(hull[h - 2], hull[h - 1], order[i]) <= 0) --h;
-    hull[h++] = order[i];
-  }
-  for (std::size_t i = order.size() - 1, lo = h + 1; i-- > 0;) {
-    while (h >= lo && cross(hull[h - 2], hull[h - 1], order[i]) <= 0) --h;
-    hull[h++] = order[i];
-  }
-  hull.resize(h);
+  const std::vector<std::uint32_t> hull = MonotoneChainHull(order, cross);
   // Every end standing on a hull corner (ends may coincide).
   std::vector<std::uint32_t> corners;
   std::vector<char> isCorner(2 * n, 0);

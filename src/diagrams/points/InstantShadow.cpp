@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/Angles.h"
+#include "geometry/ConvexHull.h"
 
 namespace shado::diagrams {
 
@@ -244,7 +245,7 @@ bool TInstantShadow::Build(const TSunSettings& sun, double h, double t) {
 void TInstantShadow::BuildLoops(double h, double ratio, double c, double s) {
   loopShadows_.clear();
   loopShadows_.reserve(loops_.size());
-  std::vector<std::pair<double, double>> pts, hull;
+  std::vector<std::pair<double, double>> pts;
   for (const Loop& l : loops_) {
     LoopShadow ls;
     const double len = l.z > h ? static_cast<double>((l.z - h) * ratio) : 0.0;
@@ -257,22 +258,11 @@ void TInstantShadow::BuildLoops(double h, double ratio, double c, double s) {
     }
     std::sort(pts.begin(), pts.end());
     pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    // Monotone chain: lower then upper hull, collinear corners dropped.
-    hull.assign(2 * pts.size(), {0, 0});
-    std::size_t n = 0;
-    auto turn = [&](const std::pair<double, double>& o, const std::pair<double, double>& a,
-                    const std::pair<double, double>& b) {
+    using P = std::pair<double, double>;
+    const std::vector<P> hull = MonotoneChainHull(pts, [](const P& o, const P& a, const P& b) {
       return Cross(a.first - o.first, a.second - o.second, b.first - o.first, b.second - o.second);
-    };
-    for (std::size_t k = 0; k < pts.size(); ++k) {
-      while (n >= 2 && turn(hull[n - 2], hull[n - 1], pts[k]) <= 0) --n;
-      hull[n++] = pts[k];
-    }
-    for (std::size_t k = pts.size() - 1, lower = n + 1; k-- > 0;) {
-      while (n >= lower && turn(hull[n - 2], hull[n - 1], pts[k]) <= 0) --n;
-      hull[n++] = pts[k];
-    }
-    if (n > 0) --n;  // the first corner again
+    });
+    const std::size_t n = pts.size() < 2 ? 0 : hull.size();
     ls.xmin = ls.ymin = 1e300, ls.xmax = ls.ymax = -1e300;
     for (std::size_t k = 0; k < n; ++k) {
       const auto& p = hull[k];
