@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -77,35 +78,88 @@ struct Primitive {
 };
 
 struct RenderCache::Impl {
+  // The geometry an entity drew for one kept zoom band.
+  struct Banded {
+    uint64_t stamp = 0;  // the band slot's stamp when recorded (see Band)
+    std::vector<Primitive> primitives;
+  };
+  static constexpr int kBands = 3;
   struct Geometry {
     const Entity* entity = nullptr;
     DrawLevel level;
     Style style;  // of a dot standing for it
     bool visible = false;
+    // Recorded once: its drawing asked nothing of the scale (straight strokes, points, solids),
+    // so `primitives` fit every band; otherwise each kept band has its own.
     bool recorded = false;
+    bool everyBand = false;
     std::vector<Primitive> primitives;
+    std::array<Banded, kBands> banded;
   };
-  // Geometry of top-level entities by object id, for one zoom band, background and font.
+  // A zoom band whose geometry is kept: the entities' banded[slot] recorded under its stamp
+  // (stamps are never reused, so a slot given to another band leaves no stale geometry valid).
+  struct Band {
+    int band = std::numeric_limits<int>::min();
+    uint64_t stamp = 0;
+    uint64_t used = 0;
+    // Bytes of the text pictures made for it, bounded by kMaxPictureBytes.
+    std::size_t pictureBytes = 0;
+  };
+  // Geometry of top-level entities by object id, for one background and font.
   std::unordered_map<uint64_t, Geometry> geometry;
-  int band = std::numeric_limits<int>::min();
+  std::array<Band, kBands> bands;
+  int current = 0;  // the slot of the frame's band
+  uint64_t stamps = 0, clock = 0;
   bool dark = false;
   QString geometryFamily;
   const Document* doc = nullptr;
   static constexpr std::size_t kMaxGeometry = 400000;
-  // Bytes of the text pictures made since the geometry was last emptied, and their bound.
-  std::size_t pictureBytes = 0;
-  static constexpr std::size_t kMaxPictureBytes = std::size_t{192} << 20;
+  static constexpr std::size_t kMaxPictureBytes = std::size_t{96} << 20;
 
-  // The geometry cache for a frame: emptied when the band, background, font or drawing differ.
+  void clearGeometry() {
+    geometry.clear();
+    bands = {};
+  }
+  // The geometry of band slot k dropped from every entity.
+  void dropBand(int k) {
+    bands[static_cast<size_t>(k)] = {};
+    for (auto& [id, g] : geometry) {
+      Banded& b = g.banded[static_cast<size_t>(k)];
+      b.stamp = 0;
+      std::vector<Primitive>().swap(b.primitives);
+    }
+  }
+  // The geometry cache for a frame: emptied when the background, font or drawing differ; the
+  // band's slot found, or the least recently used one given to it.
   void frame(const Document* doc_, int band_, bool dark_, const QString& family_) {
-    if (doc_ != doc || band_ != band || dark_ != dark || family_ != geometryFamily || geometry.size() > kMaxGeometry) {
-      geometry.clear();
-      pictureBytes = 0;
+    if (doc_ != doc || dark_ != dark || family_ != geometryFamily || geometry.size() > kMaxGeometry) {
+      clearGeometry();
       doc = doc_;
-      band = band_;
       dark = dark_;
       geometryFamily = family_;
     }
+    int slot = -1;
+    for (int k = 0; k < kBands; ++k)
+      if (bands[static_cast<size_t>(k)].stamp && bands[static_cast<size_t>(k)].band == band_) slot = k;
+    if (slot < 0) {
+      slot = 0;
+      for (int k = 1; k < kBands; ++k)
+        if (bands[static_cast<size_t>(k)].used < bands[static_cast<size_t>(slot)].used) slot = k;
+      if (bands[static_cast<size_t>(slot)].stamp) dropBand(slot);
+      bands[static_cast<size_t>(slot)].band = band_;
+      bands[static_cast<size_t>(slot)].stamp = ++stamps;
+    }
+    current = slot;
+    bands[static_cast<size_t>(slot)].used = ++clock;
+  }
+  Band& band() { return bands[static_cast<size_t>(current)]; }
+  // What an entity draws in the frame's band: its geometry fitting every band, or the band's
+  // own (nullptr when not recorded yet).
+  std::vector<Primitive>* primitives(Geometry& g) {
+    if (!g.recorded) return nullptr;
+    if (g.everyBand) return &g.primitives;
+    Banded& b = g.banded[static_cast<size_t>(current)];
+    return b.stamp == band().stamp ? &b.primitives : nullptr;
   }
 
   struct Layout {
@@ -130,7 +184,7 @@ RenderCache::RenderCache() : impl_(std::make_unique<Impl>()) {}
 RenderCache::~RenderCache() = default;
 void RenderCache::clear() {
   impl_->texts.clear();
-  impl_->geometry.clear();
+  impl_->clearGeometry();
 }
 void RenderCache::changed(const Change& c) {
   switch (c.kind) {
@@ -140,11 +194,29 @@ void RenderCache::changed(const Change& c) {
       impl_->geometry.erase(c.objectId);
       break;
     default:  // layers, linetypes, blocks, header: what any entity draws may have changed
-      impl_->geometry.clear();
+      impl_->clearGeometry();
       break;
   }
 }
 std::size_t RenderCache::entities() const { return impl_->geometry.size(); }
+std::vector<int> RenderCache::bands() const {
+  std::vector<const Impl::Band*> kept;
+  for (const Impl::Band& b : impl_->bands)
+    if (b.stamp) kept.push_back(&b);
+  std::sort(kept.begin(), kept.end(), [](const Impl::Band* a, const Impl::Band* b) { return a->used > b->used; });
+  std::vector<int> out;
+  for (const Impl::Band* b : kept) out.push_back(b->band);
+  return out;
+}
+std::size_t RenderCache::everyBand() const {
+  std::size_t n = 0;
+  for (const auto& [id, g] : impl_->geometry) n += g.everyBand;
+  return n;
+}
+void RenderCache::forgetBands() {
+  for (int k = 0; k < Impl::kBands; ++k)
+    if (impl_->bands[static_cast<size_t>(k)].stamp) impl_->dropBand(k);
+}
 
 namespace {
 
@@ -473,7 +545,7 @@ class PainterSink : public Sink {
     TextPicture& pic = keep ? *keep : local;
     if (pic.band != band || pic.image.isNull()) {
       RenderCache::Impl* cache = te_.cache();
-      if (keep && cache->pictureBytes > RenderCache::Impl::kMaxPictureBytes) return false;
+      if (keep && cache->band().pictureBytes > RenderCache::Impl::kMaxPictureBytes) return false;
       const QTransform toBand = QTransform(top, 0, 0, -top, 0, 0);  // world to the band's pixels
       const QRectF r = boundsOf(g2w.map(QPolygonF(box)) * toBand);
       if (!(r.width() * r.height() < 512.0 * 512.0)) return false;
@@ -488,7 +560,7 @@ class PainterSink : public Sink {
       pp.end();
       pic.toWorld = place.inverted();
       pic.band = band;
-      if (keep) cache->pictureBytes += static_cast<std::size_t>(pic.image.sizeInBytes());
+      if (keep) cache->band().pictureBytes += static_cast<std::size_t>(pic.image.sizeInBytes());
     }
     p_.save();
     p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -673,9 +745,18 @@ class RecordingSink : public Sink {
     p.style = s;
     out_.push_back(std::move(p));
   }
-  double tolerance() const override { return tolerance_; }
+  double tolerance() const override {
+    askedScale_ = true;
+    return tolerance_;
+  }
   bool wanted(double, double, double, double) const override { return true; }
-  double scale() const override { return scale_; }
+  double scale() const override {
+    askedScale_ = true;
+    return scale_;
+  }
+  // Whether the drawing asked for the tolerance or the scale (what it drew may then differ
+  // from band to band).
+  bool askedScale() const { return askedScale_; }
 
   static void replay(std::vector<Primitive>& prims, Sink& sink) {
     for (Primitive& p : prims) {
@@ -691,6 +772,7 @@ class RecordingSink : public Sink {
  private:
   std::vector<Primitive>& out_;
   double tolerance_, scale_;
+  mutable bool askedScale_ = false;
 };
 
 // ------------------------------------------------------------------------------------------
@@ -905,15 +987,27 @@ class Drawer {
           sink_->dot(h.box.center(), g.style);
           continue;
         }
-        if (!g.recorded) {
-          g.recorded = true;
-          RecordingSink rec(g.primitives, sink_->tolerance(), std::ldexp(1.0, geometry->band + 1));
+        std::vector<Primitive>* primitives = geometry->primitives(g);
+        if (!primitives) {
+          // Recorded for the band; kept for every band when its drawing asked nothing of the scale.
+          std::vector<Primitive> made;
+          RecordingSink rec(made, sink_->tolerance(), std::ldexp(1.0, geometry->band().band + 1));
           Sink* frame = sink_;
           sink_ = &rec;
           drawEntity(e, identity, g.level, 0);
           sink_ = frame;
+          if (!g.recorded && !rec.askedScale()) {
+            g.everyBand = true;
+            primitives = &g.primitives;
+          } else {
+            RenderCache::Impl::Banded& b = g.banded[static_cast<size_t>(geometry->current)];
+            b.stamp = geometry->band().stamp;
+            primitives = &b.primitives;
+          }
+          g.recorded = true;
+          *primitives = std::move(made);
         }
-        RecordingSink::replay(g.primitives, *sink_);
+        RecordingSink::replay(*primitives, *sink_);
         continue;
       }
       const LayerInfo* info = nullptr;
@@ -1021,6 +1115,21 @@ class Drawer {
     double tol = sink_->tolerance();
     return tol <= 0 ? 0 : tol / planScale(t);
   }
+  // The local tolerance, asked of the sink when first needed.
+  class LazyTolerance {
+   public:
+    LazyTolerance(const Drawer& d, const Transform& t) : d_(d), t_(t) {}
+    double operator()() {
+      if (!known_) tol_ = d_.localTolerance(t_), known_ = true;
+      return tol_;
+    }
+
+   private:
+    const Drawer& d_;
+    const Transform& t_;
+    double tol_ = 0;
+    bool known_ = false;
+  };
 
   // An entity drawn through its type's entry (host/core/EntityDrawings.cpp) with this painter.
   class Painter final : public EntityPainter {
@@ -1116,7 +1225,8 @@ class Drawer {
       sink_->point(plan(t, {v[0].x, v[0].y, z}), s);
       return;
     }
-    double tol = localTolerance(t);
+    // Asked of the sink only for a bulge: straight polylines draw the same at every scale.
+    LazyTolerance tol(*this, t);
     std::vector<Vec3> pts;
     pts.reserve(n);
     bool wide = false;
@@ -1128,7 +1238,7 @@ class Drawer {
       wide |= a.startWidth > 0 || a.endWidth > 0;
       BulgeArc arc;
       if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc))
-        arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol, true);
+        arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol(), true);
       else
         pts.push_back({b.x, b.y, z});
     }
@@ -1140,7 +1250,7 @@ class Drawer {
 
   // The band of a polyline with widths, one polygon per segment.
   void fillWidths(const std::vector<Vertex2>& v, bool closed, double z, const Transform& t,
-                  const Style& s, double tol) {
+                  const Style& s, LazyTolerance& tol) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     size_t n = v.size(), segs = closed ? n : n - 1;
@@ -1153,7 +1263,7 @@ class Drawer {
       BulgeArc arc;
       if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
         std::vector<Vec3> mid;
-        arcPoints(mid, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol, false);
+        arcPoints(mid, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol(), false);
         size_t m = mid.size();
         std::vector<Vec3> inner;
         for (size_t k = 0; k < m; ++k) {
@@ -1450,7 +1560,7 @@ class Drawer {
     }
     if (!pathsAt || solidFlag != 1) return;
     Transform t = toWorld * ocsToWcs(extr);
-    double tol = localTolerance(t);
+    LazyTolerance tol(*this, t);
     TagCursor c(tags, pathsAt);
     long paths = 0;
     if (!c.count(91, paths)) return;
@@ -1484,7 +1594,7 @@ class Drawer {
           pts.push_back({a.x, a.y, elevation});
           BulgeArc arc;
           if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
-            arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, elevation, tol, true);
+            arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, elevation, tol(), true);
             pts.pop_back();
           }
         }
@@ -1515,11 +1625,11 @@ class Drawer {
               by = -by;
             }
             if (et == 2) {
-              arcPoints(pts, cx, cy, r, from, by, elevation, tol, false);
+              arcPoints(pts, cx, cy, r, from, by, elevation, tol(), false);
             } else {
               std::vector<Vec3> unit;
               double major = std::hypot(mx, my);
-              arcPoints(unit, 0, 0, 1, from, by, 0, major > 0 ? tol / major : 0, false);
+              arcPoints(unit, 0, 0, 1, from, by, 0, major > 0 ? tol() / major : 0, false);
               for (const Vec3& u : unit)
                 pts.push_back({cx + mx * u.x - my * r * u.y, cy + my * u.x + mx * r * u.y, elevation});
             }
