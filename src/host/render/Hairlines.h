@@ -10,6 +10,8 @@
 #include <QPointF>
 #include <QRgb>
 #include <QTransform>
+#include <array>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 
@@ -38,7 +40,9 @@ class HairlinePlotter {
   std::ptrdiff_t stride_ = 0;
   int width_ = 0, height_ = 0;
   QTransform toDevice_;
-  QRgb color_ = 0;  // premultiplied
+  // The colour (premultiplied) at each coverage, and what it leaves of the pixel under it.
+  std::array<QRgb, 256> tint_{};
+  std::array<uint8_t, 256> keep_{};
   bool opaqueImage_ = false;
 };
 
