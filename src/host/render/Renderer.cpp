@@ -890,10 +890,17 @@ void arcPoints(std::vector<Vec3>& out, double cx, double cy, double r, double a0
     n = static_cast<int>(std::ceil(as / std::max(step, 1e-6)));
   }
   n = std::clamp(n, 2, 4096);
-  for (int i = skipFirst ? 1 : 0; i <= n; ++i) {
-    double a = a0 + sweep * i / n;
-    out.push_back({cx + r * std::cos(a), cy + r * std::sin(a), z});
+  // The points between the ends by turning the one before by the step (the ends exact).
+  const double cs = std::cos(sweep / n), sn = std::sin(sweep / n);
+  double ux = std::cos(a0), uy = std::sin(a0);
+  if (!skipFirst) out.push_back({cx + r * ux, cy + r * uy, z});
+  for (int i = 1; i < n; ++i) {
+    const double x = ux * cs - uy * sn;
+    uy = ux * sn + uy * cs;
+    ux = x;
+    out.push_back({cx + r * ux, cy + r * uy, z});
   }
+  out.push_back({cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep), z});
 }
 
 // Centre, radius and angles of a bulged segment; false for a straight one.
