@@ -94,10 +94,12 @@ struct Recorded {
   // Bytes of the text pictures made for it, bounded by kMaxPictureBytes.
   std::size_t pictureBytes = 0;
 
+  // Emptied for another band (or none: stamp 0); the arrays keep their room, which the next
+  // band's geometry, about as large, takes again.
   void reset(uint64_t newStamp) {
     stamp = newStamp;
-    std::vector<Primitive>().swap(primitives);
-    std::vector<QPointF>().swap(points);
+    primitives.clear();
+    points.clear();
     std::vector<Extra>().swap(extras);
     dropped = 0;
     pictureBytes = 0;
@@ -145,10 +147,15 @@ struct RenderCache::Impl {
 
   void clearGeometry() {
     geometry.clear();
-    everyBand.reset(0);
+    everyBand = {};
     for (Band& b : bands) b = {};
   }
-  void dropBand(int k) { bands[static_cast<size_t>(k)] = {}; }
+  void dropBand(int k) {
+    Band& b = bands[static_cast<size_t>(k)];
+    b.band = std::numeric_limits<int>::min();
+    b.used = 0;
+    b.store.reset(0);
+  }
   // An entity's geometry given up (it changed): its primitives stay in their stores until these
   // are dropped, which they are when mostly such.
   void forget(Geometry& g) {
