@@ -96,19 +96,48 @@ void HairlinePlotter::line(QPointF a, QPointF b) {
   const double us = std::max(x0 - 0.5, -margin), ue = std::min(x1 + 0.5, limit);
   if (!(us < ue)) return;
   const int c0 = floorInt(us), c1 = floorInt(std::ceil(ue)) - 1;
+  // Every pixel it touches inside the picture (the rows of v from the lower end's less half a
+  // pixel to the upper end's, and the one after): no pixel is checked.
+  const double vlo = std::min(y0, y1) - 0.5, vhi = std::max(y0, y1) - 0.5;
+  const bool inside = c0 >= 0 && c1 < (steep ? height_ : width_) && vlo >= 0 && vhi + 1 < (steep ? width_ : height_) - 1;
+  if (inside) {
+    if (steep)
+      walk<true, false>(x0, y0, x1, grad, us, ue, c0, c1, across);
+    else
+      walk<false, false>(x0, y0, x1, grad, us, ue, c0, c1, across);
+  } else {
+    if (steep)
+      walk<true, true>(x0, y0, x1, grad, us, ue, c0, c1, across);
+    else
+      walk<false, true>(x0, y0, x1, grad, us, ue, c0, c1, across);
+  }
+}
+
+template <bool kSteep, bool kChecked>
+inline void HairlinePlotter::walk(double x0, double y0, double x1, double grad, double us, double ue, int c0,
+                                  int c1, double across) {
+  const double margin = 2;
   // One column: the ink of `cover` of a pixel's width split between the two pixels nearest to v.
   auto column = [&](int c, double cover, double v) {
-    if (!(v > -margin && v < across)) return;
-    const int r = floorInt(v);
+    if (kChecked && !(v > -margin && v < across)) return;
+    const int r = kChecked ? floorInt(v) : static_cast<int>(v);
     const double f = v - r;
     const unsigned lo = static_cast<unsigned>(cover * (1 - f) * 255 + 0.5);
     const unsigned hi = static_cast<unsigned>(cover * f * 255 + 0.5);
-    if (steep) {
-      blend(r, c, lo);
-      blend(r + 1, c, hi);
+    if constexpr (kChecked) {
+      if (kSteep) {
+        blend(r, c, lo);
+        blend(r + 1, c, hi);
+      } else {
+        blend(c, r, lo);
+        blend(c, r + 1, hi);
+      }
     } else {
-      blend(c, r, lo);
-      blend(c, r + 1, hi);
+      QRgb* p = kSteep ? reinterpret_cast<QRgb*>(bits_ + c * stride_) + r : reinterpret_cast<QRgb*>(bits_ + r * stride_) + c;
+      QRgb* q = kSteep ? p + 1 : reinterpret_cast<QRgb*>(reinterpret_cast<unsigned char*>(p) + stride_);
+      *p = tint_[lo] + byteMul(*p, keep_[lo]);
+      *q = tint_[hi] + byteMul(*q, keep_[hi]);
+      if (opaqueImage_) *p |= 0xff000000u, *q |= 0xff000000u;
     }
   };
   // The end columns, which the line (with its caps) may cover in part, at the point of the line

@@ -35,6 +35,10 @@ class HairlinePlotter {
  private:
   HairlinePlotter() = default;
   void blend(int x, int y, unsigned coverage);
+  // The columns c0..c1 of a line along u (x, or y when steep) from (x0, y0) to x1, v across;
+  // unchecked: every pixel it touches is known to be inside the picture.
+  template <bool kSteep, bool kChecked>
+  void walk(double x0, double y0, double x1, double grad, double us, double ue, int c0, int c1, double across);
 
   unsigned char* bits_ = nullptr;
   std::ptrdiff_t stride_ = 0;
