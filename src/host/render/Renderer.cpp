@@ -1197,7 +1197,11 @@ class Drawer {
     if (pts.size() < 2) return;
     QPolygonF w;
     w.reserve(static_cast<qsizetype>(pts.size()));
-    for (const Vec3& p : pts) w.push_back(plan(t, p));
+    if (t.isIdentity()) {
+      for (const Vec3& p : pts) w.push_back({p.x, p.y});
+    } else {
+      for (const Vec3& p : pts) w.push_back(plan(t, p));
+    }
     sink_->polyline(w, closed, s);
     if (!thickness) return;
     Vec3 up = t.applyVector(*thickness);
