@@ -111,7 +111,8 @@ struct Recorded {
 };
 
 struct RenderCache::Impl {
-  static constexpr int kBands = 3;
+  // Four bands: a zoom from a whole drawing to a detail sixteen times larger and back.
+  static constexpr int kBands = 4;
   struct Geometry {
     const Entity* entity = nullptr;
     DrawLevel level;
@@ -143,7 +144,7 @@ struct RenderCache::Impl {
   const Document* doc = nullptr;
   static constexpr std::size_t kMaxGeometry = 400000;
   static constexpr std::size_t kMaxStoreBytes = std::size_t{256} << 20;
-  static constexpr std::size_t kMaxPictureBytes = std::size_t{96} << 20;
+  static constexpr std::size_t kMaxPictureBytes = std::size_t{64} << 20;
 
   void clearGeometry() {
     geometry.clear();

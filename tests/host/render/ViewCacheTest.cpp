@@ -184,7 +184,7 @@ TEST_F(RenderTest, GeometryDrawnWithoutTheScaleIsKeptForEveryBand) {
   }
 }
 
-// The last three bands' geometry is kept: a zoom back into one of them replays it (an entity
+// The last four bands' geometry is kept: a zoom back into one of them replays it (an entity
 // changed without telling the cache still shows as it was), one into a band dropped since
 // draws afresh, each curve at its band's tolerance. An edit drops an entity's geometry of every
 // band, the geometry kept for every band included.
@@ -223,19 +223,19 @@ TEST_F(RenderTest, KeptBandsReplayAndTheLeastRecentIsDropped) {
   // Changed behind the cache's back: band 1 is replayed as it was kept.
   doc->modify(*round.as<Circle>(), [](Circle& c) { c.radius = 30; });
   EXPECT_TRUE(frame(kept, 2.5) == before);
-  // Bands 2, 3 and 4 push band 1 out; back in it, the circle is drawn anew.
-  for (double scale : {5.0, 9.0, 20.0}) frame(kept, scale);
-  EXPECT_EQ(kept.bands(), (std::vector<int>{4, 3, 2}));
+  // Bands 2 to 5 push band 1 out; back in it, the circle is drawn anew.
+  for (double scale : {5.0, 9.0, 20.0, 40.0}) frame(kept, scale);
+  EXPECT_EQ(kept.bands(), (std::vector<int>{5, 4, 3, 2}));
   ExpectKeptFrameIsFreshFrame(*doc, index, kept, at(2.5));
   EXPECT_FALSE(frame(kept, 2.5) == before);
-  EXPECT_EQ(kept.bands(), (std::vector<int>{1, 4, 3}));
+  EXPECT_EQ(kept.bands(), (std::vector<int>{1, 5, 4, 3}));
 
   // Told of its changes, the cache follows an edit of the line (kept for every band) and of the
   // circle into every band kept, and their undo.
   tell = true;
   doc->modify(*edge.as<Line>(), [](Line& l) { l.end = {50, 30, 0}; });
   doc->modify(*round.as<Circle>(), [](Circle& c) { c.center = {10, 5, 0}; });
-  for (double scale : {2.5, 20.0, 9.0, 2.2}) ExpectKeptFrameIsFreshFrame(*doc, index, kept, at(scale));
+  for (double scale : {2.5, 40.0, 20.0, 9.0, 2.2}) ExpectKeptFrameIsFreshFrame(*doc, index, kept, at(scale));
   ASSERT_TRUE(doc->undo());
   ASSERT_TRUE(doc->undo());
   for (double scale : {9.0, 2.5, 20.0}) ExpectKeptFrameIsFreshFrame(*doc, index, kept, at(scale));
