@@ -42,7 +42,8 @@ Fixture& Shared() {
 // entity walked; 1: through the index with the text layouts cached, the former window frame;
 // 2: as the window paints now, the geometry cached per zoom band, strokes batched by colour,
 // texts of a pixel or two as boxes); wheel (0: the same view again; 1: every frame one wheel
-// step further in or out, three in then three out, crossing zoom bands on the way).
+// step further in or out, three in then three out, crossing zoom bands on the way; 2: the same
+// steps, each finding no band's geometry kept, as a zoom into a band not seen lately does).
 void BM_ViewFrame(benchmark::State& state) {
   Fixture& f = Shared();
   const QSize size(1600, 1000);
@@ -69,7 +70,8 @@ void BM_ViewFrame(benchmark::State& state) {
   const double steps[] = {1.25, 1.25, 1.25, 1 / 1.25, 1 / 1.25, 1 / 1.25};
   size_t step = 0;
   for (auto _ : state) {
-    if (state.range(2) == 1) view.zoomAt(QPointF(700, 450), steps[step++ % 6]);
+    if (state.range(2) >= 1) view.zoomAt(QPointF(700, 450), steps[step++ % 6]);
+    if (state.range(2) == 2) cache.forgetBands();
     QPainter p(&image);
     renderer.render(p, view, options);
   }
@@ -78,7 +80,7 @@ void BM_ViewFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewFrame)
     ->ArgNames({"zoomed", "how", "wheel"})
-    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -54,15 +54,20 @@ std::optional<HairlinePlotter> HairlinePlotter::into(QPainter& painter) {
   return p;
 }
 
-void HairlinePlotter::setColor(QRgb color) { color_ = qPremultiply(color); }
+void HairlinePlotter::setColor(QRgb color) {
+  const QRgb premultiplied = qPremultiply(color);
+  for (unsigned a = 0; a < 256; ++a) {
+    tint_[a] = byteMul(premultiplied, a);
+    keep_[a] = static_cast<uint8_t>(255 - qAlpha(tint_[a]));
+  }
+}
 
 inline void HairlinePlotter::blend(int x, int y, unsigned coverage) {
   if (static_cast<unsigned>(x) >= static_cast<unsigned>(width_) ||
       static_cast<unsigned>(y) >= static_cast<unsigned>(height_) || coverage == 0)
     return;
   QRgb& d = reinterpret_cast<QRgb*>(bits_ + y * stride_)[x];
-  const unsigned s = byteMul(color_, coverage);
-  d = s + byteMul(d, 255 - qAlpha(s));
+  d = tint_[coverage] + byteMul(d, keep_[coverage]);
   if (opaqueImage_) d |= 0xff000000u;
 }
 
@@ -91,24 +96,63 @@ void HairlinePlotter::line(QPointF a, QPointF b) {
   const double us = std::max(x0 - 0.5, -margin), ue = std::min(x1 + 0.5, limit);
   if (!(us < ue)) return;
   const int c0 = floorInt(us), c1 = floorInt(std::ceil(ue)) - 1;
-  for (int c = c0; c <= c1; ++c) {
-    // How much of the column's pixel width the line (with its caps) covers.
-    const double cover = std::min(c + 1.0, ue) - std::max(static_cast<double>(c), us);
-    const double uc = std::clamp(c + 0.5, x0, x1);
-    const double v = y0 + grad * (uc - x0) - 0.5;
-    if (!(v > -margin && v < across)) continue;
-    const int r = floorInt(v);
+  // Every pixel it touches inside the picture (the rows of v from the lower end's less half a
+  // pixel to the upper end's, and the one after): no pixel is checked.
+  const double vlo = std::min(y0, y1) - 0.5, vhi = std::max(y0, y1) - 0.5;
+  const bool inside = c0 >= 0 && c1 < (steep ? height_ : width_) && vlo >= 0 && vhi + 1 < (steep ? width_ : height_) - 1;
+  if (inside) {
+    if (steep)
+      walk<true, false>(x0, y0, x1, grad, us, ue, c0, c1, across);
+    else
+      walk<false, false>(x0, y0, x1, grad, us, ue, c0, c1, across);
+  } else {
+    if (steep)
+      walk<true, true>(x0, y0, x1, grad, us, ue, c0, c1, across);
+    else
+      walk<false, true>(x0, y0, x1, grad, us, ue, c0, c1, across);
+  }
+}
+
+template <bool kSteep, bool kChecked>
+inline void HairlinePlotter::walk(double x0, double y0, double x1, double grad, double us, double ue, int c0,
+                                  int c1, double across) {
+  const double margin = 2;
+  // One column: the ink of `cover` of a pixel's width split between the two pixels nearest to v.
+  auto column = [&](int c, double cover, double v) {
+    if (kChecked && !(v > -margin && v < across)) return;
+    const int r = kChecked ? floorInt(v) : static_cast<int>(v);
     const double f = v - r;
     const unsigned lo = static_cast<unsigned>(cover * (1 - f) * 255 + 0.5);
     const unsigned hi = static_cast<unsigned>(cover * f * 255 + 0.5);
-    if (steep) {
-      blend(r, c, lo);
-      blend(r + 1, c, hi);
+    if constexpr (kChecked) {
+      if (kSteep) {
+        blend(r, c, lo);
+        blend(r + 1, c, hi);
+      } else {
+        blend(c, r, lo);
+        blend(c, r + 1, hi);
+      }
     } else {
-      blend(c, r, lo);
-      blend(c, r + 1, hi);
+      QRgb* p = kSteep ? reinterpret_cast<QRgb*>(bits_ + c * stride_) + r : reinterpret_cast<QRgb*>(bits_ + r * stride_) + c;
+      QRgb* q = kSteep ? p + 1 : reinterpret_cast<QRgb*>(reinterpret_cast<unsigned char*>(p) + stride_);
+      *p = tint_[lo] + byteMul(*p, keep_[lo]);
+      *q = tint_[hi] + byteMul(*q, keep_[hi]);
+      if (opaqueImage_) *p |= 0xff000000u, *q |= 0xff000000u;
     }
-  }
+  };
+  // The end columns, which the line (with its caps) may cover in part, at the point of the line
+  // over their middle or its end.
+  auto end = [&](int c) {
+    const double cover = std::min(c + 1.0, ue) - std::max(static_cast<double>(c), us);
+    const double uc = std::clamp(c + 0.5, x0, x1);
+    column(c, cover, y0 + grad * (uc - x0) - 0.5);
+  };
+  end(c0);
+  if (c1 == c0) return;
+  // The columns between are covered whole, their middles on the line.
+  double v = y0 + grad * (c0 + 1.5 - x0) - 0.5;
+  for (int c = c0 + 1; c < c1; ++c, v += grad) column(c, 1, v);
+  end(c1);
 }
 
 }  // namespace shado::host

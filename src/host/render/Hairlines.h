@@ -10,6 +10,8 @@
 #include <QPointF>
 #include <QRgb>
 #include <QTransform>
+#include <array>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 
@@ -33,12 +35,18 @@ class HairlinePlotter {
  private:
   HairlinePlotter() = default;
   void blend(int x, int y, unsigned coverage);
+  // The columns c0..c1 of a line along u (x, or y when steep) from (x0, y0) to x1, v across;
+  // unchecked: every pixel it touches is known to be inside the picture.
+  template <bool kSteep, bool kChecked>
+  void walk(double x0, double y0, double x1, double grad, double us, double ue, int c0, int c1, double across);
 
   unsigned char* bits_ = nullptr;
   std::ptrdiff_t stride_ = 0;
   int width_ = 0, height_ = 0;
   QTransform toDevice_;
-  QRgb color_ = 0;  // premultiplied
+  // The colour (premultiplied) at each coverage, and what it leaves of the pixel under it.
+  std::array<QRgb, 256> tint_{};
+  std::array<uint8_t, 256> keep_{};
   bool opaqueImage_ = false;
 };
 

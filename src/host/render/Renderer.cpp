@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -61,51 +62,149 @@ struct DrawLevel {
   bool highlight = false;
 };
 
-// What one entity drew, in world units, as its sink received it: replayed by later frames of
-// the same zoom band instead of resolving, tessellating and laying it out again.
-struct Primitive {
-  enum class Kind : uint8_t { Polyline, Fill, Text, Point };
-  Kind kind = Kind::Polyline;
-  bool closed = false;
-  Style style;
-  QPolygonF poly;      // Polyline; Point: its one point
-  QPainterPath path;   // Fill
-  QString text;        // Text
-  TextPicture picture;
-  QTransform g2w;
-  QRectF box;
+// What entities drew, in world units, as their sink received it: replayed by later frames
+// instead of resolving, tessellating and laying them out again. The primitives of many entities
+// one after another, their points and the rest of fills and texts in arrays of their own, so
+// that an entity recorded costs no allocation of its own and a band dropped frees a few blocks.
+struct Recorded {
+  struct Primitive {
+    enum class Kind : uint8_t { Polyline, Fill, Text, Point };
+    Kind kind = Kind::Polyline;
+    bool closed = false;
+    Style style;
+    uint32_t begin = 0, count = 0;  // Polyline, Point: its points; Fill, Text: its extra (begin)
+  };
+  struct Extra {
+    QPainterPath path;  // Fill
+    QString text;       // Text
+    TextPicture picture;
+    QTransform g2w;
+    QRectF box;
+  };
+  // Where an entity's primitives are, under the stamp of the store they were recorded into.
+  struct Span {
+    uint64_t stamp = 0;
+    uint32_t begin = 0, count = 0;
+  };
+  uint64_t stamp = 0;  // 0: the store is empty and holds nothing valid
+  std::vector<Primitive> primitives;
+  std::vector<QPointF> points;
+  std::vector<Extra> extras;
+  std::size_t dropped = 0;  // primitives no longer referred to (entities changed since)
+  // Bytes of the text pictures made for it, bounded by kMaxPictureBytes.
+  std::size_t pictureBytes = 0;
+
+  // Emptied for another band (or none: stamp 0); the arrays keep their room, which the next
+  // band's geometry, about as large, takes again.
+  void reset(uint64_t newStamp) {
+    stamp = newStamp;
+    primitives.clear();
+    points.clear();
+    std::vector<Extra>().swap(extras);
+    dropped = 0;
+    pictureBytes = 0;
+  }
+  bool holds(const Span& s) const { return stamp && s.stamp == stamp; }
+  std::size_t bytes() const {
+    return primitives.size() * sizeof(Primitive) + points.size() * sizeof(QPointF) + extras.size() * sizeof(Extra);
+  }
 };
 
 struct RenderCache::Impl {
+  // Four bands: a zoom from a whole drawing to a detail sixteen times larger and back.
+  static constexpr int kBands = 4;
   struct Geometry {
     const Entity* entity = nullptr;
     DrawLevel level;
     Style style;  // of a dot standing for it
     bool visible = false;
-    bool recorded = false;
-    std::vector<Primitive> primitives;
+    // Known once recorded: its drawing asked nothing of the scale (straight strokes, points,
+    // solids), so what it drew fits every band (in `everyBand`); otherwise each kept band has
+    // its own (in `banded`, by band slot).
+    bool known = false;
+    bool fitsEveryBand = false;
+    Recorded::Span shared;
+    std::array<Recorded::Span, kBands> banded;
   };
-  // Geometry of top-level entities by object id, for one zoom band, background and font.
+  // A zoom band whose geometry is kept; stamps are never reused, so a slot given to another band
+  // leaves no geometry of the band before valid.
+  struct Band {
+    int band = std::numeric_limits<int>::min();
+    uint64_t used = 0;
+    Recorded store;
+  };
+  // Geometry of top-level entities by object id, for one background and font.
   std::unordered_map<uint64_t, Geometry> geometry;
-  int band = std::numeric_limits<int>::min();
+  Recorded everyBand;  // what fits every band
+  std::array<Band, kBands> bands;
+  int current = 0;  // the slot of the frame's band
+  uint64_t stamps = 0, clock = 0;
   bool dark = false;
   QString geometryFamily;
   const Document* doc = nullptr;
   static constexpr std::size_t kMaxGeometry = 400000;
-  // Bytes of the text pictures made since the geometry was last emptied, and their bound.
-  std::size_t pictureBytes = 0;
-  static constexpr std::size_t kMaxPictureBytes = std::size_t{192} << 20;
+  static constexpr std::size_t kMaxStoreBytes = std::size_t{256} << 20;
+  static constexpr std::size_t kMaxPictureBytes = std::size_t{64} << 20;
 
-  // The geometry cache for a frame: emptied when the band, background, font or drawing differ.
+  void clearGeometry() {
+    geometry.clear();
+    everyBand = {};
+    for (Band& b : bands) b = {};
+  }
+  void dropBand(int k) {
+    Band& b = bands[static_cast<size_t>(k)];
+    b.band = std::numeric_limits<int>::min();
+    b.used = 0;
+    b.store.reset(0);
+  }
+  // An entity's geometry given up (it changed): its primitives stay in their stores until these
+  // are dropped, which they are when mostly such.
+  void forget(Geometry& g) {
+    if (everyBand.holds(g.shared)) everyBand.dropped += g.shared.count;
+    for (size_t k = 0; k < bands.size(); ++k)
+      if (bands[k].store.holds(g.banded[k])) bands[k].store.dropped += g.banded[k].count;
+  }
+  // The geometry cache for a frame: emptied when the background, font or drawing differ; the
+  // band's slot found, or the least recently used one given to it.
   void frame(const Document* doc_, int band_, bool dark_, const QString& family_) {
-    if (doc_ != doc || band_ != band || dark_ != dark || family_ != geometryFamily || geometry.size() > kMaxGeometry) {
-      geometry.clear();
-      pictureBytes = 0;
+    std::size_t bytes = everyBand.bytes();
+    for (const Band& b : bands) bytes += b.store.bytes();
+    if (doc_ != doc || dark_ != dark || family_ != geometryFamily || geometry.size() > kMaxGeometry ||
+        bytes > kMaxStoreBytes) {
+      clearGeometry();
       doc = doc_;
-      band = band_;
       dark = dark_;
       geometryFamily = family_;
     }
+    if (!everyBand.stamp || (everyBand.dropped > 4096 && 2 * everyBand.dropped > everyBand.primitives.size()))
+      everyBand.reset(++stamps);
+    int slot = -1;
+    for (int k = 0; k < kBands; ++k)
+      if (bands[static_cast<size_t>(k)].store.stamp && bands[static_cast<size_t>(k)].band == band_) slot = k;
+    if (slot < 0) {
+      slot = 0;
+      for (int k = 1; k < kBands; ++k)
+        if (bands[static_cast<size_t>(k)].used < bands[static_cast<size_t>(slot)].used) slot = k;
+      dropBand(slot);
+      bands[static_cast<size_t>(slot)].band = band_;
+      bands[static_cast<size_t>(slot)].store.reset(++stamps);
+    }
+    current = slot;
+    Band& b = bands[static_cast<size_t>(slot)];
+    b.used = ++clock;
+    if (b.store.dropped > 4096 && 2 * b.store.dropped > b.store.primitives.size()) b.store.reset(++stamps);
+  }
+  Band& band() { return bands[static_cast<size_t>(current)]; }
+  // Where what an entity draws in the frame's band is kept; false when not recorded yet.
+  bool find(const Geometry& g, Recorded*& store, Recorded::Span& span) {
+    if (g.known && g.fitsEveryBand) {
+      store = &everyBand;
+      span = g.shared;
+    } else {
+      store = &band().store;
+      span = g.banded[static_cast<size_t>(current)];
+    }
+    return store->holds(span);
   }
 
   struct Layout {
@@ -130,21 +229,41 @@ RenderCache::RenderCache() : impl_(std::make_unique<Impl>()) {}
 RenderCache::~RenderCache() = default;
 void RenderCache::clear() {
   impl_->texts.clear();
-  impl_->geometry.clear();
+  impl_->clearGeometry();
 }
 void RenderCache::changed(const Change& c) {
   switch (c.kind) {
     case Change::Kind::EntityAdded:
     case Change::Kind::EntityRemoved:
     case Change::Kind::EntityModified:
-      impl_->geometry.erase(c.objectId);
+      if (auto it = impl_->geometry.find(c.objectId); it != impl_->geometry.end()) {
+        impl_->forget(it->second);
+        impl_->geometry.erase(it);
+      }
       break;
     default:  // layers, linetypes, blocks, header: what any entity draws may have changed
-      impl_->geometry.clear();
+      impl_->clearGeometry();
       break;
   }
 }
 std::size_t RenderCache::entities() const { return impl_->geometry.size(); }
+std::vector<int> RenderCache::bands() const {
+  std::vector<const Impl::Band*> kept;
+  for (const Impl::Band& b : impl_->bands)
+    if (b.store.stamp) kept.push_back(&b);
+  std::sort(kept.begin(), kept.end(), [](const Impl::Band* a, const Impl::Band* b) { return a->used > b->used; });
+  std::vector<int> out;
+  for (const Impl::Band* b : kept) out.push_back(b->band);
+  return out;
+}
+std::size_t RenderCache::everyBand() const {
+  std::size_t n = 0;
+  for (const auto& [id, g] : impl_->geometry) n += g.known && g.fitsEveryBand;
+  return n;
+}
+void RenderCache::forgetBands() {
+  for (int k = 0; k < Impl::kBands; ++k) impl_->dropBand(k);
+}
 
 namespace {
 
@@ -202,6 +321,10 @@ class Sink {
  public:
   virtual ~Sink() = default;
   virtual void polyline(const QPolygonF& world, bool closed, const Style& s) = 0;
+  // The same from `n` points in an array (geometry kept).
+  virtual void polyline(const QPointF* world, qsizetype n, bool closed, const Style& s) {
+    polyline(QPolygonF(QList<QPointF>(world, world + n)), closed, s);
+  }
   virtual void fill(const QPainterPath& world, const Style& s) = 0;
   // Glyph coordinates (y down, baseline at 0) to world; box = the glyphs' extent.
   // `picture`: where the frame may keep the text's picture between frames (see TextPicture).
@@ -220,10 +343,11 @@ class Sink {
   virtual void dot(QPointF world, const Style& s) { point(world, s); }
 };
 
-QRectF boundsOf(const QPolygonF& poly) {
-  if (poly.isEmpty()) return {};
+QRectF boundsOf(const QPointF* poly, qsizetype n) {
+  if (n == 0) return {};
   double x0 = poly[0].x(), x1 = x0, y0 = poly[0].y(), y1 = y0;
-  for (const QPointF& p : poly) {
+  for (const QPointF* q = poly; q != poly + n; ++q) {
+    const QPointF& p = *q;
     x0 = std::min(x0, p.x());
     x1 = std::max(x1, p.x());
     y0 = std::min(y0, p.y());
@@ -231,6 +355,7 @@ QRectF boundsOf(const QPolygonF& poly) {
   }
   return QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
+QRectF boundsOf(const QPolygonF& poly) { return boundsOf(poly.constData(), poly.size()); }
 
 // ------------------------------------------------------------------------------------------
 class ExtentsSink : public Sink {
@@ -288,17 +413,19 @@ class PainterSink : public Sink {
   }
 
   void polyline(const QPolygonF& w, bool closed, const Style& s) override {
-    if (w.size() < 2) return;
-    QRectF b = boundsOf(w);
+    polyline(w.constData(), w.size(), closed, s);
+  }
+  void polyline(const QPointF* w, qsizetype n, bool closed, const Style& s) override {
+    if (n < 2) return;
+    QRectF b = boundsOf(w, n);
     if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
     if (opts_.batchStrokes && !s.highlight && !s.linetype && w2d_.type() <= QTransform::TxScale &&
         guard_.contains(w2d_.mapRect(b))) {
       // Vertices within a pixel of the one kept before them add nothing to see.
       std::vector<QLineF>& lines = batch(s);
       const double sx = w2d_.m11(), sy = w2d_.m22(), tx = w2d_.dx(), ty = w2d_.dy();
-      const QPointF first(sx * w.front().x() + tx, sy * w.front().y() + ty);
+      const QPointF first(sx * w[0].x() + tx, sy * w[0].y() + ty);
       QPointF last = first;
-      const qsizetype n = w.size();
       for (qsizetype i = 1; i < n; ++i) {
         const QPointF q(sx * w[i].x() + tx, sy * w[i].y() + ty);
         if (i + 1 < n && std::fabs(q.x() - last.x()) < 1 && std::fabs(q.y() - last.y()) < 1) continue;
@@ -308,7 +435,7 @@ class PainterSink : public Sink {
       if (closed && last != first) lines.emplace_back(last, first);
       return;
     }
-    QPolygonF d = w2d_.map(w);
+    QPolygonF d = w2d_.map(QPolygonF(QList<QPointF>(w, w + n)));
     QRectF db = boundsOf(d);
     if (!guard_.contains(db)) {
       // Far outside the device (a deep zoom): clip to a guard frame, which the painter's
@@ -473,7 +600,7 @@ class PainterSink : public Sink {
     TextPicture& pic = keep ? *keep : local;
     if (pic.band != band || pic.image.isNull()) {
       RenderCache::Impl* cache = te_.cache();
-      if (keep && cache->pictureBytes > RenderCache::Impl::kMaxPictureBytes) return false;
+      if (keep && cache->band().store.pictureBytes > RenderCache::Impl::kMaxPictureBytes) return false;
       const QTransform toBand = QTransform(top, 0, 0, -top, 0, 0);  // world to the band's pixels
       const QRectF r = boundsOf(g2w.map(QPolygonF(box)) * toBand);
       if (!(r.width() * r.height() < 512.0 * 512.0)) return false;
@@ -488,7 +615,7 @@ class PainterSink : public Sink {
       pp.end();
       pic.toWorld = place.inverted();
       pic.band = band;
-      if (keep) cache->pictureBytes += static_cast<std::size_t>(pic.image.sizeInBytes());
+      if (keep) cache->band().store.pictureBytes += static_cast<std::size_t>(pic.image.sizeInBytes());
     }
     p_.save();
     p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -635,62 +762,110 @@ class PainterSink : public Sink {
 };
 
 // ------------------------------------------------------------------------------------------
-// Keeps what one entity draws (everything of it, wherever the view is) for the cache.
+// Keeps what one entity draws (everything of it, wherever the view is) for the cache: its
+// primitives appended to a store.
 class RecordingSink : public Sink {
  public:
   // `scale`: the largest scale the geometry is drawn at (texts too small for it are left out).
-  RecordingSink(std::vector<Primitive>& out, double tolerance, double scale)
-      : out_(out), tolerance_(tolerance), scale_(scale) {}
+  RecordingSink(Recorded& out, double tolerance, double scale)
+      : out_(out), tolerance_(tolerance), scale_(scale), begin_(static_cast<uint32_t>(out.primitives.size())),
+        points_(out.points.size()), extras_(out.extras.size()) {}
   void polyline(const QPolygonF& w, bool closed, const Style& s) override {
-    Primitive p;
-    p.kind = Primitive::Kind::Polyline;
-    p.poly = w;
-    p.closed = closed;
-    p.style = s;
-    out_.push_back(std::move(p));
+    add(Recorded::Primitive::Kind::Polyline, closed, s, static_cast<uint32_t>(out_.points.size()),
+        static_cast<uint32_t>(w.size()));
+    out_.points.insert(out_.points.end(), w.begin(), w.end());
   }
   void fill(const QPainterPath& w, const Style& s) override {
-    Primitive p;
-    p.kind = Primitive::Kind::Fill;
-    p.path = w;
-    p.style = s;
-    out_.push_back(std::move(p));
+    add(Recorded::Primitive::Kind::Fill, false, s, static_cast<uint32_t>(out_.extras.size()), 0);
+    out_.extras.emplace_back().path = w;
   }
   void text(const QString& text, const QTransform& g2w, const QRectF& box, const Style& s,
             TextPicture* = nullptr) override {
-    Primitive p;
-    p.kind = Primitive::Kind::Text;
-    p.text = text;
-    p.g2w = g2w;
-    p.box = box;
-    p.style = s;
-    out_.push_back(std::move(p));
+    add(Recorded::Primitive::Kind::Text, false, s, static_cast<uint32_t>(out_.extras.size()), 0);
+    Recorded::Extra& x = out_.extras.emplace_back();
+    x.text = text;
+    x.g2w = g2w;
+    x.box = box;
   }
   void point(QPointF w, const Style& s) override {
-    Primitive p;
-    p.kind = Primitive::Kind::Point;
-    p.poly = QPolygonF({w});
-    p.style = s;
-    out_.push_back(std::move(p));
+    add(Recorded::Primitive::Kind::Point, false, s, static_cast<uint32_t>(out_.points.size()), 1);
+    out_.points.push_back(w);
   }
-  double tolerance() const override { return tolerance_; }
+  double tolerance() const override {
+    askedScale_ = true;
+    return tolerance_;
+  }
   bool wanted(double, double, double, double) const override { return true; }
-  double scale() const override { return scale_; }
+  double scale() const override {
+    askedScale_ = true;
+    return scale_;
+  }
+  // Whether the drawing asked for the tolerance or the scale (what it drew may then differ
+  // from band to band).
+  bool askedScale() const { return askedScale_; }
+  // Where what was drawn is in the store.
+  Recorded::Span span() const {
+    return {out_.stamp, begin_, static_cast<uint32_t>(out_.primitives.size()) - begin_};
+  }
 
-  static void replay(std::vector<Primitive>& prims, Sink& sink) {
-    for (Primitive& p : prims) {
+  // Takes what was recorded out of the store again.
+  void rollback() {
+    out_.primitives.resize(begin_);
+    out_.points.resize(points_);
+    out_.extras.resize(extras_);
+  }
+
+  // Moves the primitives of a span to the end of another store; the span there.
+  static Recorded::Span move(Recorded& from, const Recorded::Span& span, Recorded& to) {
+    const Recorded::Span out{to.stamp, static_cast<uint32_t>(to.primitives.size()), span.count};
+    for (uint32_t i = span.begin; i < span.begin + span.count; ++i) {
+      Recorded::Primitive p = from.primitives[i];
+      if (p.kind == Recorded::Primitive::Kind::Fill || p.kind == Recorded::Primitive::Kind::Text) {
+        to.extras.push_back(std::move(from.extras[p.begin]));
+        p.begin = static_cast<uint32_t>(to.extras.size() - 1);
+      } else {
+        const uint32_t at = static_cast<uint32_t>(to.points.size());
+        to.points.insert(to.points.end(), from.points.begin() + p.begin, from.points.begin() + p.begin + p.count);
+        p.begin = at;
+      }
+      to.primitives.push_back(p);
+    }
+    return out;
+  }
+
+  static void replay(Recorded& store, const Recorded::Span& span, Sink& sink) {
+    for (uint32_t i = span.begin; i < span.begin + span.count; ++i) {
+      const Recorded::Primitive& p = store.primitives[i];
       switch (p.kind) {
-        case Primitive::Kind::Polyline: sink.polyline(p.poly, p.closed, p.style); break;
-        case Primitive::Kind::Fill: sink.fill(p.path, p.style); break;
-        case Primitive::Kind::Text: sink.text(p.text, p.g2w, p.box, p.style, &p.picture); break;
-        case Primitive::Kind::Point: sink.point(p.poly.front(), p.style); break;
+        case Recorded::Primitive::Kind::Polyline:
+          sink.polyline(store.points.data() + p.begin, p.count, p.closed, p.style);
+          break;
+        case Recorded::Primitive::Kind::Fill: sink.fill(store.extras[p.begin].path, p.style); break;
+        case Recorded::Primitive::Kind::Text: {
+          Recorded::Extra& x = store.extras[p.begin];
+          sink.text(x.text, x.g2w, x.box, p.style, &x.picture);
+          break;
+        }
+        case Recorded::Primitive::Kind::Point: sink.point(store.points[p.begin], p.style); break;
       }
     }
   }
 
  private:
-  std::vector<Primitive>& out_;
+  void add(Recorded::Primitive::Kind kind, bool closed, const Style& s, uint32_t begin, uint32_t count) {
+    Recorded::Primitive& p = out_.primitives.emplace_back();
+    p.kind = kind;
+    p.closed = closed;
+    p.style = s;
+    p.begin = begin;
+    p.count = count;
+  }
+
+  Recorded& out_;
   double tolerance_, scale_;
+  uint32_t begin_;
+  std::size_t points_, extras_;
+  mutable bool askedScale_ = false;
 };
 
 // ------------------------------------------------------------------------------------------
@@ -723,10 +898,17 @@ void arcPoints(std::vector<Vec3>& out, double cx, double cy, double r, double a0
     n = static_cast<int>(std::ceil(as / std::max(step, 1e-6)));
   }
   n = std::clamp(n, 2, 4096);
-  for (int i = skipFirst ? 1 : 0; i <= n; ++i) {
-    double a = a0 + sweep * i / n;
-    out.push_back({cx + r * std::cos(a), cy + r * std::sin(a), z});
+  // The points between the ends by turning the one before by the step (the ends exact).
+  const double cs = std::cos(sweep / n), sn = std::sin(sweep / n);
+  double ux = std::cos(a0), uy = std::sin(a0);
+  if (!skipFirst) out.push_back({cx + r * ux, cy + r * uy, z});
+  for (int i = 1; i < n; ++i) {
+    const double x = ux * cs - uy * sn;
+    uy = ux * sn + uy * cs;
+    ux = x;
+    out.push_back({cx + r * ux, cy + r * uy, z});
   }
+  out.push_back({cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep), z});
 }
 
 // Centre, radius and angles of a bulged segment; false for a straight one.
@@ -905,15 +1087,29 @@ class Drawer {
           sink_->dot(h.box.center(), g.style);
           continue;
         }
-        if (!g.recorded) {
-          g.recorded = true;
-          RecordingSink rec(g.primitives, sink_->tolerance(), std::ldexp(1.0, geometry->band + 1));
+        Recorded* store = nullptr;
+        Recorded::Span span;
+        if (!geometry->find(g, store, span)) {
+          // Recorded for the band; kept for every band when its drawing asked nothing of the scale.
+          store = &geometry->band().store;
+          RecordingSink rec(*store, sink_->tolerance(), std::ldexp(1.0, geometry->band().band + 1));
           Sink* frame = sink_;
           sink_ = &rec;
           drawEntity(e, identity, g.level, 0);
           sink_ = frame;
+          span = rec.span();
+          g.known = true;
+          g.fitsEveryBand = !rec.askedScale();
+          if (g.fitsEveryBand) {
+            span = RecordingSink::move(*store, span, geometry->everyBand);
+            rec.rollback();
+            store = &geometry->everyBand;
+            g.shared = span;
+          } else {
+            g.banded[static_cast<size_t>(geometry->current)] = span;
+          }
         }
-        RecordingSink::replay(g.primitives, *sink_);
+        RecordingSink::replay(*store, span, *sink_);
         continue;
       }
       const LayerInfo* info = nullptr;
@@ -1002,7 +1198,11 @@ class Drawer {
     if (pts.size() < 2) return;
     QPolygonF w;
     w.reserve(static_cast<qsizetype>(pts.size()));
-    for (const Vec3& p : pts) w.push_back(plan(t, p));
+    if (t.isIdentity()) {
+      for (const Vec3& p : pts) w.push_back({p.x, p.y});
+    } else {
+      for (const Vec3& p : pts) w.push_back(plan(t, p));
+    }
     sink_->polyline(w, closed, s);
     if (!thickness) return;
     Vec3 up = t.applyVector(*thickness);
@@ -1021,6 +1221,21 @@ class Drawer {
     double tol = sink_->tolerance();
     return tol <= 0 ? 0 : tol / planScale(t);
   }
+  // The local tolerance, asked of the sink when first needed.
+  class LazyTolerance {
+   public:
+    LazyTolerance(const Drawer& d, const Transform& t) : d_(d), t_(t) {}
+    double operator()() {
+      if (!known_) tol_ = d_.localTolerance(t_), known_ = true;
+      return tol_;
+    }
+
+   private:
+    const Drawer& d_;
+    const Transform& t_;
+    double tol_ = 0;
+    bool known_ = false;
+  };
 
   // An entity drawn through its type's entry (host/core/EntityDrawings.cpp) with this painter.
   class Painter final : public EntityPainter {
@@ -1116,7 +1331,8 @@ class Drawer {
       sink_->point(plan(t, {v[0].x, v[0].y, z}), s);
       return;
     }
-    double tol = localTolerance(t);
+    // Asked of the sink only for a bulge: straight polylines draw the same at every scale.
+    LazyTolerance tol(*this, t);
     std::vector<Vec3> pts;
     pts.reserve(n);
     bool wide = false;
@@ -1128,7 +1344,7 @@ class Drawer {
       wide |= a.startWidth > 0 || a.endWidth > 0;
       BulgeArc arc;
       if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc))
-        arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol, true);
+        arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol(), true);
       else
         pts.push_back({b.x, b.y, z});
     }
@@ -1140,7 +1356,7 @@ class Drawer {
 
   // The band of a polyline with widths, one polygon per segment.
   void fillWidths(const std::vector<Vertex2>& v, bool closed, double z, const Transform& t,
-                  const Style& s, double tol) {
+                  const Style& s, LazyTolerance& tol) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     size_t n = v.size(), segs = closed ? n : n - 1;
@@ -1153,7 +1369,7 @@ class Drawer {
       BulgeArc arc;
       if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
         std::vector<Vec3> mid;
-        arcPoints(mid, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol, false);
+        arcPoints(mid, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, z, tol(), false);
         size_t m = mid.size();
         std::vector<Vec3> inner;
         for (size_t k = 0; k < m; ++k) {
@@ -1450,7 +1666,7 @@ class Drawer {
     }
     if (!pathsAt || solidFlag != 1) return;
     Transform t = toWorld * ocsToWcs(extr);
-    double tol = localTolerance(t);
+    LazyTolerance tol(*this, t);
     TagCursor c(tags, pathsAt);
     long paths = 0;
     if (!c.count(91, paths)) return;
@@ -1484,7 +1700,7 @@ class Drawer {
           pts.push_back({a.x, a.y, elevation});
           BulgeArc arc;
           if (bulgeArc(a.x, a.y, b.x, b.y, a.bulge, arc)) {
-            arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, elevation, tol, true);
+            arcPoints(pts, arc.cx, arc.cy, arc.r, arc.a0, arc.sweep, elevation, tol(), true);
             pts.pop_back();
           }
         }
@@ -1515,11 +1731,11 @@ class Drawer {
               by = -by;
             }
             if (et == 2) {
-              arcPoints(pts, cx, cy, r, from, by, elevation, tol, false);
+              arcPoints(pts, cx, cy, r, from, by, elevation, tol(), false);
             } else {
               std::vector<Vec3> unit;
               double major = std::hypot(mx, my);
-              arcPoints(unit, 0, 0, 1, from, by, 0, major > 0 ? tol / major : 0, false);
+              arcPoints(unit, 0, 0, 1, from, by, 0, major > 0 ? tol() / major : 0, false);
               for (const Vec3& u : unit)
                 pts.push_back({cx + mx * u.x - my * r * u.y, cy + my * u.x + mx * r * u.y, elevation});
             }

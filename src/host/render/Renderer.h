@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "host/core/Document.h"
 #include "host/render/ViewTransform.h"
@@ -23,10 +24,12 @@ class EntityIndex;
 // What the renderer keeps between frames of one view: the layout of every text drawn (its
 // advance and glyph outlines, in font units, so that a text is shaped and its outlines are
 // loaded once, not at every frame), and what each top-level model-space entity drew (its
-// strokes, fills and texts in drawing units, tessellated for the power-of-two band of the
-// scale), replayed while the zoom stays in that band. The owner forwards the document's
-// changes (changed()): an entity's own change drops its geometry, any other change all of it.
-// Bounded: emptied when it grows past a limit.
+// strokes, fills and texts in drawing units), replayed by later frames. What an entity drew
+// without asking for the scale (straight strokes, points, solids) is kept once for every zoom;
+// curves and texts are kept per power-of-two band of the scale, for the last few bands the
+// view was in, so that a zoom back into one of them is a replay. The owner forwards the
+// document's changes (changed()): an entity's own change drops its geometry, any other change
+// all of it. Bounded: emptied when it grows past a limit.
 class RenderCache {
  public:
   RenderCache();
@@ -37,6 +40,13 @@ class RenderCache {
   void changed(const Change& change);
   // Entities whose geometry is held (tests).
   std::size_t entities() const;
+  // The zoom bands whose geometry is kept, the most recently drawn first (tests).
+  std::vector<int> bands() const;
+  // Entities whose geometry fits every band (tests).
+  std::size_t everyBand() const;
+  // The geometry of every band dropped, what fits every band kept: the next frame finds what a
+  // zoom into a band not kept finds (benchmarks).
+  void forgetBands();
   struct Impl;
   Impl& impl() { return *impl_; }
 

@@ -150,4 +150,95 @@ TEST_F(RenderTest, KeptGeometryFollowsEditsTableChangesAndUndo) {
   }
 }
 
+
+// What an entity draws without asking for the scale is kept once for every band; curves and
+// texts are kept per band.
+TEST_F(RenderTest, GeometryDrawnWithoutTheScaleIsKeptForEveryBand) {
+  struct Case {
+    const char* what;
+    std::function<void(Document&)> add;
+    bool everyBand;
+  };
+  LwPolyline straight, bulged;
+  straight.vertices = {{0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}, {10, 8, 0, 0, 0}};
+  bulged.vertices = {{0, 0, 0, 0, 0}, {10, 0, 0, 0, 0.5}, {10, 8, 0, 0, 0}};
+  LwPolyline wide = straight;
+  wide.vertices[0].startWidth = wide.vertices[0].endWidth = 0.5;
+  const std::vector<Case> cases = {
+      {"line", [](Document& d) { d.add(d.modelSpace(), Line({0, 0, 0}, {10, 8, 0})); }, true},
+      {"straight polyline", [&](Document& d) { d.add(d.modelSpace(), straight); }, true},
+      {"polyline with widths", [&](Document& d) { d.add(d.modelSpace(), wide); }, true},
+      {"polyline with a bulge", [&](Document& d) { d.add(d.modelSpace(), bulged); }, false},
+      {"circle", [](Document& d) { d.add(d.modelSpace(), Circle({5, 4, 0}, 4)); }, false},
+      {"text", [](Document& d) { d.add(d.modelSpace(), Text("配置図", {0, 0, 0}, 3)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = Document::create();
+    c.add(*doc);
+    EntityIndex index(*doc);
+    RenderCache cache;
+    for (double scale : {8.0, 17.0}) ExpectKeptFrameIsFreshFrame(*doc, index, cache, ViewTransform(QSizeF(200, 160), QPointF(5, 4), scale));
+    EXPECT_EQ(cache.entities(), 1u);
+    EXPECT_EQ(cache.everyBand(), c.everyBand ? 1u : 0u);
+  }
+}
+
+// The last four bands' geometry is kept: a zoom back into one of them replays it (an entity
+// changed without telling the cache still shows as it was), one into a band dropped since
+// draws afresh, each curve at its band's tolerance. An edit drops an entity's geometry of every
+// band, the geometry kept for every band included.
+TEST_F(RenderTest, KeptBandsReplayAndTheLeastRecentIsDropped) {
+  auto doc = Document::create();
+  const Block& ms = doc->modelSpace();
+  const Entity& round = doc->add(ms, Circle({0, 0, 0}, 40));
+  const Entity& edge = doc->add(ms, Line({-50, -45, 0}, {50, -30, 0}));
+  for (int i = 0; i < 8; ++i) {
+    Arc a;
+    a.center = {i * 6.0 - 20, 10, 0};
+    a.radius = 2.5 + i;
+    a.startAngleDeg = 10;
+    a.endAngleDeg = 200;
+    doc->add(ms, a);
+  }
+  doc->add(ms, Text("北側斜線", {-20, 20, 0}, 4));
+  EntityIndex index(*doc);
+  RenderCache kept;
+  bool tell = false;
+  doc->addListener([&](const Change& c) {
+    index.changed(c);
+    if (tell) kept.changed(c);
+  });
+  auto at = [](double scale) { return ViewTransform(QSizeF(320, 240), QPointF(0, 0), scale); };
+  auto frame = [&](RenderCache& cache, double scale) {
+    QImage img(320, 240, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    Renderer(*doc).render(p, at(scale), ViewOptions(index, cache));
+    return img;
+  };
+  for (double scale : {2.5, 5.0, 2.2}) ExpectKeptFrameIsFreshFrame(*doc, index, kept, at(scale));
+  EXPECT_EQ(kept.bands(), (std::vector<int>{1, 2}));
+  const QImage before = frame(kept, 2.5);
+
+  // Changed behind the cache's back: band 1 is replayed as it was kept.
+  doc->modify(*round.as<Circle>(), [](Circle& c) { c.radius = 30; });
+  EXPECT_TRUE(frame(kept, 2.5) == before);
+  // Bands 2 to 5 push band 1 out; back in it, the circle is drawn anew.
+  for (double scale : {5.0, 9.0, 20.0, 40.0}) frame(kept, scale);
+  EXPECT_EQ(kept.bands(), (std::vector<int>{5, 4, 3, 2}));
+  ExpectKeptFrameIsFreshFrame(*doc, index, kept, at(2.5));
+  EXPECT_FALSE(frame(kept, 2.5) == before);
+  EXPECT_EQ(kept.bands(), (std::vector<int>{1, 5, 4, 3}));
+
+  // Told of its changes, the cache follows an edit of the line (kept for every band) and of the
+  // circle into every band kept, and their undo.
+  tell = true;
+  doc->modify(*edge.as<Line>(), [](Line& l) { l.end = {50, 30, 0}; });
+  doc->modify(*round.as<Circle>(), [](Circle& c) { c.center = {10, 5, 0}; });
+  for (double scale : {2.5, 40.0, 20.0, 9.0, 2.2}) ExpectKeptFrameIsFreshFrame(*doc, index, kept, at(scale));
+  ASSERT_TRUE(doc->undo());
+  ASSERT_TRUE(doc->undo());
+  for (double scale : {9.0, 2.5, 20.0}) ExpectKeptFrameIsFreshFrame(*doc, index, kept, at(scale));
+}
+
 }  // namespace shado::host::test
