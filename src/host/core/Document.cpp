@@ -328,50 +328,39 @@ std::unique_ptr<Document> Document::load(const std::string& path) {
     const uintptr_t from = (at + kLarge - 1) & ~(kLarge - 1), to = (at + size) & ~(kLarge - 1);
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
   }
-  size_t got = 0;
-  try {
-    const size_t mid = size >= kReadApartFrom ? size / 2 : size;
-    size_t second = 0;
-    std::exception_ptr secondError;
-    std::thread helper;
-    if (mid < size) {
-      try {
-        helper = std::thread([&] {
-          try {
-            second = readRange(fd, bytes.get(), mid, size, path);
-          } catch (...) {
-            secondError = std::current_exception();
-          }
-        });
-      } catch (const std::system_error&) {
-        // No thread to be had: read here after the first half.
-      }
-    }
+  // Closed however the reading ends.
+  const std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
+  const size_t mid = size >= kReadApartFrom ? size / 2 : size;
+  size_t got = 0, second = 0;
+  std::exception_ptr secondError;
+  auto readSecond = [&] {
     try {
-      got = readRange(fd, bytes.get(), 0, mid, path);
+      second = readRange(fd, bytes.get(), mid, size, path);
     } catch (...) {
-      if (helper.joinable()) helper.join();
-      throw;
+      secondError = std::current_exception();
     }
-    if (helper.joinable()) {
-      helper.join();
-    } else if (mid < size) {
-      try {
-        second = readRange(fd, bytes.get(), mid, size, path);
-      } catch (...) {
-        secondError = std::current_exception();
-      }
+  };
+  std::thread helper;
+  if (mid < size) {
+    try {
+      helper = std::thread(readSecond);
+    } catch (const std::system_error&) {
+      // No thread to be had: read here after the first half.
     }
-    // What follows a short first half (the file shrank meanwhile) is not the file's.
-    if (got == mid) {
-      if (secondError) std::rethrow_exception(secondError);
-      got += second;
-    }
+  }
+  try {
+    got = readRange(fd, bytes.get(), 0, mid, path);
   } catch (...) {
-    ::close(fd);
+    if (helper.joinable()) helper.join();
     throw;
   }
-  ::close(fd);
+  if (helper.joinable()) helper.join();
+  else if (mid < size) readSecond();
+  // What follows a short first half (the file shrank meanwhile) is not the file's.
+  if (got == mid) {
+    if (secondError) std::rethrow_exception(secondError);
+    got += second;
+  }
   try {
     std::unique_ptr<Document> doc(new Document());
     auto sb = std::make_shared<SourceBuffer>();
