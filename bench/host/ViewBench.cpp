@@ -43,7 +43,8 @@ Fixture& Shared() {
 // 2: as the window paints now, the geometry cached per zoom band, strokes batched by colour,
 // texts of a pixel or two as boxes); wheel (0: the same view again; 1: every frame one wheel
 // step further in or out, three in then three out, crossing zoom bands on the way; 2: the same
-// steps, each finding no band's geometry kept, as a zoom into a band not seen lately does).
+// steps, each finding no band's geometry kept, as a zoom into a band not seen lately does);
+// threads (how 2: the threads the frame is drawn by; the window draws with two on this machine).
 void BM_ViewFrame(benchmark::State& state) {
   Fixture& f = Shared();
   const QSize size(1600, 1000);
@@ -61,6 +62,7 @@ void BM_ViewFrame(benchmark::State& state) {
     options.batchStrokes = true;
     options.smallTextBoxes = true;
     options.textPictures = true;
+    options.threads = static_cast<int>(state.range(3));
   }
   const Renderer renderer(*f.doc);
   {
@@ -79,8 +81,9 @@ void BM_ViewFrame(benchmark::State& state) {
   state.counters["visible"] = static_cast<double>(f.index->query(vis).size());
 }
 BENCHMARK(BM_ViewFrame)
-    ->ArgNames({"zoomed", "how", "wheel"})
-    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"zoomed", "how", "wheel", "threads"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}, {1}})
+    ->ArgsProduct({{0, 1}, {2}, {0, 1, 2}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

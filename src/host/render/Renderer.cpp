@@ -6,12 +6,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <latch>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,8 +35,6 @@ namespace {
 
 constexpr double kDeg = base::kDegToRad;
 constexpr int kMaxBlockDepth = 32;
-// Batched strokes up to this many pixels along x and y are plotted, not stroked (see Hairlines.h).
-constexpr double kPlottedLength = 32;
 const std::string kLayerZero = "0";
 
 // ------------------------------------------------------------------------------------------
@@ -62,6 +64,10 @@ struct DrawLevel {
   bool highlight = false;
 };
 
+// Zoom bands whose geometry the view keeps: a zoom from a whole drawing to a detail sixteen
+// times larger and back.
+constexpr int kKeptBands = 4;
+
 // What entities drew, in world units, as their sink received it: replayed by later frames
 // instead of resolving, tessellating and laying them out again. The primitives of many entities
 // one after another, their points and the rest of fills and texts in arrays of their own, so
@@ -77,7 +83,8 @@ struct Recorded {
   struct Extra {
     QPainterPath path;  // Fill
     QString text;       // Text
-    TextPicture picture;
+    // Text: its picture for each kept band (by the band's slot; a text is drawn alike in every band).
+    std::array<TextPicture, kKeptBands> pictures;
     QTransform g2w;
     QRectF box;
   };
@@ -100,19 +107,32 @@ struct Recorded {
     stamp = newStamp;
     primitives.clear();
     points.clear();
-    std::vector<Extra>().swap(extras);
+    extras.clear();
     dropped = 0;
     pictureBytes = 0;
   }
   bool holds(const Span& s) const { return stamp && s.stamp == stamp; }
+  // Takes the primitives of another store (of the same stamp) to its end; where they begin now.
+  friend uint32_t append(Recorded& to, Recorded& from) {
+    const uint32_t at = static_cast<uint32_t>(to.primitives.size());
+    const uint32_t points = static_cast<uint32_t>(to.points.size()), extras = static_cast<uint32_t>(to.extras.size());
+    for (Primitive p : from.primitives) {
+      p.begin += (p.kind == Primitive::Kind::Fill || p.kind == Primitive::Kind::Text) ? extras : points;
+      to.primitives.push_back(p);
+    }
+    to.points.insert(to.points.end(), from.points.begin(), from.points.end());
+    to.extras.insert(to.extras.end(), std::make_move_iterator(from.extras.begin()),
+                     std::make_move_iterator(from.extras.end()));
+    to.dropped += from.dropped;
+    return at;
+  }
   std::size_t bytes() const {
     return primitives.size() * sizeof(Primitive) + points.size() * sizeof(QPointF) + extras.size() * sizeof(Extra);
   }
 };
 
 struct RenderCache::Impl {
-  // Four bands: a zoom from a whole drawing to a detail sixteen times larger and back.
-  static constexpr int kBands = 4;
+  static constexpr int kBands = kKeptBands;
   struct Geometry {
     const Entity* entity = nullptr;
     DrawLevel level;
@@ -156,6 +176,8 @@ struct RenderCache::Impl {
     b.band = std::numeric_limits<int>::min();
     b.used = 0;
     b.store.reset(0);
+    // The band's pictures of the texts kept for every band go with it.
+    for (Recorded::Extra& x : everyBand.extras) x.pictures[static_cast<size_t>(k)] = {};
   }
   // An entity's geometry given up (it changed): its primitives stay in their stores until these
   // are dropped, which they are when mostly such.
@@ -215,6 +237,26 @@ struct RenderCache::Impl {
   QString family;
   std::unordered_map<QString, Layout> texts;
   static constexpr std::size_t kMaxTexts = 200000;
+
+  // The locks of what the threads of a frame share: a text's picture (by its address) and the
+  // band's picture bytes.
+  std::array<std::mutex, 64> pictureLocks;
+  std::mutex pictureBytesLock;
+  std::mutex textsLock;  // of `texts`, when several threads draw
+  // The room a frame's painting works in (its strokes waiting by colour, its dots), kept for
+  // the next frame, one for each part of the picture: growing it anew each frame costs more
+  // than filling it.
+  struct PaintRoom {
+    std::vector<std::pair<QRgb, std::vector<QLineF>>> batches;
+    std::vector<uint8_t> dots;
+  };
+  std::array<PaintRoom, 8> rooms;
+  // Where the pieces of a band's missing geometry after the first are recorded before they join
+  // the frame's stores (banded, every band), their room kept likewise.
+  std::array<std::pair<Recorded, Recorded>, 8> pieces;
+  std::mutex& pictureLock(const void* picture) {
+    return pictureLocks[(reinterpret_cast<std::uintptr_t>(picture) / sizeof(TextPicture)) % pictureLocks.size()];
+  }
 
   Layout& layout(const QString& family_, const QString& text) {
     if (family_ != family || texts.size() > kMaxTexts) {
@@ -279,11 +321,18 @@ class TextEngine {
     metrics_.emplace(*font_);
     capHeight_ = metrics_->capHeight();
     if (!(capHeight_ > 0)) capHeight_ = metrics_->ascent() * 0.72;
+    descent_ = metrics_->descent();
   }
+  // Other threads draw with engines of their own (a font is not to be shared between threads)
+  // and the same layouts kept: these are then taken in turn, and an outline handed out is a
+  // copy of its own (drawing a path fills caches inside it).
+  void setShared(bool shared) { shared_ = shared && cache_; }
   bool ok() const { return font_.has_value(); }
   const QFont& font() const { return *font_; }
   double advance(const QString& s) const {
     if (!cache_) return metrics_->horizontalAdvance(s);
+    std::unique_lock lock(cache_->textsLock, std::defer_lock);
+    if (shared_) lock.lock();
     RenderCache::Impl::Layout& l = cache_->layout(family_, s);
     if (!(l.advance > 0)) l.advance = metrics_->horizontalAdvance(s);
     return l.advance;
@@ -295,17 +344,25 @@ class TextEngine {
       path.addText(0, 0, *font_, s);
       return path;
     }
+    std::unique_lock lock(cache_->textsLock, std::defer_lock);
+    if (shared_) lock.lock();
     RenderCache::Impl::Layout& l = cache_->layout(family_, s);
     if (!l.hasPath) {
       l.path.addText(0, 0, *font_, s);
       l.hasPath = true;
+    }
+    if (shared_) {
+      QPainterPath own;
+      own.setFillRule(l.path.fillRule());
+      own.addPath(l.path);
+      return own;
     }
     return l.path;
   }
   bool cached() const { return cache_ != nullptr; }
   RenderCache::Impl* cache() const { return cache_; }
   double capHeight() const { return capHeight_; }
-  double descent() const { return metrics_->descent(); }
+  double descent() const { return descent_; }
 
  private:
   static constexpr int kPixelSize = 100;
@@ -313,7 +370,8 @@ class TextEngine {
   RenderCache::Impl* cache_ = nullptr;
   std::optional<QFont> font_;
   std::optional<QFontMetricsF> metrics_;
-  double capHeight_ = 70;
+  double capHeight_ = 70, descent_ = 0;
+  bool shared_ = false;
 };
 
 // Receives world (plan) primitives: the painter, or the extents collector.
@@ -341,6 +399,9 @@ class Sink {
   virtual bool area(QRectF&) const { return false; }
   // An entity smaller than a pixel, as one dot on its pixel.
   virtual void dot(QPointF world, const Style& s) { point(world, s); }
+  // Whether what lies outside the view or below a pixel may be left out before it is laid out
+  // (false: everything is wanted, the way every zoom draws it; text() decides what shows).
+  virtual bool culls() const { return true; }
 };
 
 QRectF boundsOf(const QPointF* poly, qsizetype n) {
@@ -397,20 +458,44 @@ int zoomBand(double scale) { return std::ilogb(scale); }
 // ------------------------------------------------------------------------------------------
 class PainterSink : public Sink {
  public:
-  PainterSink(QPainter& p, const ViewTransform& view, const RenderOptions& o, const TextEngine& te)
-      : p_(p), view_(view), w2d_(view.worldToDevice()), opts_(o), te_(te) {
+  // `part`: the rectangle of the view's device that the painter's device holds (a band of the
+  // picture drawn beside the others), the painter moving it to the device's origin; empty: all.
+  // Everything is worked out in the view's device, as for the whole picture, so that a part's
+  // pixels come out as the whole picture's. `shared`: other sinks draw the other parts at once.
+  PainterSink(QPainter& p, const ViewTransform& view, const RenderOptions& o, const TextEngine& te,
+              const QRect& part = {}, bool shared = false, RenderCache::Impl::PaintRoom* room = nullptr)
+      : p_(p), view_(view), opts_(o), te_(te), shared_(shared), room_(room) {
+    if (room_) {
+      batches_.swap(room_->batches);
+      dots_.swap(room_->dots);
+      dots_.clear();
+    }
+    const QRectF whole(QPointF(0, 0), view.deviceSize());
+    const QRectF mine = part.isEmpty() ? whole : QRectF(part);
+    w2d_ = view.worldToDevice();
+    base_ = QTransform::fromTranslate(-mine.left(), -mine.top());
+    part_ = mine;
     // Anything reaching into the view (plus a few pixels for wide pens) is drawn.
-    QRectF vis = view.visibleWorld();
+    const QRectF vis = QRectF(view.toWorld(mine.bottomLeft()), view.toWorld(mine.topRight())).normalized();
     double pad = 8 / view.scale();
     vx0_ = vis.left() - pad;
     vx1_ = vis.right() + pad;
     vy0_ = vis.top() - pad;
     vy1_ = vis.bottom() + pad;
     highlight_ = o.highlightColor.isValid() ? o.highlightColor : Renderer::defaultHighlightColor(o);
-    QSizeF ds = view.deviceSize();
-    double g = 4 * std::max({ds.width(), ds.height(), 1000.0});
-    guard_ = QRectF(-g, -g, ds.width() + 2 * g, ds.height() + 2 * g);
+    double g = 4 * std::max({whole.width(), whole.height(), 1000.0});
+    guard_ = QRectF(-g, -g, whole.width() + 2 * g, whole.height() + 2 * g);
   }
+
+  ~PainterSink() override {
+    if (room_) {
+      for (auto& [rgba, lines] : batches_) lines.clear();
+      batches_.swap(room_->batches);
+      dots_.swap(room_->dots);
+    }
+  }
+  PainterSink(const PainterSink&) = delete;
+  PainterSink& operator=(const PainterSink&) = delete;
 
   void polyline(const QPolygonF& w, bool closed, const Style& s) override {
     polyline(w.constData(), w.size(), closed, s);
@@ -454,8 +539,10 @@ class PainterSink : public Sink {
       p_.drawPolyline(d);
   }
 
-  // Draws the strokes held for batching, one call per colour; those up to kPlottedLength pixels
-  // plotted straight into the picture when the painter draws on one that takes it.
+  // Draws the strokes held for batching, one call per colour, or plots them straight into the
+  // picture when the painter draws on one that takes it: then a stroke's pixels do not depend on
+  // where the picture ends (the painter's stroker starts a line clipped at the picture's border
+  // afresh), which a frame drawn in parts needs.
   void flush() {
     std::optional<HairlinePlotter> plotter;
     bool asked = false;
@@ -467,16 +554,8 @@ class PainterSink : public Sink {
       }
       if (plotter) {
         plotter->setColor(rgba);
-        size_t kept = 0;
-        for (const QLineF& l : lines) {
-          if (std::fabs(l.dx()) <= kPlottedLength && std::fabs(l.dy()) <= kPlottedLength)
-            plotter->line(l.p1(), l.p2());
-          else
-            lines[kept++] = l;
-        }
-        lines.resize(kept);
-      }
-      if (!lines.empty()) {
+        for (const QLineF& l : lines) plotter->line(l.p1(), l.p2());
+      } else {
         Style s;
         s.color = QColor::fromRgba(rgba);
         usePen(s, 0);
@@ -576,7 +655,7 @@ class PainterSink : public Sink {
     }
     if (opts_.textPictures && opts_.zoomBands && te_.cached() && drawPicture(text, g2w, box, s, devH, picture)) return;
     p_.save();
-    p_.setTransform(g2d, false);
+    p_.setTransform(g2d * base_, false);
     if (opts_.textAsPaths || te_.cached()) {
       // A view keeps the outlines of its texts: filled each frame, loaded once.
       p_.fillPath(te_.outline(text), colorOf(s));
@@ -598,9 +677,15 @@ class PainterSink : public Sink {
     if (devH * top / view_.scale() > 96) return false;
     TextPicture local;
     TextPicture& pic = keep ? *keep : local;
+    RenderCache::Impl* cache = te_.cache();
+    // A picture kept is made by the first part that draws it; the others wait for it.
+    std::unique_lock lock(cache->pictureLock(&pic), std::defer_lock);
+    if (shared_ && keep) lock.lock();
     if (pic.band != band || pic.image.isNull()) {
-      RenderCache::Impl* cache = te_.cache();
+      std::unique_lock bytesLock(cache->pictureBytesLock, std::defer_lock);
+      if (shared_ && keep) bytesLock.lock();
       if (keep && cache->band().store.pictureBytes > RenderCache::Impl::kMaxPictureBytes) return false;
+      if (bytesLock.owns_lock()) bytesLock.unlock();
       const QTransform toBand = QTransform(top, 0, 0, -top, 0, 0);  // world to the band's pixels
       const QRectF r = boundsOf(g2w.map(QPolygonF(box)) * toBand);
       if (!(r.width() * r.height() < 512.0 * 512.0)) return false;
@@ -615,11 +700,15 @@ class PainterSink : public Sink {
       pp.end();
       pic.toWorld = place.inverted();
       pic.band = band;
-      if (keep) cache->band().store.pictureBytes += static_cast<std::size_t>(pic.image.sizeInBytes());
+      if (keep) {
+        if (shared_) bytesLock.lock();
+        cache->band().store.pictureBytes += static_cast<std::size_t>(pic.image.sizeInBytes());
+      }
     }
+    if (lock.owns_lock()) lock.unlock();
     p_.save();
     p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p_.setTransform(pic.toWorld * w2d_, false);
+    p_.setTransform(pic.toWorld * w2d_ * base_, false);
     p_.drawImage(QPointF(0, 0), pic.image);
     p_.restore();
     penValid_ = false;
@@ -648,12 +737,12 @@ class PainterSink : public Sink {
   }
   void dot(QPointF w, const Style& s) override {
     const QPointF d = w2d_.map(w);
-    const QSizeF size = view_.deviceSize();
-    const int cols = static_cast<int>(std::ceil(size.width())), rows = static_cast<int>(std::ceil(size.height()));
-    if (!(d.x() >= 0 && d.y() >= 0 && d.x() < cols && d.y() < rows)) return;
+    const int left = static_cast<int>(part_.left()), top = static_cast<int>(part_.top());
+    const int cols = static_cast<int>(std::ceil(part_.width())), rows = static_cast<int>(std::ceil(part_.height()));
+    if (!(d.x() >= left && d.y() >= top && d.x() < left + cols && d.y() < top + rows)) return;
     const int x = static_cast<int>(d.x()), y = static_cast<int>(d.y());
     if (dots_.empty()) dots_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
-    uint8_t& done = dots_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)];
+    uint8_t& done = dots_[static_cast<size_t>(y - top) * static_cast<size_t>(cols) + static_cast<size_t>(x - left)];
     if (done) return;
     done = 1;
     p_.fillRect(QRectF(x, y, 1, 1), colorOf(s));
@@ -751,6 +840,10 @@ class PainterSink : public Sink {
   const RenderOptions& opts_;
   const TextEngine& te_;
   QColor highlight_;
+  QTransform base_;  // the view's device to the painter's (a part's offset)
+  QRectF part_;
+  bool shared_ = false;
+  RenderCache::Impl::PaintRoom* room_ = nullptr;
   QRectF guard_;
   double vx0_, vx1_, vy0_, vy1_;
   bool penValid_ = false, penSolid_ = false;
@@ -777,7 +870,12 @@ class RecordingSink : public Sink {
   }
   void fill(const QPainterPath& w, const Style& s) override {
     add(Recorded::Primitive::Kind::Fill, false, s, static_cast<uint32_t>(out_.extras.size()), 0);
-    out_.extras.emplace_back().path = w;
+    QPainterPath& path = out_.extras.emplace_back().path;
+    path = w;
+    // Its bounds worked out now: a path works them out when first asked, which is a write into
+    // it, and the parts of a frame drawn at once ask at the same time.
+    path.boundingRect();
+    path.controlPointRect();
   }
   void text(const QString& text, const QTransform& g2w, const QRectF& box, const Style& s,
             TextPicture* = nullptr) override {
@@ -796,6 +894,8 @@ class RecordingSink : public Sink {
     return tolerance_;
   }
   bool wanted(double, double, double, double) const override { return true; }
+  // A text is kept as laid out, for every zoom: each frame's text() leaves out what is too small.
+  bool culls() const override { return false; }
   double scale() const override {
     askedScale_ = true;
     return scale_;
@@ -833,7 +933,8 @@ class RecordingSink : public Sink {
     return out;
   }
 
-  static void replay(Recorded& store, const Recorded::Span& span, Sink& sink) {
+  // `slot`: the kept band the frame draws (whose text pictures it uses).
+  static void replay(Recorded& store, const Recorded::Span& span, Sink& sink, int slot) {
     for (uint32_t i = span.begin; i < span.begin + span.count; ++i) {
       const Recorded::Primitive& p = store.primitives[i];
       switch (p.kind) {
@@ -843,7 +944,7 @@ class RecordingSink : public Sink {
         case Recorded::Primitive::Kind::Fill: sink.fill(store.extras[p.begin].path, p.style); break;
         case Recorded::Primitive::Kind::Text: {
           Recorded::Extra& x = store.extras[p.begin];
-          sink.text(x.text, x.g2w, x.box, p.style, &x.picture);
+          sink.text(x.text, x.g2w, x.box, p.style, &x.pictures[static_cast<size_t>(slot)]);
           break;
         }
         case Recorded::Primitive::Kind::Point: sink.point(store.points[p.begin], p.style); break;
@@ -953,6 +1054,142 @@ class Drawer {
     walkSpace(space, Transform{}, root, space.isEntitiesSection(), 0);
   }
 
+  // Whether the frame goes through the index (model space with one), and the area it covers.
+  bool indexed(QRectF& area) const { return o_.index && !o_.space && !o_.paperSpace && sink_->area(area); }
+
+  // A frame drawn through the index in three steps: what it draws found (prepare); the geometry
+  // of the band that its kept entities lack recorded (record, in pieces that may run at once);
+  // everything drawn in drawing order (paint, which parts of the picture may do at once).
+  struct IndexedFrame {
+    struct Item {
+      enum class How : uint8_t { Dot, Kept, Drawn };
+      How how = How::Drawn;
+      bool tiny = false;
+      const EntityIndex::Hit* hit = nullptr;
+      RenderCache::Impl::Geometry* g = nullptr;  // Dot and Kept
+    };
+    std::vector<EntityIndex::Hit> hits;
+    std::vector<Item> items;
+    RenderCache::Impl* geometry = nullptr;  // the kept geometry, when the frame keeps it
+    std::vector<RenderCache::Impl::Geometry*> missing;  // kept entities of which the band holds nothing yet
+    double tolerance = 0, top = 0;  // the band's chord tolerance and its largest scale
+  };
+
+  IndexedFrame prepare(const QRectF& area) {
+    IndexedFrame f;
+    const double pixel = 1 / sink_->scale();
+    if (o_.cache && o_.zoomBands) {
+      f.geometry = &o_.cache->impl();
+      f.geometry->frame(&doc_, zoomBand(sink_->scale()), o_.dark(), o_.fontFamily);
+      f.tolerance = sink_->tolerance();
+      f.top = std::ldexp(1.0, f.geometry->band().band + 1);
+    }
+    const Level root{&kLayerZero, 7, nullptr, false};
+    const Transform identity{};
+    f.hits = o_.index->query(area);
+    f.items.reserve(f.hits.size());
+    for (const EntityIndex::Hit& h : f.hits) {
+      const Entity& e = *h.entity;
+      const EntityType t = h.type;
+      const bool text = t == EntityType::Text || t == EntityType::MText || t == EntityType::Raw;
+      const bool tiny = !text && h.box.width() < pixel && h.box.height() < pixel;
+      if (f.geometry && t != EntityType::Insert && (o_.highlighted.empty() || !o_.highlighted.count(h.id))) {
+        // Its layer, colour and what it draws, as the last frame of this band found them.
+        RenderCache::Impl::Geometry& g = f.geometry->geometry[h.id];
+        if (g.entity != &e) {
+          g = {};
+          g.entity = &e;
+          const LayerInfo* info = nullptr;
+          g.level = resolve(e, root, 0, info);
+          g.visible = info->visible;
+          g.style = style(g.level, identity);
+        }
+        if (!g.visible) continue;
+        if (tiny) {
+          f.items.push_back({IndexedFrame::Item::How::Dot, true, &h, &g});
+          continue;
+        }
+        Recorded* store = nullptr;
+        Recorded::Span span;
+        if (!f.geometry->find(g, store, span)) f.missing.push_back(&g);
+        f.items.push_back({IndexedFrame::Item::How::Kept, false, &h, &g});
+        continue;
+      }
+      f.items.push_back({IndexedFrame::Item::How::Drawn, tiny, &h, nullptr});
+    }
+    return f;
+  }
+
+  // Records the geometry of f.missing[begin, end) for the frame's band into `banded`; what
+  // asked nothing of the scale is moved to `every` (kept for every band). Their spans are noted
+  // with the stamps of the stores (see merge()).
+  void record(IndexedFrame& f, size_t begin, size_t end, Recorded& banded, Recorded& every) {
+    const Transform identity{};
+    Sink* frame = sink_;
+    for (size_t i = begin; i < end; ++i) {
+      RenderCache::Impl::Geometry& g = *f.missing[i];
+      RecordingSink rec(banded, f.tolerance, f.top);
+      sink_ = &rec;
+      drawEntity(*g.entity, identity, g.level, 0);
+      Recorded::Span span = rec.span();
+      g.known = true;
+      g.fitsEveryBand = !rec.askedScale();
+      if (g.fitsEveryBand) {
+        g.shared = RecordingSink::move(banded, span, every);
+        rec.rollback();
+      } else {
+        g.banded[static_cast<size_t>(f.geometry->current)] = span;
+      }
+    }
+    sink_ = frame;
+  }
+
+  // Appends what record() put into stores of its own (of the stamps of the frame's) for
+  // f.missing[begin, end) to the frame's stores, and moves their spans with it.
+  static void merge(IndexedFrame& f, size_t begin, size_t end, Recorded& banded, Recorded& every) {
+    RenderCache::Impl& cache = *f.geometry;
+    const uint32_t bandedAt = append(cache.band().store, banded);
+    const uint32_t everyAt = append(cache.everyBand, every);
+    for (size_t i = begin; i < end; ++i) {
+      RenderCache::Impl::Geometry& g = *f.missing[i];
+      if (g.fitsEveryBand)
+        g.shared.begin += everyAt;
+      else
+        g.banded[static_cast<size_t>(cache.current)].begin += bandedAt;
+    }
+  }
+
+  void paint(IndexedFrame& f) {
+    const Level root{&kLayerZero, 7, nullptr, false};
+    const Transform identity{};
+    for (const IndexedFrame::Item& item : f.items) {
+      const EntityIndex::Hit& h = *item.hit;
+      switch (item.how) {
+        case IndexedFrame::Item::How::Dot: sink_->dot(h.box.center(), item.g->style); continue;
+        case IndexedFrame::Item::How::Kept: {
+          Recorded* store = nullptr;
+          Recorded::Span span;
+          if (f.geometry->find(*item.g, store, span)) RecordingSink::replay(*store, span, *sink_, f.geometry->current);
+          continue;
+        }
+        case IndexedFrame::Item::How::Drawn: break;
+      }
+      const Entity& e = *h.entity;
+      const LayerInfo* info = nullptr;
+      const Level lv = resolve(e, root, 0, info);
+      if (auto* ins = e.as<Insert>()) {
+        drawInsert(*ins, identity, root, lv, *info, 0);
+        continue;
+      }
+      if (!info->visible) continue;
+      if (item.tiny) {
+        sink_->dot(h.box.center(), style(lv, identity));
+        continue;
+      }
+      drawEntity(e, identity, lv, 0);
+    }
+  }
+
  private:
   using Level = DrawLevel;
   struct LayerInfo {
@@ -1058,76 +1295,12 @@ class Drawer {
   // Model space through its index: the entities near the view, in drawing order; one smaller
   // than a pixel as a dot.
   void runIndexed(const QRectF& area) {
-    const double pixel = 1 / sink_->scale();
-    RenderCache::Impl* geometry = nullptr;
-    if (o_.cache && o_.zoomBands) {
-      geometry = &o_.cache->impl();
-      geometry->frame(&doc_, zoomBand(sink_->scale()), o_.dark(), o_.fontFamily);
-    }
-    const Level root{&kLayerZero, 7, nullptr, false};
-    const Transform identity{};
-    for (const EntityIndex::Hit& h : o_.index->query(area)) {
-      const Entity& e = *h.entity;
-      const EntityType t = h.type;
-      const bool text = t == EntityType::Text || t == EntityType::MText || t == EntityType::Raw;
-      const bool tiny = !text && h.box.width() < pixel && h.box.height() < pixel;
-      if (geometry && t != EntityType::Insert && (o_.highlighted.empty() || !o_.highlighted.count(h.id))) {
-        // Its layer, colour and what it draws, as the last frame of this band found them.
-        RenderCache::Impl::Geometry& g = geometry->geometry[h.id];
-        if (g.entity != &e) {
-          g = {};
-          g.entity = &e;
-          const LayerInfo* info = nullptr;
-          g.level = resolve(e, root, 0, info);
-          g.visible = info->visible;
-          g.style = style(g.level, identity);
-        }
-        if (!g.visible) continue;
-        if (tiny) {
-          sink_->dot(h.box.center(), g.style);
-          continue;
-        }
-        Recorded* store = nullptr;
-        Recorded::Span span;
-        if (!geometry->find(g, store, span)) {
-          // Recorded for the band; kept for every band when its drawing asked nothing of the scale.
-          store = &geometry->band().store;
-          RecordingSink rec(*store, sink_->tolerance(), std::ldexp(1.0, geometry->band().band + 1));
-          Sink* frame = sink_;
-          sink_ = &rec;
-          drawEntity(e, identity, g.level, 0);
-          sink_ = frame;
-          span = rec.span();
-          g.known = true;
-          g.fitsEveryBand = !rec.askedScale();
-          if (g.fitsEveryBand) {
-            span = RecordingSink::move(*store, span, geometry->everyBand);
-            rec.rollback();
-            store = &geometry->everyBand;
-            g.shared = span;
-          } else {
-            g.banded[static_cast<size_t>(geometry->current)] = span;
-          }
-        }
-        RecordingSink::replay(*store, span, *sink_);
-        continue;
-      }
-      const LayerInfo* info = nullptr;
-      const Level lv = resolve(e, root, 0, info);
-      if (auto* ins = e.as<Insert>()) {
-        drawInsert(*ins, identity, root, lv, *info, 0);
-        continue;
-      }
-      if (!info->visible) continue;
-      if (tiny) {
-        sink_->dot(h.box.center(), style(lv, identity));
-        continue;
-      }
-      drawEntity(e, identity, lv, 0);
-    }
+    IndexedFrame f = prepare(area);
+    if (f.geometry) record(f, 0, f.missing.size(), f.geometry->band().store, f.geometry->everyBand);
+    paint(f);
   }
 
-  // An INSERT at depth `depth` of the walk: its attributes, then its block (every cell of an array).
+  // An INSERT at depth `depth` of the walk  // An INSERT at depth `depth` of the walk: its attributes, then its block (every cell of an array).
   void drawInsert(const Insert& ins, const Transform& t, const Level& parent, const Level& lv,
                   const LayerInfo& info, int depth) {
     if (info.visible) {
@@ -1407,7 +1580,7 @@ class Drawer {
 
   void drawText(const Text& x, const Transform& toWorld, const Level& lv) {
     if (!te_.ok() || x.text.empty() || !(x.height > 0) || !std::isfinite(x.height)) return;
-    if (sink_->tolerance() > 0) {
+    if (sink_->culls() && sink_->tolerance() > 0) {
       // A circle sure to hold the text (before measuring it): wide characters, alignment offsets.
       Transform ot = toWorld * ocsToWcs(x.extrusion);
       double reach = planScale(ot) * x.height * (std::max(1.0, std::fabs(x.widthFactor)) * 2.0 *
@@ -1789,6 +1962,107 @@ class Drawer {
 
 }  // namespace
 
+// A frame of the view drawn by several threads (RenderOptions::threads): the geometry its band
+// lacks recorded in as many pieces, then the picture drawn in as many horizontal parts, each
+// part everything that reaches into it, in drawing order, so that every pixel is drawn as
+// one thread would draw it. False, having drawn nothing, when the frame is not one to share:
+// not the view's (index, kept geometry, zoom bands), or not onto a 32-bit picture of its own
+// that the painter maps one to one.
+namespace {
+
+// Runs job(0) ... job(n - 1) at once on the application's thread pool and waits for them.
+// The painter shares out a large image operation over that pool unless it runs on one of its
+// threads, which each part of a frame then does: a part is already one thread's share, and a
+// hand-over between threads costs more here than a text's picture is worth. On a thread of the
+// pool itself the jobs run one after the other.
+template <class Job>
+void runTogether(int n, const Job& job) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (pool->contains(QThread::currentThread())) {
+    for (int k = 0; k < n; ++k) job(k);
+    return;
+  }
+  std::latch done(n);
+  for (int k = 0; k < n; ++k)
+    pool->start([&job, &done, k] {
+      job(k);
+      done.count_down();
+    });
+  done.wait();
+}
+
+bool renderInParts(const Document& doc, QPainter& painter, const ViewTransform& view, const RenderOptions& options) {
+  if (options.threads < 2 || !options.index || !options.cache || !options.zoomBands || options.space ||
+      options.paperSpace)
+    return false;
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  if (image->depth() != 32 || !image->isDetached() || image->devicePixelRatio() != 1 || painter.hasClipping() ||
+      !painter.deviceTransform().isIdentity() || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.opacity() != 1.0 || QSizeF(image->size()) != view.deviceSize())
+    return false;
+  const int parts = std::min({options.threads, 8, image->height() / 16});
+  if (parts < 2) return false;
+
+  RenderCache::Impl& cache = options.cache->impl();
+  TextEngine te(options.fontFamily, options.cache);
+  if (!te.ok()) return false;
+  PainterSink whole(painter, view, options, te);
+  Drawer drawer(doc, options, whole, te);
+  QRectF area;
+  if (!drawer.indexed(area)) return false;
+  Drawer::IndexedFrame f = drawer.prepare(area);
+
+  // The band's missing geometry in pieces: the first into the frame's stores, the others into
+  // stores of their own, appended after.
+  const size_t missing = f.missing.size();
+  if (missing) {
+    const int pieces = static_cast<int>(std::min<size_t>(static_cast<size_t>(parts), (missing + 255) / 256));
+    auto& own = cache.pieces;
+    auto from = [&](int k) { return missing * static_cast<size_t>(k) / static_cast<size_t>(pieces); };
+    for (int k = 1; k < pieces; ++k) {
+      own[static_cast<size_t>(k)].first.reset(cache.band().store.stamp);
+      own[static_cast<size_t>(k)].second.reset(cache.everyBand.stamp);
+    }
+    runTogether(pieces, [&](int k) {
+      TextEngine fonts(options.fontFamily, options.cache);
+      fonts.setShared(true);
+      Drawer recorder(doc, options, whole, fonts);
+      if (k == 0)
+        recorder.record(f, 0, from(1), cache.band().store, cache.everyBand);
+      else
+        recorder.record(f, from(k), from(k + 1), own[static_cast<size_t>(k)].first, own[static_cast<size_t>(k)].second);
+    });
+    for (int k = 1; k < pieces; ++k) {
+      Drawer::merge(f, from(k), from(k + 1), own[static_cast<size_t>(k)].first, own[static_cast<size_t>(k)].second);
+      own[static_cast<size_t>(k)].first.reset(0);
+      own[static_cast<size_t>(k)].second.reset(0);
+    }
+  }
+
+  // The parts of the picture, each a picture of its own over the same pixels.
+  uchar* const bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  const int width = image->width(), height = image->height();
+  runTogether(parts, [&](int k) {
+    const int y0 = height * k / parts, y1 = height * (k + 1) / parts;
+    QImage mine(bits + y0 * stride, width, y1 - y0, stride, image->format());
+    QPainter p(&mine);
+    p.setTransform(QTransform::fromTranslate(0, -y0));
+    p.setRenderHint(QPainter::Antialiasing, options.antialias);
+    p.setRenderHint(QPainter::TextAntialiasing, options.antialias);
+    TextEngine fonts(options.fontFamily, options.cache);
+    fonts.setShared(true);
+    PainterSink sink(p, view, options, fonts, QRect(0, y0, width, y1 - y0), true, &cache.rooms[static_cast<size_t>(k)]);
+    Drawer(doc, options, sink, fonts).paint(f);
+    sink.flush();
+  });
+  return true;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------------------------------------
 Renderer::Renderer(const Document& doc) : doc_(doc) {}
 
@@ -1806,10 +2080,12 @@ void Renderer::render(QPainter& painter, const ViewTransform& view, const Render
     painter.fillRect(QRectF(QPointF(0, 0), view.deviceSize()), backgroundColor(options));
   painter.setRenderHint(QPainter::Antialiasing, options.antialias);
   painter.setRenderHint(QPainter::TextAntialiasing, options.antialias);
-  TextEngine te(options.fontFamily, options.cache);
-  PainterSink sink(painter, view, options, te);
-  Drawer(doc_, options, sink, te).run();
-  sink.flush();
+  if (!renderInParts(doc_, painter, view, options)) {
+    TextEngine te(options.fontFamily, options.cache);
+    PainterSink sink(painter, view, options, te, {}, false, options.cache ? &options.cache->impl().rooms[0] : nullptr);
+    Drawer(doc_, options, sink, te).run();
+    sink.flush();
+  }
   painter.restore();
 }
 

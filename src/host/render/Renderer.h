@@ -90,14 +90,18 @@ struct RenderOptions {
   // Solid strokes of one colour drawn together, one call per colour and frame, after the fills
   // and texts of the frame (a fill flushes the strokes before it): fewer painter calls, but where
   // strokes of different colours cross, the colour on top may differ from the drawing order.
-  // Their vertices within a pixel of the previous one kept are left out. On a 32-bit image, those
-  // up to a few tens of pixels long are plotted into it rather than stroked (see Hairlines.h).
+  // Their vertices within a pixel of the previous one kept are left out. On a 32-bit image they
+  // are plotted into it rather than stroked (see Hairlines.h).
   bool batchStrokes = false;
   // Texts between one and two pixels high drawn as the outline of their box, not as glyphs.
   bool smallTextBoxes = false;
   // With zoomBands and a cache: a text up to about a hundred pixels high is filled once into a
   // picture at the largest scale of the band, kept with its entity, and drawn from it scaled.
   bool textPictures = false;
+  // With an index, a cache and zoomBands, onto a 32-bit picture the painter maps one to one:
+  // the threads that draw a frame (the geometry a new band lacks recorded in pieces, the
+  // picture drawn in horizontal parts at once); the picture is the same as one thread's.
+  int threads = 1;
 
   bool dark() const { return background == Background::Dark; }
 };

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -231,6 +232,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
     options.batchStrokes = true;
     options.smallTextBoxes = true;
     options.textPictures = true;
+    options.threads = std::clamp(QThread::idealThreadCount(), 1, 4);
     renderer.render(pp, view_, options);
     pictureGeneration_ = generation_;
     pictureLit_ = std::move(lit);

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <tuple>
+#include <unordered_set>
 
 #include "DxfSamples.h"
 #include "RenderSupport.h"
@@ -17,8 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RenderOptions ViewOptions(const EntityIndex& index, RenderCache& cache) {
+RenderOptions ViewOptions(const EntityIndex& index, RenderCache& cache, int threads = 1) {
   RenderOptions o;
+  o.threads = threads;
   o.index = &index;
   o.cache = &cache;
   o.zoomBands = true;
@@ -43,6 +46,23 @@ void ExpectKeptFrameIsFreshFrame(const Document& doc, const EntityIndex& index, 
     Renderer(doc).render(p, view, ViewOptions(index, fresh));
   }
   EXPECT_TRUE(a == b) << "scale " << view.scale();
+}
+
+// Where two pictures differ: the count of pixels, the largest difference of a channel, the rows.
+std::string Differences(const QImage& a, const QImage& b) {
+  int pixels = 0, largest = 0, first = -1, last = -1;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (p == q) continue;
+      ++pixels;
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      if (first < 0) first = y;
+      last = y;
+    }
+  return std::to_string(pixels) + " pixels differ, by up to " + std::to_string(largest) + ", rows " +
+         std::to_string(first) + "-" + std::to_string(last);
 }
 
 }  // namespace
@@ -71,6 +91,51 @@ TEST_F(RenderTest, KeptGeometryDrawsTheSamplesAsFreshOneDoes) {
     for (double f : steps) {
       view.zoomAt(QPointF(150, 110), f);
       ExpectKeptFrameIsFreshFrame(*doc, index, kept, view);
+    }
+    ++drawn;
+  }
+  EXPECT_GE(drawn, 10);
+}
+
+// A frame drawn by several threads (the band's missing geometry recorded in pieces, the picture
+// in horizontal parts) is the frame one thread draws, pixel for pixel: every sample drawing
+// through wheel steps across bands, each way keeping its own cache, a few entities highlighted
+// (drawn afresh every frame), a picture whose height the parts do not divide evenly.
+TEST_F(RenderTest, AFrameDrawnInPartsIsTheFrameOneThreadDraws) {
+  SKIP_WITHOUT_DXF_SAMPLES();
+  int drawn = 0;
+  for (const auto& entry : fs::directory_iterator(SHADO_DXF_SAMPLES_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".dxf" && ext != ".DXF") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::unique_ptr<Document> doc;
+    try {
+      doc = Document::load(entry.path().string());
+    } catch (const DxfError&) {
+      continue;
+    }
+    const QRectF ext2 = Renderer(*doc).extents();
+    if (ext2.isNull()) continue;
+    EntityIndex index(*doc);
+    RenderCache one, two, three;
+    ViewTransform view = ViewTransform::fit(ext2, QSizeF(320, 241));
+    std::unordered_set<uint64_t> lit;
+    int n = 0;
+    for (const Entity& e : doc->modelSpace().entities())
+      if (n++ % 7 == 3) lit.insert(e.objectId());
+    const double steps[] = {1, 1.25, 1.25, 2.5, 3, 1 / 1.25, 1 / 3.0, 1 / 2.5};
+    for (double f : steps) {
+      view.zoomAt(QPointF(150, 110), f);
+      QImage a(view.deviceSize().toSize(), QImage::Format_ARGB32_Premultiplied);
+      QImage b = a.copy(), c = a.copy();
+      for (auto [image, cache, threads] : {std::tuple(&a, &one, 1), std::tuple(&b, &two, 2), std::tuple(&c, &three, 3)}) {
+        RenderOptions o = ViewOptions(index, *cache, threads);
+        o.highlighted = lit;
+        QPainter p(image);
+        Renderer(*doc).render(p, view, o);
+      }
+      EXPECT_TRUE(a == b) << "two threads, scale " << view.scale() << ": " << Differences(a, b);
+      EXPECT_TRUE(a == c) << "three threads, scale " << view.scale() << ": " << Differences(a, c);
     }
     ++drawn;
   }
@@ -170,7 +235,8 @@ TEST_F(RenderTest, GeometryDrawnWithoutTheScaleIsKeptForEveryBand) {
       {"polyline with widths", [&](Document& d) { d.add(d.modelSpace(), wide); }, true},
       {"polyline with a bulge", [&](Document& d) { d.add(d.modelSpace(), bulged); }, false},
       {"circle", [](Document& d) { d.add(d.modelSpace(), Circle({5, 4, 0}, 4)); }, false},
-      {"text", [](Document& d) { d.add(d.modelSpace(), Text("配置図", {0, 0, 0}, 3)); }, false},
+      // Laid out once; each frame leaves out what is too small for it.
+      {"text", [](Document& d) { d.add(d.modelSpace(), Text("配置図", {0, 0, 0}, 3)); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
