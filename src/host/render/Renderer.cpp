@@ -478,6 +478,11 @@ class PainterSink : public Sink {
     // Anything reaching into the view (plus a few pixels for wide pens) is drawn.
     const QRectF vis = QRectF(view.toWorld(mine.bottomLeft()), view.toWorld(mine.topRight())).normalized();
     double pad = 8 / view.scale();
+    const QRectF all = view.visibleWorld();
+    wx0_ = all.left() - pad;
+    wx1_ = all.right() + pad;
+    wy0_ = all.top() - pad;
+    wy1_ = all.bottom() + pad;
     vx0_ = vis.left() - pad;
     vx1_ = vis.right() + pad;
     vy0_ = vis.top() - pad;
@@ -616,8 +621,10 @@ class PainterSink : public Sink {
 
   void fill(const QPainterPath& w, const Style& s) override {
     QRectF b = w.boundingRect();
-    if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
+    // The strokes before a fill in the view are drawn under it, in every part of the picture alike.
+    if (!(b.right() >= wx0_ && b.left() <= wx1_ && b.bottom() >= wy0_ && b.top() <= wy1_)) return;
     flush();
+    if (!wanted(b.left(), b.top(), b.right(), b.bottom())) return;
     QPainterPath d = w2d_.map(w);
     if (!guard_.contains(d.boundingRect())) {
       QPainterPath frame;
@@ -759,9 +766,13 @@ class PainterSink : public Sink {
         lastBatch_ = i;
         return batches_[i].second;
       }
-    lastBatch_ = batches_.size();
-    batches_.emplace_back(rgba, std::vector<QLineF>());
-    return batches_.back().second;
+    // Kept in the order of their colours, not of their first stroke: the parts of a picture drawn
+    // apart meet their colours in other orders, and a colour drawn over another must be the same.
+    const auto at = std::lower_bound(batches_.begin(), batches_.end(), rgba,
+                                     [](const auto& b, QRgb c) { return b.first < c; });
+    lastBatch_ = static_cast<size_t>(at - batches_.begin());
+    batches_.emplace(at, rgba, std::vector<QLineF>());
+    return batches_[lastBatch_].second;
   }
 
   // Dash pattern in pen widths for a polyline of `deviceLength`; empty = solid.
@@ -845,7 +856,8 @@ class PainterSink : public Sink {
   bool shared_ = false;
   RenderCache::Impl::PaintRoom* room_ = nullptr;
   QRectF guard_;
-  double vx0_, vx1_, vy0_, vy1_;
+  double vx0_, vx1_, vy0_, vy1_;  // what the part shows, with a margin
+  double wx0_, wx1_, wy0_, wy1_;  // what the whole view shows, likewise
   bool penValid_ = false, penSolid_ = false;
   QColor penColor_;
   double penWidth_ = 0;

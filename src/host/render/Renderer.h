@@ -100,7 +100,8 @@ struct RenderOptions {
   bool textPictures = false;
   // With an index, a cache and zoomBands, onto a 32-bit picture the painter maps one to one:
   // the threads that draw a frame (the geometry a new band lacks recorded in pieces, the
-  // picture drawn in horizontal parts at once); the picture is the same as one thread's.
+  // picture drawn in horizontal parts at once); the picture is one thread's, but for the last
+  // bit of rounding in an odd pixel.
   int threads = 1;
 
   bool dark() const { return background == Background::Dark; }

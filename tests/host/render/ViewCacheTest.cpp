@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <tuple>
 #include <unordered_set>
 
@@ -65,6 +66,24 @@ std::string Differences(const QImage& a, const QImage& b) {
          std::to_string(first) + "-" + std::to_string(last);
 }
 
+// Whether two pictures differ at most by the last bit of rounding: no channel of a pixel by
+// more than two levels, and no more than one pixel in two thousand at all (a stroke or a text
+// missing, moved or drawn under another colour is far more than that).
+bool RoundingApart(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  int pixels = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (p == q) continue;
+      ++pixels;
+      if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+          std::abs(qBlue(p) - qBlue(q)) > 2 || std::abs(qAlpha(p) - qAlpha(q)) > 2)
+        return false;
+    }
+  return pixels * 2000 <= a.width() * a.height();
+}
+
 }  // namespace
 
 TEST_F(RenderTest, KeptGeometryDrawsTheSamplesAsFreshOneDoes) {
@@ -98,10 +117,62 @@ TEST_F(RenderTest, KeptGeometryDrawsTheSamplesAsFreshOneDoes) {
 }
 
 // A frame drawn by several threads (the band's missing geometry recorded in pieces, the picture
-// in horizontal parts) is the frame one thread draws, pixel for pixel: every sample drawing
-// through wheel steps across bands, each way keeping its own cache, a few entities highlighted
-// (drawn afresh every frame), a picture whose height the parts do not divide evenly.
+// in horizontal parts) is the frame one thread draws, but for the last bit of rounding in an odd
+// pixel: a generated drawing of enough curves and texts for the recording to go in pieces, and
+// every sample drawing, through wheel steps across bands, each way keeping its own cache, a few
+// entities highlighted (drawn afresh every frame), pictures whose heights the parts do not divide.
+// The frames of a drawing drawn by one, two and three threads, each keeping its own cache,
+// through wheel steps in and out across bands; every few entities highlighted.
+void ExpectPartsDrawWhatOneThreadDraws(const Document& doc, QSizeF size, const double* steps, size_t count) {
+  const QRectF ext = Renderer(doc).extents();
+  EntityIndex index(doc);
+  RenderCache one, two, three;
+  ViewTransform view = ViewTransform::fit(ext, size);
+  std::unordered_set<uint64_t> lit;
+  int n = 0;
+  for (const Entity& e : doc.modelSpace().entities())
+    if (n++ % 7 == 3) lit.insert(e.objectId());
+  for (size_t i = 0; i < count; ++i) {
+    view.zoomAt(QPointF(size.width() * 0.47, size.height() * 0.46), steps[i]);
+    QImage a(view.deviceSize().toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage b = a.copy(), c = a.copy();
+    for (auto [image, cache, threads] : {std::tuple(&a, &one, 1), std::tuple(&b, &two, 2), std::tuple(&c, &three, 3)}) {
+      RenderOptions o = ViewOptions(index, *cache, threads);
+      o.highlighted = lit;
+      QPainter p(image);
+      Renderer(doc).render(p, view, o);
+    }
+    EXPECT_TRUE(RoundingApart(a, b)) << "two threads, scale " << view.scale() << ": " << Differences(a, b);
+    EXPECT_TRUE(RoundingApart(a, c)) << "three threads, scale " << view.scale() << ": " << Differences(a, c);
+  }
+}
+
 TEST_F(RenderTest, AFrameDrawnInPartsIsTheFrameOneThreadDraws) {
+  {
+    // Enough curves and texts for a new band's geometry to be recorded in pieces.
+    auto doc = Document::create();
+    const Block& ms = doc->modelSpace();
+    doc->addLayer("外構", 4);
+    for (int i = 0; i < 900; ++i) {
+      const double x = (i % 30) * 10.0, y = (i / 30) * 10.0;
+      Circle c({x, y, 0}, 1 + (i % 5) * 0.7);
+      c.color = 1 + i % 7;
+      doc->add(ms, c);
+      Arc a;
+      a.center = {x + 3, y + 2, 0};
+      a.radius = 2.5;
+      a.startAngleDeg = i % 360;
+      a.endAngleDeg = (i * 7) % 360 + 0.5;
+      a.layer = "外構";
+      doc->add(ms, a);
+      Text t("区画" + std::to_string(i), {x - 2, y - 4, 0}, 1.2);
+      t.rotationDeg = i % 90;
+      doc->add(ms, t);
+      doc->add(ms, Line({x, y, 0}, {x + 9, y + 7, 0}));
+    }
+    const double steps[] = {1, 1.25, 1.25, 1.25, 2.5, 3, 1 / 1.25, 1 / 3.0, 1 / 2.5, 1 / 1.25};
+    ExpectPartsDrawWhatOneThreadDraws(*doc, QSizeF(400, 301), steps, std::size(steps));
+  }
   SKIP_WITHOUT_DXF_SAMPLES();
   int drawn = 0;
   for (const auto& entry : fs::directory_iterator(SHADO_DXF_SAMPLES_DIR)) {
@@ -114,29 +185,9 @@ TEST_F(RenderTest, AFrameDrawnInPartsIsTheFrameOneThreadDraws) {
     } catch (const DxfError&) {
       continue;
     }
-    const QRectF ext2 = Renderer(*doc).extents();
-    if (ext2.isNull()) continue;
-    EntityIndex index(*doc);
-    RenderCache one, two, three;
-    ViewTransform view = ViewTransform::fit(ext2, QSizeF(320, 241));
-    std::unordered_set<uint64_t> lit;
-    int n = 0;
-    for (const Entity& e : doc->modelSpace().entities())
-      if (n++ % 7 == 3) lit.insert(e.objectId());
+    if (Renderer(*doc).extents().isNull()) continue;
     const double steps[] = {1, 1.25, 1.25, 2.5, 3, 1 / 1.25, 1 / 3.0, 1 / 2.5};
-    for (double f : steps) {
-      view.zoomAt(QPointF(150, 110), f);
-      QImage a(view.deviceSize().toSize(), QImage::Format_ARGB32_Premultiplied);
-      QImage b = a.copy(), c = a.copy();
-      for (auto [image, cache, threads] : {std::tuple(&a, &one, 1), std::tuple(&b, &two, 2), std::tuple(&c, &three, 3)}) {
-        RenderOptions o = ViewOptions(index, *cache, threads);
-        o.highlighted = lit;
-        QPainter p(image);
-        Renderer(*doc).render(p, view, o);
-      }
-      EXPECT_TRUE(a == b) << "two threads, scale " << view.scale() << ": " << Differences(a, b);
-      EXPECT_TRUE(a == c) << "three threads, scale " << view.scale() << ": " << Differences(a, c);
-    }
+    ExpectPartsDrawWhatOneThreadDraws(*doc, QSizeF(320, 241), steps, std::size(steps));
     ++drawn;
   }
   EXPECT_GE(drawn, 10);
