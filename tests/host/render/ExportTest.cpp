@@ -109,24 +109,14 @@ TEST_F(ExportTest, UnwritableTargetThrowsAndLeavesNothing) {
 
 TEST_F(ExportTest, EverySampleDrawingRendersSomething) {
   SKIP_WITHOUT_DXF_SAMPLES();
-  int rendered = 0;
-  for (const auto& entry : fs::directory_iterator(SHADO_DXF_SAMPLES_DIR)) {
-    std::string ext = entry.path().extension().string();
-    if (ext != ".dxf" && ext != ".DXF") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::unique_ptr<Document> doc;
-    try {
-      doc = Document::load(entry.path().string());
-    } catch (const DxfError&) {
-      continue;  // refused drawings are the loader's business
-    }
+  const int rendered = ForEachSampleDrawing([](const Document& doc) {
     ExportOptions o;
-    QRectF ext2 = Renderer(*doc).extents(o.render);
-    QImage img = renderImage(*doc, QSize(400, 400), o);
-    if (ext2.isNull()) continue;
+    QRectF ext2 = Renderer(doc).extents(o.render);
+    QImage img = renderImage(doc, QSize(400, 400), o);
+    if (ext2.isNull()) return false;
     EXPECT_FALSE(ink(img, Qt::white).isNull());
-    ++rendered;
-  }
+    return true;
+  });
   EXPECT_GE(rendered, 10);
 }
 

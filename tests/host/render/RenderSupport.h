@@ -6,7 +6,14 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DxfSamples.h"
 #include "host/core/Document.h"
+#include "host/core/Dxf.h"
 #include "host/render/Headless.h"
 #include "host/render/Renderer.h"
 
@@ -16,6 +23,25 @@ class RenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ensureGuiApplication(); }
 };
+
+// Hands every sample drawing the loader takes to `use` (refused ones are the loader's business),
+// under a trace naming it; the count of those `use` says it drew.
+inline int ForEachSampleDrawing(const std::function<bool(const Document&)>& use) {
+  int drawn = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SHADO_DXF_SAMPLES_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".dxf" && ext != ".DXF") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::unique_ptr<Document> doc;
+    try {
+      doc = Document::load(entry.path().string());
+    } catch (const DxfError&) {
+      continue;
+    }
+    drawn += use(*doc);
+  }
+  return drawn;
+}
 
 // Renders `doc` into a size x size image with a fixed view (centre, pixels per unit).
 inline QImage draw(const Document& doc, QPointF center, double scale, const RenderOptions& o = {},

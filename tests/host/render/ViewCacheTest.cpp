@@ -3,7 +3,6 @@
 // drawings across zoom bands, and through edits, table changes and their undo.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <tuple>
@@ -17,8 +16,6 @@
 namespace shado::host::test {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 RenderOptions ViewOptions(const EntityIndex& index, RenderCache& cache, int threads = 1) {
   RenderOptions o;
@@ -88,20 +85,10 @@ bool RoundingApart(const QImage& a, const QImage& b) {
 
 TEST_F(RenderTest, KeptGeometryDrawsTheSamplesAsFreshOneDoes) {
   SKIP_WITHOUT_DXF_SAMPLES();
-  int drawn = 0;
-  for (const auto& entry : fs::directory_iterator(SHADO_DXF_SAMPLES_DIR)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".dxf" && ext != ".DXF") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::unique_ptr<Document> doc;
-    try {
-      doc = Document::load(entry.path().string());
-    } catch (const DxfError&) {
-      continue;
-    }
-    const QRectF ext2 = Renderer(*doc).extents();
-    if (ext2.isNull()) continue;
-    EntityIndex index(*doc);
+  const int drawn = ForEachSampleDrawing([](const Document& doc) {
+    const QRectF ext2 = Renderer(doc).extents();
+    if (ext2.isNull()) return false;
+    EntityIndex index(doc);
     RenderCache kept;
     ViewTransform view = ViewTransform::fit(ext2, QSizeF(320, 240));
     // Wheel steps in across several bands and back out: each band's geometry made once and
@@ -109,18 +96,15 @@ TEST_F(RenderTest, KeptGeometryDrawsTheSamplesAsFreshOneDoes) {
     const double steps[] = {1, 1.25, 1.25, 1.25, 2.5, 3, 1 / 1.25, 1 / 3.0, 1 / 2.5, 1 / 1.25, 1 / 1.25};
     for (double f : steps) {
       view.zoomAt(QPointF(150, 110), f);
-      ExpectKeptFrameIsFreshFrame(*doc, index, kept, view);
+      ExpectKeptFrameIsFreshFrame(doc, index, kept, view);
     }
-    ++drawn;
-  }
+    return true;
+  });
   EXPECT_GE(drawn, 10);
 }
 
-// A frame drawn by several threads (the band's missing geometry recorded in pieces, the picture
-// in horizontal parts) is the frame one thread draws, but for the last bit of rounding in an odd
-// pixel: a generated drawing of enough curves and texts for the recording to go in pieces, and
-// every sample drawing, through wheel steps across bands, each way keeping its own cache, a few
-// entities highlighted (drawn afresh every frame), pictures whose heights the parts do not divide.
+namespace {
+
 // The frames of a drawing drawn by one, two and three threads, each keeping its own cache,
 // through wheel steps in and out across bands; every few entities highlighted.
 void ExpectPartsDrawWhatOneThreadDraws(const Document& doc, QSizeF size, const double* steps, size_t count) {
@@ -147,6 +131,13 @@ void ExpectPartsDrawWhatOneThreadDraws(const Document& doc, QSizeF size, const d
   }
 }
 
+}  // namespace
+
+// A frame drawn by several threads (the band's missing geometry recorded in pieces, the picture
+// in horizontal parts) is the frame one thread draws, but for the last bit of rounding in an odd
+// pixel: a generated drawing of enough curves and texts for the recording to go in pieces, and
+// every sample drawing, through wheel steps across bands, each way keeping its own cache, a few
+// entities highlighted (drawn afresh every frame), pictures whose heights the parts do not divide.
 TEST_F(RenderTest, AFrameDrawnInPartsIsTheFrameOneThreadDraws) {
   {
     // Enough curves and texts for a new band's geometry to be recorded in pieces.
@@ -174,22 +165,12 @@ TEST_F(RenderTest, AFrameDrawnInPartsIsTheFrameOneThreadDraws) {
     ExpectPartsDrawWhatOneThreadDraws(*doc, QSizeF(400, 301), steps, std::size(steps));
   }
   SKIP_WITHOUT_DXF_SAMPLES();
-  int drawn = 0;
-  for (const auto& entry : fs::directory_iterator(SHADO_DXF_SAMPLES_DIR)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".dxf" && ext != ".DXF") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::unique_ptr<Document> doc;
-    try {
-      doc = Document::load(entry.path().string());
-    } catch (const DxfError&) {
-      continue;
-    }
-    if (Renderer(*doc).extents().isNull()) continue;
+  const int drawn = ForEachSampleDrawing([](const Document& doc) {
+    if (Renderer(doc).extents().isNull()) return false;
     const double steps[] = {1, 1.25, 1.25, 2.5, 3, 1 / 1.25, 1 / 3.0, 1 / 2.5};
-    ExpectPartsDrawWhatOneThreadDraws(*doc, QSizeF(320, 241), steps, std::size(steps));
-    ++drawn;
-  }
+    ExpectPartsDrawWhatOneThreadDraws(doc, QSizeF(320, 241), steps, std::size(steps));
+    return true;
+  });
   EXPECT_GE(drawn, 10);
 }
 
