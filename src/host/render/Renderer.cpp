@@ -145,6 +145,9 @@ struct RenderCache::Impl {
     bool fitsEveryBand = false;
     Recorded::Span shared;
     std::array<Recorded::Span, kBands> banded;
+    // A world box holding every primitive it was recorded with in any band (empty: none yet):
+    // a part of a picture that it does not reach skips it whole.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   };
   // A zoom band whose geometry is kept; stamps are never reused, so a slot given to another band
   // leaves no geometry of the band before valid.
@@ -946,6 +949,30 @@ class RecordingSink : public Sink {
   }
 
   // `slot`: the kept band the frame draws (whose text pictures it uses).
+  // Grows a world box to hold what a span drew (as the painter's sink measures each primitive).
+  static void bound(const Recorded& store, const Recorded::Span& span, double& x0, double& y0, double& x1,
+                    double& y1) {
+    auto add = [&](const QRectF& r) {
+      x0 = std::min(x0, r.left());
+      y0 = std::min(y0, r.top());
+      x1 = std::max(x1, r.right());
+      y1 = std::max(y1, r.bottom());
+    };
+    for (uint32_t i = span.begin; i < span.begin + span.count; ++i) {
+      const Recorded::Primitive& p = store.primitives[i];
+      switch (p.kind) {
+        case Recorded::Primitive::Kind::Polyline:
+        case Recorded::Primitive::Kind::Point: add(boundsOf(store.points.data() + p.begin, p.count)); break;
+        case Recorded::Primitive::Kind::Fill: add(store.extras[p.begin].path.boundingRect()); break;
+        case Recorded::Primitive::Kind::Text: {
+          const Recorded::Extra& x = store.extras[p.begin];
+          add(boundsOf(x.g2w.map(QPolygonF(x.box))));
+          break;
+        }
+      }
+    }
+  }
+
   static void replay(Recorded& store, const Recorded::Span& span, Sink& sink, int slot) {
     for (uint32_t i = span.begin; i < span.begin + span.count; ++i) {
       const Recorded::Primitive& p = store.primitives[i];
@@ -1011,6 +1038,7 @@ void arcPoints(std::vector<Vec3>& out, double cx, double cy, double r, double a0
     n = static_cast<int>(std::ceil(as / std::max(step, 1e-6)));
   }
   n = std::clamp(n, 2, 4096);
+  out.reserve(out.size() + static_cast<size_t>(n) + 1);
   // The points between the ends by turning the one before by the step (the ends exact).
   const double cs = std::cos(sweep / n), sn = std::sin(sweep / n);
   double ux = std::cos(a0), uy = std::sin(a0);
@@ -1144,6 +1172,7 @@ class Drawer {
       sink_ = &rec;
       drawEntity(*g.entity, identity, g.level, 0);
       Recorded::Span span = rec.span();
+      RecordingSink::bound(banded, span, g.x0, g.y0, g.x1, g.y1);
       g.known = true;
       g.fitsEveryBand = !rec.askedScale();
       if (g.fitsEveryBand) {
@@ -1179,6 +1208,8 @@ class Drawer {
       switch (item.how) {
         case IndexedFrame::Item::How::Dot: sink_->dot(h.box.center(), item.g->style); continue;
         case IndexedFrame::Item::How::Kept: {
+          const RenderCache::Impl::Geometry& g = *item.g;
+          if (!sink_->wanted(g.x0, g.y0, g.x1, g.y1)) continue;
           Recorded* store = nullptr;
           Recorded::Span span;
           if (f.geometry->find(*item.g, store, span)) RecordingSink::replay(*store, span, *sink_, f.geometry->current);
@@ -1312,7 +1343,7 @@ class Drawer {
     paint(f);
   }
 
-  // An INSERT at depth `depth` of the walk  // An INSERT at depth `depth` of the walk: its attributes, then its block (every cell of an array).
+  // An INSERT at depth `depth` of the walk: its attributes, then its block (every cell of an array).
   void drawInsert(const Insert& ins, const Transform& t, const Level& parent, const Level& lv,
                   const LayerInfo& info, int depth) {
     if (info.visible) {
@@ -1381,7 +1412,8 @@ class Drawer {
   void stroke(const std::vector<Vec3>& pts, const Transform& t, bool closed, const Style& s,
             const Vec3* thickness = nullptr, bool edgesAtVertices = false) {
     if (pts.size() < 2) return;
-    QPolygonF w;
+    QPolygonF& w = strokePoints_;
+    w.clear();
     w.reserve(static_cast<qsizetype>(pts.size()));
     if (t.isIdentity()) {
       for (const Vec3& p : pts) w.push_back({p.x, p.y});
@@ -1440,7 +1472,8 @@ class Drawer {
     void arc(const Vec3& c, double r, double start, double sweep, bool closed, const Vec3* thickness) override {
       const Transform t = toWorld_ * ocsToWcs(e_.extrusion);
       if (!d_.circleWanted(t, c, r)) return;
-      std::vector<Vec3> pts;
+      std::vector<Vec3>& pts = d_.arcPoints_;
+      pts.clear();
       arcPoints(pts, c.x, c.y, r, start, sweep, c.z, d_.localTolerance(t), false);
       if (closed) pts.pop_back();
       d_.stroke(pts, t, closed, d_.style(lv_, t), thickness);
@@ -1970,6 +2003,9 @@ class Drawer {
   std::unordered_map<std::string, LayerInfo> layers_;
   std::unordered_map<std::string, const Linetype*> ltypes_;
   std::unordered_map<const Block*, Box3> blockBoxes_;
+  // Room the points of a curve and of a stroke are worked out in, kept from entity to entity.
+  std::vector<Vec3> arcPoints_;
+  QPolygonF strokePoints_;
 };
 
 }  // namespace
