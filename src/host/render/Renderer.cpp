@@ -705,8 +705,13 @@ class PainterSink : public Sink {
       pic.image.fill(Qt::transparent);
       QPainter pp(&pic.image);
       pp.setRenderHint(QPainter::Antialiasing, opts_.antialias);
+      pp.setRenderHint(QPainter::TextAntialiasing, opts_.antialias);
       pp.setTransform(g2w * place);
-      pp.fillPath(te_.outline(text), s.color);
+      // The glyphs as the font draws them (from its cache of glyph pictures, each made once),
+      // rather than filling their outlines, which costs twenty times more.
+      pp.setFont(te_.font());
+      pp.setPen(s.color);
+      pp.drawText(QPointF(0, 0), text);
       pp.end();
       pic.toWorld = place.inverted();
       pic.band = band;
