@@ -696,24 +696,34 @@ class PainterSink : public Sink {
       if (shared_ && keep) bytesLock.lock();
       if (keep && cache->band().store.pictureBytes > RenderCache::Impl::kMaxPictureBytes) return false;
       if (bytesLock.owns_lock()) bytesLock.unlock();
-      const QTransform toBand = QTransform(top, 0, 0, -top, 0, 0);  // world to the band's pixels
-      const QRectF r = boundsOf(g2w.map(QPolygonF(box)) * toBand);
+      // The text upright in its picture, at the band's largest scale: the glyphs to the band's
+      // pixels split into a turn (and mirror), left to the drawing of the picture, and what is
+      // left (a scale along the baseline and a slant), so that texts of one height share the
+      // font's glyph pictures whatever their angle, and a turned text's picture holds no corners.
+      const QTransform g2b = g2w * QTransform(top, 0, 0, -top, 0, 0);  // glyphs to the band's pixels
+      const double ax = g2b.m11(), ay = g2b.m12(), bx = g2b.m21(), by = g2b.m22();
+      const double along = std::hypot(ax, ay);
+      if (!(along > 0)) return false;
+      const double slant = (ax * bx + ay * by) / along, up = std::fabs(ax * by - ay * bx) / along;
+      if (!(up > 0)) return false;
+      const QTransform upright(along, 0, slant, up, 0, 0);
+      const QRectF r = boundsOf(upright.map(QPolygonF(box)));
       if (!(r.width() * r.height() < 512.0 * 512.0)) return false;
-      const QTransform place = toBand * QTransform::fromTranslate(2 - std::floor(r.left()), 2 - std::floor(r.top()));
+      const QTransform place = upright * QTransform::fromTranslate(2 - std::floor(r.left()), 2 - std::floor(r.top()));
       pic.image = QImage(static_cast<int>(std::ceil(r.width())) + 5, static_cast<int>(std::ceil(r.height())) + 5,
                          QImage::Format_ARGB32_Premultiplied);
       pic.image.fill(Qt::transparent);
       QPainter pp(&pic.image);
       pp.setRenderHint(QPainter::Antialiasing, opts_.antialias);
       pp.setRenderHint(QPainter::TextAntialiasing, opts_.antialias);
-      pp.setTransform(g2w * place);
+      pp.setTransform(place);
       // The glyphs as the font draws them (from its cache of glyph pictures, each made once),
-      // rather than filling their outlines, which costs twenty times more.
+      // rather than filling their outlines, which costs far more.
       pp.setFont(te_.font());
       pp.setPen(s.color);
       pp.drawText(QPointF(0, 0), text);
       pp.end();
-      pic.toWorld = place.inverted();
+      pic.toWorld = place.inverted() * g2w;
       pic.band = band;
       if (keep) {
         if (shared_) bytesLock.lock();
